@@ -1,0 +1,74 @@
+// The line list: an ordered list of byte strings (no terminator, no NUL).
+//
+// Lines are views into shared, immutable storage chunks, so copying a list (the undo snapshot)
+// copies only the views, and a loaded file is kept as one buffer without per-line allocations.
+// Bytes once stored never change; replacing a line writes new bytes and moves its view.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+class LineList {
+public:
+    LineList() { StorageChanged(); }
+    LineList(const LineList& other);
+    LineList& operator=(const LineList& other);
+    LineList(LineList&&) noexcept = default;
+    LineList& operator=(LineList&&) noexcept = default;
+
+    // Takes ownership of `buffer` and lets `lines` point into it (load without copying).
+    static LineList Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
+                          std::vector<std::string_view> lines);
+
+    std::size_t size() const { return lines_.size(); }
+    bool empty() const { return lines_.empty(); }
+    std::string_view operator[](std::size_t i) const { return lines_[i]; }
+    std::vector<std::string_view>::const_iterator begin() const { return lines_.begin(); }
+    std::vector<std::string_view>::const_iterator end() const { return lines_.end(); }
+
+    void clear();
+    void reserve(std::size_t n) { lines_.reserve(n); }
+
+    // Copies the bytes into this list's own storage.
+    void push_back(std::string_view bytes);
+    // Appends line `i` of `src` without copying its bytes (shares src's storage).
+    void push_back_shared(const LineList& src, std::size_t i);
+    // Replaces line `i` with a copy of `bytes`.
+    void set(std::size_t i, std::string_view bytes);
+    void insert(std::size_t pos, std::string_view bytes);
+    void erase(std::size_t pos);
+    void pop_back() { lines_.pop_back(); }
+
+    // Total bytes of all lines, and bytes held by the storage this list keeps alive.
+    std::size_t content_bytes() const;
+    std::size_t storage_bytes() const;
+    // Rewrites the lines into fresh storage when most of what is kept alive is unused.
+    void CompactIfWasteful();
+
+    bool operator==(const LineList& other) const;
+    std::vector<std::string> ToStrings() const;
+
+private:
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+    char* Allocate(std::size_t n);
+    void AdoptStorageOf(const LineList& src);
+    void StorageChanged();
+
+    std::vector<std::string_view> lines_;
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    // Every change of a list's storage gets a new stamp, unique for the run, so the cache of
+    // the last merged source can never mistake a new list for an old one at the same address.
+    unsigned long long stamp_ = 0;
+    unsigned long long adopted_stamp_ = 0;
+};
+
+}  // namespace quillory

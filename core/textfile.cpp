@@ -1,0 +1,240 @@
+#include "core/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace quillory {
+
+namespace {
+
+FileIo g_realIo;
+FileIo* g_io = &g_realIo;
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+}  // namespace
+
+long FileIo::Write(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
+int FileIo::Fsync(int fd) { return ::fsync(fd); }
+int FileIo::Close(int fd) { return ::close(fd); }
+void SetFileIoForTesting(FileIo* io) { g_io = io ? io : &g_realIo; }
+
+LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size) {
+    const char* base = data.get();
+    if (size) {
+        if (const void* eof = std::memchr(base, 0x1A, size))
+            size = static_cast<std::size_t>(static_cast<const char*>(eof) - base);
+    }
+    std::vector<std::string_view> lines;
+    lines.reserve(size / 48 + 1);
+    std::size_t pos = 0;
+    while (pos < size) {
+        const char* start = base + pos;
+        const std::size_t rest = size - pos;
+        const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
+        // The piece a text-mode read returns: up to and including the LF (a CR right before
+        // it is folded into that LF), or the rest of the file.
+        std::size_t pieceLen = lf ? static_cast<std::size_t>(lf - start) + 1 : rest;
+        pos += pieceLen;
+        std::size_t len = pieceLen;
+        if (lf && len >= 2 && start[len - 2] == '\r') {
+            len -= 2;  // CR LF read as one LF, then the LF is removed below
+        } else if (lf) {
+            len -= 1;
+        }
+        if (const void* nul = std::memchr(start, 0, len))
+            len = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+        // When the content was cut at a NUL its end may still hold an LF: the trimming rule
+        // works on what is left.
+        if (len && start[len - 1] == '\n') --len;
+        if (len && start[len - 1] == '\r') --len;
+        if (len && start[len - 1] == '\n') --len;
+        lines.emplace_back(len ? start : nullptr, len);
+    }
+    return LineList::Adopt(std::move(data), size, std::move(lines));
+}
+
+FileResult ReadTextFd(int fd, LineList& out) {
+    struct stat st {};
+    std::size_t cap = 1 << 16;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        cap = static_cast<std::size_t>(st.st_size) + 1;
+    std::unique_ptr<char[]> buf(new char[cap]);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == cap) {
+            std::size_t ncap = cap * 2;
+            std::unique_ptr<char[]> nbuf(new char[ncap]);
+            std::memcpy(nbuf.get(), buf.get(), size);
+            buf = std::move(nbuf);
+            cap = ncap;
+        }
+        ssize_t n = ::read(fd, buf.get() + size, cap - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;  // a read error ends the text where it stands
+        }
+        if (n == 0) break;
+        size += static_cast<std::size_t>(n);
+    }
+    out = ParseTextMode(std::move(buf), size);
+    return {};
+}
+
+FileResult ReadTextFile(const std::string& path, LineList& out) {
+    if (path == "-") return ReadTextFd(0, out);
+    if (path.empty()) return {FileStatus::NotFound, ErrnoText(ENOENT)};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {FileStatus::NotFound, ErrnoText(errno)};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return {FileStatus::NotFound, ErrnoText(EISDIR)};
+    }
+    FileResult r = ReadTextFd(fd, out);
+    ::close(fd);
+    return r;
+}
+
+LineList SplitAtCrLfPairs(std::string_view text) {
+    LineList lines;
+    while (!text.empty()) {
+        std::size_t p = text.find("\r\n");
+        if (p == std::string_view::npos) {
+            lines.push_back(text);
+            break;
+        }
+        lines.push_back(text.substr(0, p));
+        text.remove_prefix(p + 2);
+    }
+    return lines;
+}
+
+namespace {
+
+// Buffers output and reports the first failed write.
+class Writer {
+public:
+    explicit Writer(int fd) : fd_(fd) { buf_.reserve(kSize); }
+    bool Put(std::string_view s) {
+        if (buf_.size() + s.size() > kSize && !Flush()) return false;
+        if (s.size() >= kSize) return WriteAll(s.data(), s.size());
+        buf_.append(s);
+        return true;
+    }
+    bool Flush() {
+        bool ok = WriteAll(buf_.data(), buf_.size());
+        buf_.clear();
+        return ok;
+    }
+    int error() const { return err_; }
+
+private:
+    static constexpr std::size_t kSize = 1 << 20;
+    bool WriteAll(const char* p, std::size_t n) {
+        while (n) {
+            long w = g_io->Write(fd_, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                err_ = errno;
+                return false;
+            }
+            if (w == 0) {
+                err_ = ENOSPC;
+                return false;
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+        return true;
+    }
+    int fd_;
+    int err_ = 0;
+    std::string buf_;
+};
+
+bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
+    for (auto line : lines)
+        if (!w.Put(line) || !w.Put(terminator)) return false;
+    return w.Flush();
+}
+
+std::string DirName(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator) {
+    Writer w(fd);
+    if (!WriteLines(w, lines, terminator)) return {FileStatus::CannotWrite, ErrnoText(w.error())};
+    return {};
+}
+
+FileResult SaveTextFile(const std::string& path, const LineList& lines,
+                        std::string_view terminator) {
+    if (path.empty()) return {FileStatus::CannotWrite, ErrnoText(ENOENT)};
+    // Save through a symbolic link into the file it names.
+    std::string target = path;
+    struct stat lst {};
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) target = resolved;
+    }
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return {FileStatus::CannotWrite, ErrnoText(EISDIR)};
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const std::string dir = DirName(target);
+    std::string tmp;
+    int fd = -1;
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = dir + "/.quillory-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + ".tmp";
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return {FileStatus::CannotWrite, ErrnoText(errno)};
+
+    auto fail = [&](int err) {
+        ::unlink(tmp.c_str());
+        return FileResult{FileStatus::CannotWrite, ErrnoText(err)};
+    };
+    Writer w(fd);
+    if (!WriteLines(w, lines, terminator)) {
+        int err = w.error();
+        g_io->Close(fd);
+        return fail(err);
+    }
+    if (::fchmod(fd, mode) != 0) { /* permission bits are best effort on odd file systems */
+    }
+    if (g_io->Fsync(fd) != 0) {
+        int err = errno;
+        g_io->Close(fd);
+        return fail(err);
+    }
+    if (g_io->Close(fd) != 0) return fail(errno);
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+    return {};
+}
+
+}  // namespace quillory

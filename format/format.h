@@ -1,0 +1,2 @@
+// Line editing operations over line lists.
+#pragma once

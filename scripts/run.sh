@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets everything up, then starts the windowed program (arguments: a file to open).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+if [ -x build/ui/quillory ]; then
+  exec build/ui/quillory "$@"
+fi
+exec build/cli/quillory-batch "${@:---help}"
