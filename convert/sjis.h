@@ -14,7 +14,9 @@ inline constexpr bool IsLeadByte(unsigned char b) {
 inline constexpr bool IsTrailByte(unsigned char b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
-inline constexpr bool IsHalfWidthKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
+inline constexpr bool IsHalfWidthKana(unsigned char b) {
+    return b >= 0xA1 && b <= 0xDF;
+}
 inline constexpr bool IsValidPair(unsigned char lead, unsigned char trail) {
     return IsLeadByte(lead) && IsTrailByte(trail);
 }
