@@ -1,0 +1,28 @@
+// Runs a parsed command line on the document: load, the steps in order, save.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/batch_args.h"
+#include "core/profile.h"
+
+namespace quillory::cli {
+
+enum ExitStatus { kExitOk = 0, kExitFileError = 1, kExitUsage = 2 };
+
+struct Streams {
+    int in = 0;
+    int out = 1;
+    int err = 2;
+};
+
+// `settings` is the user's store; it is only read.
+int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams = {});
+
+// The whole tool: parse `args` (without the program name), show help, version or a usage
+// error, or run. Messages go to `streams.err` in the locale's encoding.
+int BatchMain(const std::vector<std::string>& args, CProfile& settings,
+              const Streams& streams = {});
+
+}  // namespace quillory::cli
