@@ -64,4 +64,45 @@ void CQuilloryDoc::JoinLines() {
     FinishOperation();
 }
 
+void CQuilloryDoc::EmbedString() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::EmbedString(m_lines, TargetsOf(*this), m_nEmbedPos, m_strEmbed);
+    FinishOperation();
+}
+
+void CQuilloryDoc::EmbedSerialNumbers() {
+    WaitCursor wait;
+    SaveUndo();
+    format::SerialFormat f;
+    f.position = m_nSerialPos;
+    f.digits = m_nSerialDigits;
+    f.initial = m_nSerialInitial;
+    f.increment = m_nSerialIncrement;
+    f.spaceFill = m_bSerialSpaceFill != 0;
+    m_lines = format::EmbedSerialNumbers(m_lines, TargetsOf(*this), f);
+    FinishOperation();
+}
+
+void CQuilloryDoc::InsertString() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::InsertString(m_lines, TargetsOf(*this), m_nInsertPos, m_strInsert);
+    FinishOperation();
+}
+
+void CQuilloryDoc::DeleteColumns(int firstColumn, int lastColumn) {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::DeleteColumns(m_lines, TargetsOf(*this), firstColumn, lastColumn);
+    FinishOperation();
+}
+
+void CQuilloryDoc::AppendString(std::string_view text) {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::AppendString(m_lines, TargetsOf(*this), text);
+    FinishOperation();
+}
+
 }  // namespace quillory
