@@ -43,7 +43,7 @@ inline std::string Hex(const Lines& lines) {
 
 // Runs a line converter of the form f(in, out) on one string.
 template <class F>
-std::string Run(F&& f, const std::string& in) {
+std::string Convert(F&& f, const std::string& in) {
     std::string out;
     f(in, out);
     return out;
