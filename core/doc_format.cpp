@@ -105,4 +105,32 @@ void CQuilloryDoc::AppendString(std::string_view text) {
     FinishOperation();
 }
 
+void CQuilloryDoc::CutLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::CutLines(m_lines, TargetsOf(*this), m_nColumns);
+    FinishOperation();
+}
+
+void CQuilloryDoc::IndentLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::IndentLines(m_lines, TargetsOf(*this), m_nColumns);
+    FinishOperation();
+}
+
+void CQuilloryDoc::WrapLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::WrapLines(m_lines, TargetsOf(*this), m_nColumns, m_nEndLine);
+    FinishOperation();
+}
+
+void CQuilloryDoc::IndentWrapLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::IndentWrapLines(m_lines, TargetsOf(*this), m_nColumns, m_nEndLine);
+    FinishOperation();
+}
+
 }  // namespace quillory
