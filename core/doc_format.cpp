@@ -1,5 +1,7 @@
 // The line editing operations of the document: the common frame around the list operations.
+#include <utility>
 #include "core/doc.h"
+
 #include "format/format.h"
 
 namespace quillory {
@@ -131,6 +133,26 @@ void CQuilloryDoc::IndentWrapLines() {
     SaveUndo();
     m_lines = format::IndentWrapLines(m_lines, TargetsOf(*this), m_nColumns, m_nEndLine);
     FinishOperation();
+}
+
+int CQuilloryDoc::ReplaceString(std::string_view search, std::string_view replacement) {
+    WaitCursor wait;
+    SaveUndo();
+    format::Replaced r = format::ReplaceString(m_lines, TargetsOf(*this), search, replacement);
+    m_lines = std::move(r.lines);
+    FinishOperation();
+    return r.count;
+}
+
+int CQuilloryDoc::ReplaceRange(std::string_view startString, std::string_view endString,
+                               std::string_view replacement) {
+    WaitCursor wait;
+    SaveUndo();
+    format::Replaced r =
+        format::ReplaceRange(m_lines, TargetsOf(*this), startString, endString, replacement);
+    m_lines = std::move(r.lines);
+    FinishOperation();
+    return r.count;
 }
 
 }  // namespace quillory
