@@ -1,6 +1,7 @@
 // The line editing operations of the document: the common frame around the list operations.
-#include <utility>
 #include "core/doc.h"
+
+#include <utility>
 
 #include "format/format.h"
 
