@@ -1,5 +1,8 @@
 // The line editing operations of the document: the common frame around the list operations.
 #include "core/doc.h"
+
+#include <utility>
+
 #include "format/format.h"
 
 namespace quillory {
@@ -103,6 +106,54 @@ void CQuilloryDoc::AppendString(std::string_view text) {
     SaveUndo();
     m_lines = format::AppendString(m_lines, TargetsOf(*this), text);
     FinishOperation();
+}
+
+void CQuilloryDoc::CutLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::CutLines(m_lines, TargetsOf(*this), m_nColumns);
+    FinishOperation();
+}
+
+void CQuilloryDoc::IndentLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::IndentLines(m_lines, TargetsOf(*this), m_nColumns);
+    FinishOperation();
+}
+
+void CQuilloryDoc::WrapLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::WrapLines(m_lines, TargetsOf(*this), m_nColumns, m_nEndLine);
+    FinishOperation();
+}
+
+void CQuilloryDoc::IndentWrapLines() {
+    WaitCursor wait;
+    SaveUndo();
+    m_lines = format::IndentWrapLines(m_lines, TargetsOf(*this), m_nColumns, m_nEndLine);
+    FinishOperation();
+}
+
+int CQuilloryDoc::ReplaceString(std::string_view search, std::string_view replacement) {
+    WaitCursor wait;
+    SaveUndo();
+    format::Replaced r = format::ReplaceString(m_lines, TargetsOf(*this), search, replacement);
+    m_lines = std::move(r.lines);
+    FinishOperation();
+    return r.count;
+}
+
+int CQuilloryDoc::ReplaceRange(std::string_view startString, std::string_view endString,
+                               std::string_view replacement) {
+    WaitCursor wait;
+    SaveUndo();
+    format::Replaced r =
+        format::ReplaceRange(m_lines, TargetsOf(*this), startString, endString, replacement);
+    m_lines = std::move(r.lines);
+    FinishOperation();
+    return r.count;
 }
 
 }  // namespace quillory

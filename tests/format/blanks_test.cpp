@@ -195,9 +195,7 @@ TEST(LineEditingFrame, SnapshotAndModifiedAlways) {
             op(t.doc);
             EXPECT_TRUE(t.doc.IsModified()) << name;
             EXPECT_EQ(t.doc.m_bUndoAvailable, 1) << name;
-            if (!in.empty() && std::string(name) != "JoinLines") {
-                EXPECT_EQ(t.lines(), in) << name;
-            }
+            EXPECT_EQ(t.lines(), in) << name;
         }
         TestDoc t(text);
         t.doc.m_nStartLine = 2;
