@@ -77,6 +77,7 @@ class Runner {
     int RunOne(const std::string& input, const std::string* output, bool named) {
         COverlayProfile profile(m_settings);
         CQuilloryDoc doc(profile);
+        doc.m_bUndoEnabled = false;  // nothing can undo in a batch
         if (input == "-") {
             LineList lines;
             ReadTextFd(m_streams.in, lines);
@@ -108,34 +109,34 @@ class Runner {
         switch (s.action) {
             case Action::Lines:
                 doc.SetTargetConditions(n(0), n(1), doc.m_strSearch, doc.m_nInterval);
-                return;
+                break;
             case Action::Search:
                 doc.m_strSearch = t(0);
-                return;
+                break;
             case Action::Interval:
                 doc.m_nInterval = n(0);
-                return;
+                break;
             case Action::Exclusive:
                 doc.ToggleExclusive();
-                return;
+                break;
             case Action::SelectAll:
                 doc.SelectAllLines();
-                return;
+                break;
             case Action::Eol:
                 profile.WriteProfileInt("System", "CrLf", n(0));
-                return;
+                break;
             case Action::JisKana:
                 profile.WriteProfileInt("Jis", "Kana", n(0));
-                return;
+                break;
             case Action::JisDesignation:
                 profile.WriteProfileInt("Jis", "Jis", n(0));
-                return;
+                break;
             case Action::ZeroFill:
                 doc.m_bSerialSpaceFill = 0;
-                return;
+                break;
             case Action::SpaceFill:
                 doc.m_bSerialSpaceFill = 1;
-                return;
+                break;
             case Action::JisToSjis:
                 doc.JisToSjis();
                 break;
@@ -268,11 +269,8 @@ class Runner {
             }
             case Action::CountChars:
                 m_report.Line(prefix + std::to_string(doc.CountChars()));
-                return;
+                break;
         }
-        // Nothing can undo in a batch: let the old lines go as soon as the operation is done.
-        doc.m_undoLines = LineList();
-        doc.m_bUndoAvailable = 0;
     }
 
     const Invocation& m_inv;

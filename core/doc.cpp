@@ -101,6 +101,7 @@ int CQuilloryDoc::IsTargetLine(std::size_t index) const {
 }
 
 void CQuilloryDoc::SaveUndo() {
+    if (!m_bUndoEnabled) return;
     m_nSavedStartLine = m_nStartLine;
     m_nSavedEndLine = m_nEndLine;
     m_undoLines = m_lines;

@@ -136,6 +136,8 @@ class CQuilloryDoc : public CDocumentBase {
     int m_nSerialPos = 1;
     int m_nSerialInitial = 1;
     int m_bSerialSpaceFill = 1;
+    // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
+    bool m_bUndoEnabled = true;
 
   private:
     void SetRangeToAllLines();
