@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -53,6 +54,7 @@ class BatchTest : public ::testing::Test {
             ::dup2(err, 2);
             ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
+            for (const auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
             if (fileSizeLimit > 0) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 rlimit rl{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -81,6 +83,7 @@ class BatchTest : public ::testing::Test {
 
     TempDir dir_;
     std::string config_ = dir_.File("config");
+    std::vector<std::pair<std::string, std::string>> env_;  // more for the child
 };
 
 // ---- golden pipelines ----
@@ -192,6 +195,26 @@ TEST_F(BatchTest, SerialNumbersUseTheFillSetBeforeThem) {
     EXPECT_EQ(Run({"--serial", "1", "3", "1", "1"}, input).out, "  1\r\n  2ef\r\n  3\r\n");
     EXPECT_EQ(Run({"--zero-fill", "--serial", "1", "3", "1", "1"}, input).out,
               "001\r\n002ef\r\n003\r\n");
+}
+
+TEST_F(BatchTest, ArgumentsAndMessagesFollowTheLocaleEncoding) {
+    // An EUC-JP locale built into the temporary directory (skipped where localedef cannot).
+    const std::string locales = dir_.File("locales");
+    std::filesystem::create_directories(locales);
+    const std::string make = "localedef -i ja_JP -f EUC-JP " + locales + "/ja_JP.eucJP 2>/dev/null";
+    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no ja_JP locale source";
+    env_ = {{"LOCPATH", locales}, {"LC_ALL", "ja_JP.eucJP"}};
+    // あ typed in EUC-JP (A4 A2) reaches the document as Shift-JIS (82 A0).
+    Outcome o = Run({"--replace", "b", "\xa4\xa2"}, "ab\r\n");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "a\x82\xa0\r\n");
+    // "1個の置換を行いました" in EUC-JP.
+    EXPECT_EQ(
+        o.err,
+        "1\xb8\xc4\xa4\xce\xc3\xd6\xb4\xb9\xa4\xf2\xb9\xd4\xa4\xa4\xa4\xde\xa4\xb7\xa4\xbf\n");
+    // Bytes that are no EUC-JP text are a usage error.
+    o = Run({"--append", "\xa4"});
+    EXPECT_EQ(o.status, 2);
 }
 
 // ---- usage errors: exit 2, one line naming the problem and --help, nothing written ----
