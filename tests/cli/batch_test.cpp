@@ -142,6 +142,9 @@ TEST_F(BatchTest, InPlaceRewritesEveryFileSafely) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(ReadFile(f1), "x\ny\n");
     EXPECT_EQ(ReadFile(f2), "z\n");
+    // With several files each report names its file.
+    o = Run({"--in-place", "--count-chars", f1, f2});
+    EXPECT_EQ(o.err, f1 + ": 2\n" + f2 + ": 1\n");
     struct stat st {};
     ::stat(f1.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
