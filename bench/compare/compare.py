@@ -9,7 +9,9 @@ fastest peer.
 The corpus comes from bench/gen_corpus.py (Shift-JIS, CR LF); the JIS and EUC inputs are made
 from it by quillory-batch itself. Peers that are not installed are left out. Each run reads the
 input file on standard input and writes a file beside it; peak memory is the child's maximum
-resident set (wait4). Targets: at least 2x the fastest peer, peak memory at most 2.5x the input.
+resident set (by /usr/bin/time where present, else wait4). "load + write" runs quillory-batch
+without an operation: the floor every operation stands on.
+Targets: at least 2x the fastest peer, peak memory at most 2.5x the input.
 """
 import argparse
 import os
@@ -19,6 +21,7 @@ import subprocess
 import sys
 import time
 
+TIME = os.access("/usr/bin/time", os.X_OK)
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
@@ -42,6 +45,10 @@ def operations(batch, inputs):
     tokyo = "東京".encode("cp932")
     osaka = "大阪".encode("cp932")
     ops = [
+        # The floor every operation stands on: load by the document's rules, write back.
+        ("load + write", sjis, [batch], [
+            ("cat", ["cat"]),
+        ]),
         ("sjis->jis", sjis, [batch, "--sjis-to-jis"], [
             ("nkf -Sj", ["nkf", "-S", "-j", "-x"]),
             ("iconv", ["iconv", "-c", "-f", "CP932", "-t", "ISO-2022-JP"]),
@@ -87,17 +94,26 @@ def run_once(cmd, infile, outfile):
     env = dict(os.environ, LC_ALL="C.UTF-8", XDG_CONFIG_HOME="/nonexistent-quillory-settings")
     if cmd[0] in ("sed", "grep"):
         env["LC_ALL"] = "C"  # byte semantics, as the corpus is not in the locale's encoding
+    # A child forked from this Python process starts with Python's resident set, which its
+    # maximum keeps across exec; /usr/bin/time forks from a small process instead.
+    rss_file = outfile + ".rss"
+    timed = ["/usr/bin/time", "-f", "%M", "-o", rss_file] + cmd if TIME else cmd
     # A real file, not /dev/null: grep stops reading at once when it sees /dev/null.
     with open(infile, "rb") as src, open(outfile, "wb") as dst:
         t0 = time.perf_counter()
-        p = subprocess.Popen(cmd, stdin=src, stdout=dst, stderr=subprocess.DEVNULL, env=env)
+        p = subprocess.Popen(timed, stdin=src, stdout=dst, stderr=subprocess.DEVNULL, env=env)
         _, status, ru = os.wait4(p.pid, 0)
         seconds = time.perf_counter() - t0
     os.remove(outfile)
+    kib = ru.ru_maxrss
+    if TIME:
+        with open(rss_file) as f:
+            kib = int(f.read().split()[-1])
+        os.remove(rss_file)
     p.returncode = os.waitstatus_to_exitcode(status)
     if p.returncode not in (0, 1):  # grep -v answers 1 when no line is left
         raise RuntimeError(f"{cmd[0]} failed with {p.returncode}")
-    return seconds, ru.ru_maxrss
+    return seconds, kib
 
 
 def main():
@@ -148,7 +164,7 @@ def main():
             fastest = max(peer_speeds) if peer_speeds else None
             for tool, (med, mbs, peak) in rows.items():
                 ratio = ""
-                if tool == "quillory-batch" and fastest:
+                if tool == "quillory-batch" and fastest and name != "load + write":
                     ratio = f"{mbs / fastest:.2f}x" + ("" if mbs >= 2 * fastest else "  < 2x")
                 print(f"{name:<20} {tool:<16} {med:>9.3f} {mbs:>8.1f} {peak:>8.1f} "
                       f"{peak / size_mb:>7.2f} {ratio:>16}")
