@@ -38,7 +38,10 @@ void WriteAll(int fd, std::string_view s) {
 class Reporter {
   public:
     explicit Reporter(int fd) : m_fd(fd) {}
-    void Line(std::string_view text) { WriteAll(m_fd, Utf8ToLocale(text) + "\n"); }
+    // `prefix` (a path) goes out as it is.
+    void Line(std::string_view text, const std::string& prefix = {}) {
+        WriteAll(m_fd, prefix + Utf8ToLocale(text) + "\n");
+    }
     void FileError(const std::string& path, const char* message, const std::string& reason) {
         std::string s = std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(message);
         if (!reason.empty()) s += " (" + reason + ")";
@@ -259,16 +262,16 @@ class Runner {
                 break;
             case Action::ReplaceString: {
                 int count = doc.ReplaceString(t(0), t(1));
-                m_report.Line(prefix + (count > 0 ? Replaced(count) : kMsgNotFound));
+                m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
                 break;
             }
             case Action::ReplaceRange: {
                 int count = doc.ReplaceRange(t(0), t(1), t(2));
-                m_report.Line(prefix + (count > 0 ? Replaced(count) : kMsgNotFound));
+                m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
                 break;
             }
             case Action::CountChars:
-                m_report.Line(prefix + std::to_string(doc.CountChars()));
+                m_report.Line(std::to_string(doc.CountChars()), prefix);
                 break;
         }
     }
