@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -37,11 +39,44 @@ struct Spec {
 constexpr unsigned kCopyRow = kRows + 1;
 constexpr std::uint32_t kCompose = 4;
 
+// First bytes of the characters a conversion may change, as at most three byte ranges (a
+// superset is harmless: such a character just goes through the table).
+struct ByteRanges {
+    unsigned count = 0;
+    std::array<unsigned char, 3> lo{}, hi{};
+};
+
 struct CharMap {
     std::array<std::uint32_t, 256> info{};
     std::array<std::uint32_t, (kCopyRow + 1) * 256> word{};
-    bool compose = false;
+    ByteRanges triggers;
 };
+
+ByteRanges RangesOf(const std::array<bool, 256>& in) {
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (!in[b]) continue;
+        if (!runs.empty() && runs.back().second + 1 == b)
+            runs.back().second = b;
+        else
+            runs.emplace_back(b, b);
+    }
+    while (runs.size() > 3) {  // close the narrowest gap
+        std::size_t best = 0;
+        for (std::size_t k = 1; k + 1 < runs.size(); ++k)
+            if (runs[k + 1].first - runs[k].second < runs[best + 1].first - runs[best].second)
+                best = k;
+        runs[best].second = runs[best + 1].second;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    ByteRanges r;
+    for (const auto& [lo, hi] : runs) {
+        r.lo[r.count] = static_cast<unsigned char>(lo);
+        r.hi[r.count] = static_cast<unsigned char>(hi);
+        ++r.count;
+    }
+    return r;
+}
 
 constexpr std::uint32_t Word(std::uint16_t v) {
     return v < 0x100 ? (v | 1u << 16) : ((v >> 8) | (v & 0xFFu) << 8 | 2u << 16);
@@ -49,24 +84,27 @@ constexpr std::uint32_t Word(std::uint16_t v) {
 
 CharMap Compile(const Spec& spec) {
     CharMap m;
-    m.compose = spec.compose;
+    std::array<bool, 256> changes{};
     for (unsigned b = 0; b < 256; ++b) {
         const auto ub = static_cast<unsigned char>(b);
         if (!sjis::IsLeadByte(ub)) {
             m.info[b] = 1 | (spec.compose && sjis::IsHalfWidthKana(ub) ? kCompose : 0);
             m.word[b] = Word(spec.single[b] ? spec.single[b] : static_cast<std::uint16_t>(b));
+            changes[b] = spec.single[b] != 0 || (m.info[b] & kCompose);
         } else if (b >= kFirstLead && b < kFirstLead + kRows) {
             const unsigned row = 1 + b - kFirstLead;
             m.info[b] = 2 | row * 256 << 16;
             for (unsigned t = 0; t < 256; ++t) {
                 const std::uint16_t v = spec.rows[(b - kFirstLead) * 256 + t];
                 m.word[row * 256 + t] = Word(v ? v : static_cast<std::uint16_t>(b << 8 | t));
+                changes[b] = changes[b] || v != 0;
             }
         } else {
             m.info[b] = 2 | b << 8 | kCopyRow * 256 << 16;
         }
     }
     for (unsigned t = 0; t < 256; ++t) m.word[kCopyRow * 256 + t] = t << 8 | 2u << 16;
+    m.triggers = RangesOf(changes);
     return m;
 }
 
@@ -168,29 +206,65 @@ static_assert([] {
     return true;
 }());
 
-// Bit k set when p[k] is a lead byte, for k < len <= 64.
-inline std::uint64_t LeadMask(const unsigned char* p, std::size_t len) {
-    std::uint64_t mask = 0;
+// The byte masks of a block of up to 64 bytes: which bytes are lead bytes and which lie in
+// the trigger ranges. Never reads past the block: a short rest goes through a zeroed copy
+// (0 is no lead byte and no trigger).
+struct BlockMasks {
+    std::uint64_t leads = 0;
+    std::uint64_t triggers = 0;
+};
+
+#if defined(__SSE2__)
+inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
+    const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(hi - lo))), x);
+}
+
+inline void Masks16(const unsigned char* q, const ByteRanges& r, unsigned shift, BlockMasks& out) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
+    const __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
+    __m128i trig = _mm_setzero_si128();
+    for (unsigned k = 0; k < r.count; ++k) trig = _mm_or_si128(trig, InRange(v, r.lo[k], r.hi[k]));
+    out.leads |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
+    out.triggers |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(trig))) << shift;
+}
+#endif
+
+inline BlockMasks Masks(const unsigned char* p, std::size_t len, const ByteRanges& r) {
+    BlockMasks m;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const auto mask16 = [](const unsigned char* q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i x = _mm_sub_epi8(_mm_xor_si128(v, _mm_set1_epi8(0x20)),
-                                       _mm_set1_epi8(static_cast<char>(0xA1)));
-        const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x3B)), x);
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(in)));
-    };
-    for (; k + 16 <= len; k += 16) mask |= mask16(p + k) << k;
+    for (; k + 16 <= len; k += 16) Masks16(p + k, r, static_cast<unsigned>(k), m);
     if (k < len) {
-        // Never read past the line: the rest goes through a zeroed copy (0 is no lead byte).
         alignas(16) unsigned char rest[16] = {};
         std::memcpy(rest, p + k, len - k);
-        mask |= mask16(rest) << k;
+        Masks16(rest, r, static_cast<unsigned>(k), m);
     }
 #else
-    for (; k < len; ++k) mask |= static_cast<std::uint64_t>(IsLead(p[k])) << k;
+    for (; k < len; ++k) {
+        m.leads |= std::uint64_t(sjis::IsLeadByte(p[k])) << k;
+        bool t = false;
+        for (unsigned j = 0; j < r.count; ++j) t = t || (p[k] >= r.lo[j] && p[k] <= r.hi[j]);
+        m.triggers |= std::uint64_t(t) << k;
+    }
 #endif
-    return mask;
+    return m;
+}
+
+// Which lead bytes of a block start a character, the block's first byte being a start. A
+// byte after a non-lead byte always starts a character, so every run of lead bytes begins
+// with a character and holds one at every second byte from there; the run parity comes from
+// a carry rippling through each run that begins at an even position.
+inline std::uint64_t LeadStarts(std::uint64_t leads) {
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    const std::uint64_t runStarts = leads & ~(leads << 1);
+    const std::uint64_t evenRuns = leads & ~(leads + (runStarts & kEven));
+    return (evenRuns & kEven) | (leads & ~evenRuns & ~kEven);
+}
+
+inline int LowestBit(std::uint64_t x) {
+    return __builtin_ctzll(x);
 }
 
 // Writes the character at s[i], whose next byte exists; `lead` tells whether s[i] is a lead
@@ -214,6 +288,8 @@ inline std::size_t Step(const CharMap& m, const unsigned char* s, std::size_t i,
     return 1 + lead;
 }
 
+// Blocks of 64 bytes: the bytes of characters the conversion leaves alone are copied as
+// runs, and only characters whose first byte is a trigger go through the table.
 void Convert(std::string_view in, std::string& out, const CharMap& m) {
     const std::size_t n = in.size();
     if (n == 0) return;
@@ -224,22 +300,44 @@ void Convert(std::string_view in, std::string& out, const CharMap& m) {
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     char* const begin = out.data() + base;
     char* p = begin;
-    std::size_t i = 0;
-    // Characters starting before the last byte, in blocks of 64 bytes: the lead-byte flags of a
-    // block are taken first, all at once, so that finding where each character starts does not
-    // wait on loading the byte before it.
-    while (i + 1 < n) {
-        const std::size_t len = std::min<std::size_t>(64, n - 1 - i);
-        const std::uint64_t leads = LeadMask(s + i, len);
-        std::size_t j = 0;
-        while (j < len) j += Step(m, s, i + j, static_cast<unsigned>(leads >> j) & 1, p);
-        i += j;  // one past the block when its last character is a pair
-    }
-    // The last byte alone: a one-byte character, or a lead byte that forms none.
-    if (i < n && !IsLead(s[i])) {
-        const std::uint32_t word = m.word[s[i]];
-        Store2(p, word);
-        p += word >> 16;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, m.triggers);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        std::size_t end = i + len;  // bytes up to here are written by this block
+        std::size_t next = end;     // where the next block starts
+        if (leadStarts >> (len - 1) & 1) {
+            // The last character of the block is a pair reaching into the next block, or a
+            // lead byte that ends the line and forms no character.
+            if (end < n) {
+                next = ++end;
+            } else {
+                --end;
+                todo &= ~(std::uint64_t{1} << (len - 1));
+            }
+        }
+        std::size_t from = i;  // bytes [from, k) are copied unchanged
+        while (todo) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
+            std::memcpy(p, s + from, k - from);
+            p += k - from;
+            const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+            if (k + 1 < n) {
+                from = k + Step(m, s, k, lead, p);
+            } else {  // the last byte of the line, a one-byte character
+                const std::uint32_t word = m.word[s[k]];
+                Store2(p, word);
+                p += word >> 16;
+                from = k + 1;
+            }
+            todo &= from - i >= 64 ? 0 : ~std::uint64_t{0} << (from - i);
+        }
+        if (from > end) end = next = from;  // a voiced pair took the next block's first byte
+        std::memcpy(p, s + from, end - from);
+        p += end - from;
+        i = next;
     }
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
