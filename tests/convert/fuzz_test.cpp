@@ -32,6 +32,41 @@ std::string RandomLine(std::mt19937& rng, std::size_t maxLen, bool allowNul) {
     return s;
 }
 
+// Well-formed Shift-JIS (ASCII, kana, two-byte characters), or its EUC or JIS form, with a few
+// bytes changed: reaches the fast paths of the converters and their exits.
+std::string MutatedText(std::mt19937& rng) {
+    std::string line;
+    for (int n = static_cast<int>(rng() % 200); n > 0; --n) {
+        const unsigned r = rng() % 8;
+        if (r < 2) {
+            line += static_cast<char>(0x20 + rng() % 0x5F);
+        } else if (r < 3) {
+            line += static_cast<char>(0xA1 + rng() % 63);
+        } else {
+            const std::uint16_t c =
+                sjis::SjisFromJis(static_cast<unsigned char>(0x21 + rng() % 94),
+                                  static_cast<unsigned char>(0x21 + rng() % 94));
+            line += static_cast<char>(c >> 8);
+            line += static_cast<char>(c & 0xFF);
+        }
+    }
+    std::string form;
+    codes::JisState st;
+    switch (rng() % 3) {
+        case 0:
+            form = line;
+            break;
+        case 1:
+            codes::SjisToEucLine(line, form);
+            break;
+        default:
+            codes::SjisToJisLine(line, form, st, {codes::KanaMethod::Shift, 1});
+    }
+    for (int k = static_cast<int>(rng() % 3); k > 0 && !form.empty(); --k)
+        form[rng() % form.size()] = static_cast<char>(kInteresting[rng() % sizeof kInteresting]);
+    return form;
+}
+
 // A heap copy of exactly the line's size.
 struct ExactLine {
     std::unique_ptr<char[]> data;
@@ -105,7 +140,8 @@ TEST(Fuzz, LineConverters) {
     codes::JisState states[std::size(kConverters)];
     for (int round = 0; round < 40000; ++round) {
         const bool withNul = round % 16 == 0;
-        const std::string line = RandomLine(rng, round % 7 == 0 ? 600 : 40, withNul);
+        const std::string line =
+            round % 2 ? MutatedText(rng) : RandomLine(rng, round % 7 == 0 ? 600 : 40, withNul);
         const ExactLine exact(line);
         const bool hasNul = line.find('\0') != std::string::npos;
         for (std::size_t k = 0; k < std::size(kConverters); ++k) {
