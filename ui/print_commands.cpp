@@ -1,0 +1,82 @@
+#include "ui/print_commands.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "res/strings.h"
+
+namespace quillory {
+
+namespace {
+
+void NameJob(QPrinter& printer, const CQuilloryDoc& doc) {
+    const QString path = QString::fromStdString(doc.GetPathName());
+    printer.setDocName(path.isEmpty() ? QString::fromUtf8("無題") : QFileInfo(path).fileName());
+}
+
+}  // namespace
+
+void ShowPrintMessage(QWidget* owner, const QString& text) {
+    if (g_printMessageHook) {
+        g_printMessageHook(owner, text);
+        return;
+    }
+    QMessageBox::warning(owner, QString::fromUtf8(res::kAppTitle), text);
+}
+
+QPrinter& SharedPrinter() {
+    // Never destroyed: it must not outlive the application object's teardown.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+void OnFilePrintSetup(QWidget* parent) {
+    QPageSetupDialog dialog(&SharedPrinter(), parent);
+    dialog.exec();
+}
+
+PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
+                            const CPrintFont& font, QPrinter& printer) {
+    int from = 1;
+    int to = 0;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    const PrintOutcome outcome =
+        PrintDocument(doc, profile, font.font ? &*font.font : nullptr, printer, from, to);
+    if (!outcome.started) ShowPrintMessage(parent, QString::fromUtf8(kMsgPrintNotStarted));
+    return outcome;
+}
+
+void OnFilePrint(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
+                 const CPrintFont& font) {
+    QPrinter& printer = SharedPrinter();
+    NameJob(printer, doc);
+    QPrintDialog dialog(&printer, parent);
+    // The number of pages is known only while printing.
+    dialog.setMinMax(1, 65535);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintWithRange(parent, doc, profile, font, printer);
+}
+
+void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
+                        const CPrintFont& font) {
+    QPrinter& printer = SharedPrinter();
+    NameJob(printer, doc);
+    // The preview always shows every page; printing from it takes the range its dialog sets.
+    printer.setPrintRange(QPrinter::AllPages);
+    QPrintPreviewDialog dialog(&printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
+        PrintWithRange(&dialog, doc, profile, font, *target);
+    });
+    dialog.exec();
+}
+
+}  // namespace quillory
