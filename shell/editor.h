@@ -55,4 +55,7 @@ void OnOptionsEditor(QWidget* parent, CProfile& profile);
 // clipboard, starts it without a file. The document is not saved first.
 void OnOptionsRunEditor(QWidget* owner, CProfile& profile, const CQuilloryDoc* activeDoc);
 
+// Registers 32792 and 32793 with the command dispatch; `profile` is the program's settings.
+void RegisterEditorCommands(CProfile& profile);
+
 }  // namespace quillory

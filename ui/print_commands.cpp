@@ -1,5 +1,7 @@
 #include "ui/print_commands.h"
 
+#include <map>
+
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -12,6 +14,11 @@
 namespace quillory {
 
 namespace {
+
+std::map<const QObject*, CPrintFont>& PrintFonts() {
+    static std::map<const QObject*, CPrintFont> fonts;
+    return fonts;
+}
 
 void NameJob(QPrinter& printer, const CQuilloryDoc& doc) {
     const QString path = QString::fromStdString(doc.GetPathName());
@@ -77,6 +84,20 @@ void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& prof
         PrintWithRange(&dialog, doc, profile, font, *target);
     });
     dialog.exec();
+}
+
+CPrintFont& AttachPrintFont(QWidget* view, CProfile& profile) {
+    auto [it, inserted] = PrintFonts().try_emplace(view);
+    if (inserted && view)
+        QObject::connect(view, &QObject::destroyed, [view] { PrintFonts().erase(view); });
+    it->second.CreateFromProfile(profile);
+    return it->second;
+}
+
+CPrintFont& PrintFontFor(QWidget* view, CProfile& profile) {
+    auto it = PrintFonts().find(view);
+    if (it != PrintFonts().end()) return it->second;
+    return AttachPrintFont(view, profile);
 }
 
 }  // namespace quillory

@@ -34,6 +34,14 @@ void OnFilePrint(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
 // 57608: the preview, laid out by the same rules as printing.
 void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
                         const CPrintFont& font);
+// The print font of a view, kept beside it for as long as the view lives. Attach at the view's
+// initial update (it reads "PFont" then); a view that never attached gets one at first use.
+CPrintFont& AttachPrintFont(QWidget* view, CProfile& profile);
+CPrintFont& PrintFontFor(QWidget* view, CProfile& profile);
+
+// Registers 57606, 57607, 57608 and 32811 with the command dispatch.
+void RegisterPrintCommands();
+
 // Prints with the printer's own page range (every page when it has none); reports a printer
 // that would not start.
 PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,

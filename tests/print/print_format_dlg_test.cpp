@@ -158,5 +158,24 @@ TEST_F(PrintFormatDlgTest, CancelledFontDialogChangesNothing) {
     EXPECT_EQ(*view.font, before);
 }
 
+TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
+    QWidget viewA, viewB;
+    CPrintFont& a = AttachPrintFont(&viewA, profile);
+    CPrintFont& b = AttachPrintFont(&viewB, profile);
+    QFont chosen("IPAMincho");
+    chosen.setPixelSize(20);
+    WhenModal([chosen](QWidget* dlg) {
+        ChooseInFontDialog(chosen);
+        Button(dlg, 165)->click();
+        Button(dlg, 2)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &PrintFontFor(&viewA, profile));
+    EXPECT_EQ(a.font->family(), "IPAMincho");
+    EXPECT_EQ(&PrintFontFor(&viewA, profile), &a);
+    EXPECT_EQ(b.font->family(), kFallbackPrintFace);  // until it is initialised again
+    EXPECT_EQ(AttachPrintFont(&viewB, profile).font->family(), "IPAMincho");
+    EXPECT_EQ(b.desc.size, -20);
+}
+
 }  // namespace
 }  // namespace quillory
