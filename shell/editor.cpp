@@ -9,13 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "res/strings.h"
 #include "shell/editor_dlg.h"
+#include "ui/dialogs_base.h"
 
 namespace quillory {
 
@@ -124,14 +123,6 @@ int ResolveProgram(const std::string& program, std::string* resolved) {
     return firstError;
 }
 
-void ShowEditorMessage(QWidget* owner, const QString& text) {
-    if (g_editorMessageHook) {
-        g_editorMessageHook(owner, text);
-        return;
-    }
-    QMessageBox::warning(owner, QString::fromUtf8(res::kAppTitle), text);
-}
-
 }  // namespace
 
 const char* LaunchErrorText(int code) {
@@ -181,7 +172,8 @@ int LaunchProgram(const std::string& program, const std::string& argument) {
 }
 
 void ShowLaunchError(QWidget* owner, int code) {
-    if (const char* text = LaunchErrorText(code)) ShowEditorMessage(owner, QString::fromUtf8(text));
+    if (const char* text = LaunchErrorText(code))
+        ui::ShowMessage(owner, QString::fromUtf8(text), ui::MessageKind::Exclamation);
 }
 
 int RunEditor(QWidget* owner, const std::string& program, const std::string& argument) {
@@ -206,7 +198,7 @@ std::string EditorSetting(CProfile& profile) {
 void OnOptionsEditor(QWidget* parent, CProfile& profile) {
     CEditorDlg dlg(parent);
     dlg.m_strEditor = EditorSetting(profile);
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (ui::RunDialog(dlg) != QDialog::Accepted) return;
     profile.WriteProfileString("System", "Editor", dlg.m_strEditor);
 }
 

@@ -2,10 +2,7 @@
 // file, and the launch error messages.
 #pragma once
 
-#include <functional>
 #include <string>
-
-#include <QString>
 
 #include "core/doc.h"
 #include "core/profile.h"
@@ -35,8 +32,6 @@ int LaunchCodeForErrno(int err, const std::string& program);
 // `argument` as its single argument, or with none when it is empty. Never through a shell.
 int LaunchProgram(const std::string& program, const std::string& argument);
 
-// Message boxes of the editor commands; tests replace the hook so nothing waits for a click.
-inline std::function<void(QWidget* owner, const QString& text)> g_editorMessageHook;
 // Shows the table's message for codes 0 to 22; nothing for others.
 void ShowLaunchError(QWidget* owner, int code);
 

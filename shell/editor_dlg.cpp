@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/dialogs_base.h"
+
 namespace quillory {
 
 namespace {
@@ -31,8 +33,10 @@ QPushButton* AddButton(QDialog* dlg, int id, const char* text, const QRect& r) {
 }  // namespace
 
 CEditorDlg::CEditorDlg(QWidget* parent) : QDialog(parent) {
-    setObjectName(QString::number(IDD));
+    setObjectName(QStringLiteral("dialog%1").arg(IDD));
     setWindowTitle(QString::fromUtf8(kTitle));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ui::ApplyDialogColours(this);
     setFixedSize(232 * kDu, 43 * kDu);
 
     auto* prompt = new QLabel(QString::fromUtf8("使用するエディタを設定してください"), this);

@@ -3,13 +3,12 @@
 #include <map>
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-#include "res/strings.h"
+#include "ui/dialogs_base.h"
 
 namespace quillory {
 
@@ -27,14 +26,6 @@ void NameJob(QPrinter& printer, const CQuilloryDoc& doc) {
 
 }  // namespace
 
-void ShowPrintMessage(QWidget* owner, const QString& text) {
-    if (g_printMessageHook) {
-        g_printMessageHook(owner, text);
-        return;
-    }
-    QMessageBox::warning(owner, QString::fromUtf8(res::kAppTitle), text);
-}
-
 QPrinter& SharedPrinter() {
     // Never destroyed: it must not outlive the application object's teardown.
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
@@ -43,7 +34,7 @@ QPrinter& SharedPrinter() {
 
 void OnFilePrintSetup(QWidget* parent) {
     QPageSetupDialog dialog(&SharedPrinter(), parent);
-    dialog.exec();
+    ui::RunDialog(dialog);
 }
 
 PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
@@ -56,7 +47,9 @@ PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& 
     }
     const PrintOutcome outcome =
         PrintDocument(doc, profile, font.font ? &*font.font : nullptr, printer, from, to);
-    if (!outcome.started) ShowPrintMessage(parent, QString::fromUtf8(kMsgPrintNotStarted));
+    if (!outcome.started)
+        ui::ShowMessage(parent, QString::fromUtf8(kMsgPrintNotStarted),
+                        ui::MessageKind::Exclamation);
     return outcome;
 }
 
@@ -69,7 +62,7 @@ void OnFilePrint(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
     dialog.setMinMax(1, 65535);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (ui::RunDialog(dialog) != QDialog::Accepted) return;
     PrintWithRange(parent, doc, profile, font, printer);
 }
 
@@ -83,7 +76,7 @@ void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& prof
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         PrintWithRange(&dialog, doc, profile, font, *target);
     });
-    dialog.exec();
+    ui::RunDialog(dialog);
 }
 
 CPrintFont& AttachPrintFont(QWidget* view, CProfile& profile) {

@@ -2,8 +2,6 @@
 // keeps the print font; the printer (its choice and paper) is shared by every window.
 #pragma once
 
-#include <functional>
-
 #include <QString>
 
 #include "core/doc.h"
@@ -16,12 +14,6 @@ class QWidget;
 namespace quillory {
 
 inline constexpr char kMsgPrintNotStarted[] = "印刷を開始できませんでした。";
-inline constexpr char kMsgEnterInteger[] = "整数を入力してください。";
-
-// Message boxes of printing and its dialogs (OK only, exclamation icon, the program's title).
-// Tests replace the hook so that nothing waits for a click.
-inline std::function<void(QWidget* owner, const QString& text)> g_printMessageHook;
-void ShowPrintMessage(QWidget* owner, const QString& text);
 
 // The program's printer, made on first use.
 QPrinter& SharedPrinter();

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "ui/print_commands.h"
+#include "ui/dialogs_base.h"
 
 namespace quillory {
 
@@ -79,8 +79,10 @@ QPushButton* AddButton(QDialog* dlg, int id, const char* text, const QRect& r) {
 
 CPrintFormatDlg::CPrintFormatDlg(CProfile& profile, CPrintFont* printFont, QWidget* parent)
     : QDialog(parent), m_profile(profile), m_printFont(printFont) {
-    setObjectName(QString::number(IDD));
+    setObjectName(QStringLiteral("dialog%1").arg(IDD));
     setWindowTitle(QString::fromUtf8("印刷形式"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ui::ApplyDialogColours(this);
     setFixedSize(172 * kDu, 95 * kDu);
 
     m_editLeft = AddEdit(this, IDC_LEFT, Du(66, 7, 21, 11));
@@ -109,43 +111,20 @@ void CPrintFormatDlg::showEvent(QShowEvent* event) {
     if (!m_bInitialized) {
         UpdateData(false);
         m_bInitialized = true;
-        // Centred over the owner's client area.
-        if (QWidget* owner = parentWidget()) {
-            const QPoint corner = owner->mapToGlobal(QPoint(0, 0));
-            move(corner.x() + (owner->width() - width()) / 2,
-                 corner.y() + (owner->height() - height()) / 2);
-        }
+        ui::CenterOverParent(this);
     }
     QDialog::showEvent(event);
 }
 
 bool CPrintFormatDlg::UpdateData(bool saveAndValidate) {
-    struct Field {
-        QLineEdit* edit;
-        int* value;
-    } fields[] = {{m_editLeft, &m_nLeft},
-                  {m_editTop, &m_nTop},
-                  {m_editRight, &m_nRight},
-                  {m_editBottom, &m_nBottom},
-                  {m_editLineMax, &m_nLineMax}};
-    if (!saveAndValidate) {
-        for (auto& f : fields) f.edit->setText(QString::number(*f.value));
-        return true;
-    }
-    // Nothing is taken over unless every field holds an integer.
-    int values[5];
-    for (int i = 0; i < 5; ++i) {
-        bool ok = false;
-        values[i] = fields[i].edit->text().trimmed().toInt(&ok);
-        if (!ok) {
-            ShowPrintMessage(this, QString::fromUtf8(kMsgEnterInteger));
-            fields[i].edit->setFocus();
-            fields[i].edit->selectAll();
-            return false;
-        }
-    }
-    for (int i = 0; i < 5; ++i) *fields[i].value = values[i];
-    return true;
+    // Signed integers with no range check; a failing field keeps the dialog open.
+    ui::CDataExchange dx(this, saveAndValidate, nullptr);
+    dx.Int(m_editLeft, m_nLeft);
+    dx.Int(m_editTop, m_nTop);
+    dx.Int(m_editRight, m_nRight);
+    dx.Int(m_editBottom, m_nBottom);
+    dx.Int(m_editLineMax, m_nLineMax);
+    return !dx.Failed();
 }
 
 void CPrintFormatDlg::accept() {
@@ -181,7 +160,7 @@ void OnFilePrintFormat(QWidget* parent, CProfile& profile, CPrintFont* printFont
     dlg.m_nRight = current.right;
     dlg.m_nBottom = current.bottom;
     dlg.m_nLineMax = current.lineMax;
-    if (dlg.exec() != QDialog::Accepted) return;
+    if (ui::RunDialog(dlg) != QDialog::Accepted) return;
     WritePrintSettings(profile,
                        {dlg.m_nLeft, dlg.m_nTop, dlg.m_nRight, dlg.m_nBottom, dlg.m_nLineMax});
 }

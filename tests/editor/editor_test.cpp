@@ -19,6 +19,7 @@
 #include "core/temp_dir.h"
 #include "shell/editor.h"
 #include "shell/editor_dlg.h"
+#include "ui/dialogs_base.h"
 
 namespace quillory {
 namespace {
@@ -54,9 +55,10 @@ class EditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         EnsureApp();
-        g_editorMessageHook = [this](QWidget*, const QString& text) {
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
             messages.push_back(text.toStdString());
-        };
+            return ui::kIdOk;
+        });
         stub = dir.File("stub editor.sh");
         record = dir.File("argv.rec");
         // Writes the argument count, then each argument ended by a NUL, then renames the
@@ -70,7 +72,7 @@ class EditorTest : public ::testing::Test {
                            "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.part\"; done\n"
                            "mv \"$out.part\" \"$out\"\n");
     }
-    void TearDown() override { g_editorMessageHook = nullptr; }
+    void TearDown() override { ui::SetMessageHook({}); }
 
     // The arguments the stub was started with (it runs on its own, so wait for its record).
     std::vector<std::string> StubArguments() {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "print/pdf_probe.h"
+#include "ui/dialogs_base.h"
 #include "ui/print_commands.h"
 #include "ui/print_format_dlg.h"
 
@@ -54,10 +55,13 @@ class PrintFormatDlgTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::EnsureApp();
-        g_printMessageHook = [this](QWidget*, const QString& text) { messages << text; };
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
+            messages << text;
+            return ui::kIdOk;
+        });
         view.CreateFromProfile(profile);
     }
-    void TearDown() override { g_printMessageHook = nullptr; }
+    void TearDown() override { ui::SetMessageHook({}); }
 
     CMemoryProfile profile;
     CPrintFont view;
