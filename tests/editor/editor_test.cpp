@@ -19,6 +19,8 @@
 #include "core/temp_dir.h"
 #include "shell/editor.h"
 #include "shell/editor_dlg.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 
 namespace quillory {
@@ -276,6 +278,31 @@ TEST_F(EditorTest, BrowseReplacesTheFieldWithTheFullPath) {
     });
     OnOptionsEditor(nullptr, profile);
     EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), stub);
+}
+
+TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
+    RegisterEditorCommands(profile);
+    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_OPTIONS_EDITOR).enabled);
+    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_OPTIONS_RUN_EDITOR).enabled);
+    profile.WriteProfileString("System", "Editor", stub);
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{}));
+    EXPECT_TRUE(StubArguments().empty());
+
+    const std::string path = dir.File("a b.txt");
+    WriteFile(path, "x\n");
+    CQuilloryDoc doc(profile);
+    ASSERT_TRUE(doc.OnOpenDocument(path).ok());
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{&doc}));
+    EXPECT_EQ(StubArguments(), std::vector<std::string>{path});
+
+    WhenModal([](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>("105")->setText("via dispatch");
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_EDITOR, ui::CommandContext{}));
+    EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), "via dispatch");
+    ui::UnregisterCommandHandler(ui::ID_OPTIONS_EDITOR);
+    ui::UnregisterCommandHandler(ui::ID_OPTIONS_RUN_EDITOR);
 }
 
 }  // namespace

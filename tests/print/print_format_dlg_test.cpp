@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "print/pdf_probe.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/print_commands.h"
 #include "ui/print_format_dlg.h"
@@ -179,6 +181,39 @@ TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
     EXPECT_EQ(b.font->family(), kFallbackPrintFace);  // until it is initialised again
     EXPECT_EQ(AttachPrintFont(&viewB, profile).font->family(), "IPAMincho");
     EXPECT_EQ(b.desc.size, -20);
+}
+
+TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
+    RegisterPrintCommands();
+    QWidget viewWidget;
+    CPrintFont& font = AttachPrintFont(&viewWidget, profile);
+    CQuilloryDoc doc(profile);
+    EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT).enabled);
+    EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_FORMAT).enabled);
+    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_SETUP).enabled);
+    const ui::CommandContext withDoc{&doc, &viewWidget, &viewWidget};
+    EXPECT_TRUE(ui::UpdateCommand(withDoc, ui::ID_FILE_PRINT).enabled);
+    EXPECT_TRUE(ui::UpdateCommand(withDoc, ui::ID_FILE_PRINT_PREVIEW).enabled);
+
+    QFont chosen("IPAMincho");
+    chosen.setPixelSize(16);
+    WhenModal([chosen](QWidget* dlg) {
+        Edit(dlg, 116)->setText("20");
+        ChooseInFontDialog(chosen);
+        Button(dlg, 165)->click();
+        Button(dlg, 1)->click();
+    });
+    EXPECT_TRUE(ui::HandleViewCommand(doc, ui::ID_FILE_PRINT_FORMAT, &viewWidget));
+    EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 20);
+    EXPECT_EQ(font.font->family(), "IPAMincho");  // the view's own font changed
+
+    bool setupShown = false;
+    WhenModal([&setupShown](QWidget* dlg) {
+        setupShown = true;
+        QMetaObject::invokeMethod(dlg, "reject");
+    });
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_FILE_PRINT_SETUP, ui::CommandContext{}));
+    EXPECT_TRUE(setupShown);
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
 
 #include "core/temp_dir.h"
 #include "print/pdf_probe.h"
+#include "ui/dialogs_base.h"
 #include "ui/print.h"
+#include "ui/print_commands.h"
 
 namespace quillory {
 namespace {
@@ -273,6 +276,43 @@ TEST_F(PrintTest, PageTakingNoLineEndsTheJob) {
         EXPECT_EQ(PdfPageCount(pdf), 1);
         EXPECT_TRUE(PdfWords(pdf).empty());
     }
+}
+
+TEST_F(PrintTest, PreviewShowsTheSamePageBreaks) {
+    struct Case {
+        int lines;
+        int lineMax;
+        int pages;
+    } cases[] = {{0, 50, 1}, {50, 50, 1}, {51, 50, 2}, {230, 50, 5}, {10, 0, 1}, {9, 4, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        FillNumbered(doc, c.lines);
+        profile.WriteProfileInt("Print", "LineMax", c.lineMax);
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewWidget preview(&printer);
+        int painted = 0;
+        QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) {
+            painted = PrintWithRange(nullptr, doc, profile, font, *p).pages;
+        });
+        preview.updatePreview();
+        EXPECT_EQ(painted, c.pages);
+        EXPECT_EQ(preview.pageCount(), c.pages);
+    }
+}
+
+TEST_F(PrintTest, PrinterThatWillNotStartIsReported) {
+    std::vector<QString> messages;
+    ui::SetMessageHook([&](QWidget*, const QString& text, ui::MessageKind) {
+        messages.push_back(text);
+        return ui::kIdOk;
+    });
+    FillNumbered(doc, 3);
+    auto printer = PdfPrinter(dir.File("no such folder/out.pdf"));
+    const PrintOutcome o = PrintWithRange(nullptr, doc, profile, font, *printer);
+    ui::SetMessageHook({});
+    EXPECT_FALSE(o.started);
+    EXPECT_EQ(o.pages, 0);
+    EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("印刷を開始できませんでした。")});
 }
 
 }  // namespace
