@@ -223,6 +223,8 @@ void CQuilloryDialog::setVisible(bool visible) {
 void CQuilloryDialog::OnInitDialog() {
     UpdateData(false);
     adjustSize();
+    // The frame's size is known once the window exists; centring counts the whole window.
+    if (!windowHandle()) create();
     CenterOverParent(this);
 }
 
