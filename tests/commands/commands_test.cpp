@@ -624,6 +624,12 @@ void CommandsTest::toolbarSlots() {
         QCOMPARE(a->toolTip(), QString::fromUtf8(c->tooltip));
         QCOMPARE(a->statusTip(), QString::fromUtf8(c->prompt));
     }
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        const QIcon icon = ToolbarIcon(i);
+        QVERIFY2(!icon.isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(icon.availableSizes().value(0), QSize(16, 15));
+        QCOMPARE(buttons[i]->icon().cacheKey() != 0, true);
+    }
     buttons[7]->trigger();
     QCOMPARE(sent, std::vector<std::uint16_t>{ID_FORMAT_WRAP});
     // While no document window is open, the view's buttons are disabled.
