@@ -15,6 +15,8 @@
 
 #include "convert/cp932.h"
 #include "res/strings.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 
@@ -237,6 +239,8 @@ void CQuilloryView::ScrollVertically(int delta) {
 }
 
 bool CQuilloryView::OnCommand(std::uint16_t id) {
+    // The document commands of the command table (and the view hooks registered with it).
+    if (ui::HandleViewCommand(m_doc, id, this)) return true;
     switch (id) {
         case cmd::ID_VIEW_LINE_DOWN:
             ScrollVertically(m_lineSize.height());
@@ -277,6 +281,14 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
 }
 
 bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+    if (const ui::CommandInfo* c = ui::FindCommand(id);
+        c && c->route == ui::Route::View && c->kind != ui::CommandKind::Own) {
+        const ui::CommandState s = ui::UpdateCommand({&m_doc, this, this}, id);
+        ui.enabled = s.enabled;
+        ui.checkable = s.checkable;
+        ui.checked = s.checked;
+        return true;
+    }
     switch (id) {
         case cmd::ID_EDIT_UNDO:
             ui.enabled = m_doc.m_bUndoAvailable != 0;
