@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -645,6 +646,46 @@ class WindowsTest : public QObject {
         app.MainFrame()->OnCommand(cmd::ID_HELP_KEYWORD);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].contains(QFileInfo(HelpFilePath()).fileName()));
+    }
+
+    void helpDescribesEveryMenuCommand() {
+        CHelpWindow help(nullptr);
+        QVERIFY(help.Load(QStringLiteral(QUILLORY_HELP_SOURCE)));
+        QFile f(QStringLiteral(QUILLORY_HELP_SOURCE));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        CQuilloryApp& app = Start();
+        static const QRegularExpression decoration(QStringLiteral("\\(&.\\)|\\.\\.\\.|&"));
+        QStringList missing;
+        for (const auto* menus : {&app.MainFrame()->Menu2(), &app.MainFrame()->Menu3()}) {
+            for (QMenu* top : *menus) {
+                std::vector<QMenu*> pending{top};
+                while (!pending.empty()) {
+                    QMenu* m = pending.back();
+                    pending.pop_back();
+                    for (QAction* a : m->actions()) {
+                        if (a->menu()) pending.push_back(a->menu());
+                        if (a->isSeparator() || a->menu() || a->property("mruEntry").toBool())
+                            continue;
+                        QString label = a->text().remove(decoration).trimmed();
+                        // The sub-menu's entries name their conversion together with it.
+                        if (label.size() <= 4 && m != top) continue;
+                        if (!html.contains(label)) missing << label;
+                    }
+                }
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        // The keyword index: filtering and opening a keyword.
+        QVERIFY(help.Keywords()->count() > 40);
+        help.ShowKeywordSearch(QStringLiteral("置換"));
+        int shown = 0;
+        for (int i = 0; i < help.Keywords()->count(); ++i)
+            if (!help.Keywords()->item(i)->isHidden()) ++shown;
+        QCOMPARE(shown, 2);
+        QVERIFY(help.Keywords()->currentItem()->text().contains(QStringLiteral("置換")));
+        QVERIFY(help.FindNext());
+        help.close();
     }
 };
 
