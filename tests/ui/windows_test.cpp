@@ -347,6 +347,29 @@ class WindowsTest : public QObject {
         QCOMPARE(vs->value(), h);
     }
 
+    void acceleratorKeysScrollAndCopy() {
+        CQuilloryApp& app = Start();
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) bytes += "k\r\n";
+        CQuilloryFrame* frame = OpenLines(bytes);
+        CQuilloryView* view = frame->View();
+        app.MainFrame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.MainFrame()));
+        const int h = view->CharHeight();
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->ScrollPosition().y(), h);
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCOMPARE(view->ScrollPosition().y(), 11 * h);
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(view->ScrollPosition().y(), 10 * h);
+        frame->GetDocument().m_nStartLine = frame->GetDocument().m_nEndLine = 1;
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("k\r\n"));
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(app.MainFrame()->MdiArea()->subWindowList().size(), 2);
+    }
+
     // ---- clipboard ----
 
     void copyOfTheRange() {
@@ -636,6 +659,38 @@ class WindowsTest : public QObject {
                     if (img.pixelColor(x, y) != QColor(255, 255, 255)) ++ink;
             QVERIFY2(ink > 0, qPrintable(QString::number(cell)));
         }
+    }
+
+    void clippedLinesPaintLikeWholeLines_data() {
+        QTest::addColumn<int>("offsetCells");
+        QTest::newRow("at a character") << 1000;
+        QTest::newRow("inside a two-byte character") << 1001;
+        QTest::newRow("near the start") << 1;
+    }
+    void clippedLinesPaintLikeWholeLines() {
+        QFETCH(int, offsetCells);
+        Start();  // the display font needs the application
+        std::string line = "a";
+        for (int i = 0; i < 2000; ++i)
+            line +=
+                cp932::FromUtf8(i % 3 ? "字" : "x").bytes;  // 0x8E 0x9A: a trail that could lead
+        const int w = display::FontMetrics().charWidth, h = display::FontMetrics().charHeight;
+        const QSize size(60 * w, h);
+        auto paint = [&](bool clipped) {
+            QImage img(size, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            if (clipped)
+                display::DrawLine(p, -offsetCells * w, 0, line, Qt::white, QColor(0, 0, 128), 0,
+                                  size.width());
+            else
+                display::DrawLine(p, -offsetCells * w, 0, line, Qt::white, QColor(0, 0, 128));
+            return img;
+        };
+        const QImage clipped = paint(true);
+        QCOMPARE(clipped, paint(false));
+        QVERIFY(clipped.pixelColor(size.width() / 2, h / 2) != QColor(Qt::white) ||
+                clipped.pixelColor(size.width() / 2 + 1, h / 2) != QColor(Qt::white));
     }
 
     // ---- help ----
