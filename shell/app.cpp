@@ -345,10 +345,16 @@ void CQuilloryApp::CloseDocument(CQuilloryDoc& doc) {
     for (CQuilloryFrame* f : FramesOf(doc)) {
         doc.RemoveView(f->View());
         f->hide();
-        if (m_pMainFrame) m_pMainFrame->MdiArea()->removeSubWindow(f);
+        DetachFrame(f);
         f->deleteLater();
     }
     ForgetDocument(doc);
+}
+
+void CQuilloryApp::DetachFrame(CQuilloryFrame* frame) {
+    if (!m_pMainFrame) return;
+    QMdiArea* area = m_pMainFrame->MdiArea();
+    if (area->subWindowList().contains(frame)) area->removeSubWindow(frame);
 }
 
 void CQuilloryApp::ForgetDocument(const CQuilloryDoc& doc) {
@@ -371,7 +377,7 @@ bool CQuilloryApp::CanCloseFrame(CQuilloryFrame* frame) {
 void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
     CQuilloryDoc& doc = frame->GetDocument();
     doc.RemoveView(frame->View());
-    if (m_pMainFrame) m_pMainFrame->MdiArea()->removeSubWindow(frame);
+    DetachFrame(frame);
     if (FramesOf(doc).empty())
         ForgetDocument(doc);
     else

@@ -15,6 +15,8 @@
 
 #include "convert/cp932.h"
 #include "res/strings.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 
@@ -146,9 +148,9 @@ void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
         const int vx = -pos.x();
         const bool target = m_doc.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
-                          target ? display::kTargetBack : QColor());
-        const int cx = static_cast<int>(line.size()) * w;
-        display::DrawLineEnd(p, vx + cx, vy, w, h);
+                          target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1);
+        const long long cx = vx + static_cast<long long>(line.size()) * w;
+        if (cx <= clip.right() + 1) display::DrawLineEnd(p, static_cast<int>(cx), vy, w, h);
     }
     const long long endY = n * h;
     if (endY < bottom) {
@@ -237,6 +239,8 @@ void CQuilloryView::ScrollVertically(int delta) {
 }
 
 bool CQuilloryView::OnCommand(std::uint16_t id) {
+    // The document commands of the command table (and the view hooks registered with it).
+    if (ui::HandleViewCommand(m_doc, id, this)) return true;
     switch (id) {
         case cmd::ID_VIEW_LINE_DOWN:
             ScrollVertically(m_lineSize.height());
@@ -277,6 +281,14 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
 }
 
 bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+    if (const ui::CommandInfo* c = ui::FindCommand(id);
+        c && c->route == ui::Route::View && c->kind != ui::CommandKind::Own) {
+        const ui::CommandState s = ui::UpdateCommand({&m_doc, this, this}, id);
+        ui.enabled = s.enabled;
+        ui.checkable = s.checkable;
+        ui.checked = s.checked;
+        return true;
+    }
     switch (id) {
         case cmd::ID_EDIT_UNDO:
             ui.enabled = m_doc.m_bUndoAvailable != 0;
