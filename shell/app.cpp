@@ -16,8 +16,10 @@
 
 #include "core/document_base.h"
 #include "res/strings.h"
+#include "shell/editor.h"
 #include "shell/mainframe.h"
 #include "shell/settings_store.h"
+#include "ui/print_commands.h"
 #include "ui/view.h"
 
 namespace quillory {
@@ -108,6 +110,9 @@ bool CQuilloryApp::InitInstance(const QStringList& args) {
     };
     // 6. The key bindings.
     if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
+    // Printing and the external editor supply their commands to the dispatch.
+    RegisterPrintCommands();
+    RegisterEditorCommands(*m_store);
     // 7. The document template: this object makes documents and their windows.
     // 8.-10. The main window at its stored placement.
     m_pMainFrame = std::make_unique<CMainFrame>(*this);

@@ -19,6 +19,7 @@
 #include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/print_commands.h"
 
 namespace quillory {
 
@@ -67,6 +68,8 @@ void CQuilloryView::OnInitialUpdate() {
     m_nCharHeight = m.charHeight;
     UpdateScrollSizes();
     viewport()->update();
+    // The print font is read from "PFont" now, once per view.
+    AttachPrintFont(this, m_doc.Profile());
 }
 
 CFrameHost* CQuilloryView::Host() const {
