@@ -172,7 +172,8 @@ bool CMainFrame::OnCommand(std::uint16_t id) {
                   m_app.OnDocumentCommand(frame->GetDocument(), id) || frame->OnCommand(id);
     }
     if (!handled)
-        handled = OnFrameCommand(id) || ui::HandleHookedCommand(id, CommandContext()) ||
+        handled = OnFrameCommand(id) ||
+                  (!ui::IsViewCommand(id) && ui::HandleHookedCommand(id, CommandContext())) ||
                   m_app.OnCommand(id);
     UpdateCommandUI();
     return handled;

@@ -203,15 +203,17 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
 }
 
 bool HandleHookedCommand(std::uint16_t id, const CommandContext& context) {
-    // A view's command exists only while a document window is open.
-    const CommandInfo* c = FindCommand(id);
-    if (c && c->route == Route::View && !context.doc) return false;
     auto it = Hooks().find(id);
     if (it == Hooks().end() || !it->second.handler) return false;
     // A copy: the handler may re-register itself.
     CommandHandler handler = it->second.handler;
     handler(context);
     return true;
+}
+
+bool IsViewCommand(std::uint16_t id) {
+    const CommandInfo* c = FindCommand(id);
+    return c && c->route == Route::View;
 }
 
 bool NeedsDocument(std::uint16_t id) {

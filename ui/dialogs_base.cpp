@@ -263,7 +263,11 @@ QPushButton* CQuilloryDialog::AddButton(int id, const QString& text) {
 }
 
 void CQuilloryDialog::AddToButtonColumn(QWidget* widget) {
-    m_buttons->addWidget(widget);
+    // Above the closing stretch once the layout is finished, so the column stays together.
+    if (m_ok)
+        m_buttons->insertWidget(m_buttons->count() - 1, widget);
+    else
+        m_buttons->addWidget(widget);
 }
 
 void CQuilloryDialog::FinishLayout(bool withCancel) {

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -137,6 +138,11 @@ class WiringTest : public QObject {
         for (std::uint16_t id : {ID_FILE_SAVE, ID_EDIT_COPY, ID_EDIT_TARGET_LINES, ID_FORMAT_WRAP,
                                  ID_FORMAT_TRIM_TRAILING})
             QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
+        // Resting on a button shows its prompt in the status bar.
+        for (QAction* a : bar->actions())
+            if (ActionCommandId(a) == ID_FILE_OPEN) a->showStatusText(bar->widgetForAction(a));
+        QCOMPARE(app.MainFrame()->statusBar()->currentMessage(),
+                 QStringLiteral("保存されているﾌｧｲﾙを開く"));
         QVERIFY(Open("a\r\n"));
         for (std::uint16_t id : {ID_FILE_SAVE, ID_EDIT_COPY, ID_EDIT_TARGET_LINES, ID_FORMAT_WRAP,
                                  ID_FORMAT_TRIM_TRAILING})
