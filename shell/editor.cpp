@@ -59,18 +59,6 @@ constexpr const char* kDesktopEditors[] = {"gnome-text-editor", "gedit", "kate",
                                            "mousepad",          "pluma", "xed",  "featherpad"};
 constexpr char kDesktopOpener[] = "xdg-open";
 
-std::string ParentOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // Whether the kernel will take the file as a program: an ELF image or a script with "#!".
 // An unreadable file that may be executed is left to the start to judge.
 bool LooksExecutable(const std::string& path) {
@@ -130,14 +118,13 @@ const char* LaunchErrorText(int code) {
     return kLaunchErrorTexts[code];
 }
 
-int LaunchCodeForErrno(int err, const std::string& program) {
+int LaunchCodeForErrno(int err, const std::string& /*program*/) {
     switch (err) {
         case 0:
             return kLaunchStarted;
         case ENOENT:
-            // Both a missing file and a missing directory come back as ENOENT.
-            if (program.find('/') != std::string::npos && !IsDirectory(ParentOf(program)))
-                return kLaunchPathNotFound;
+            // A missing file and a missing directory on the way are both "not found": a
+            // program text naming a missing folder is a missing file to the user.
             return kLaunchFileNotFound;
         case ENOTDIR:
             return kLaunchPathNotFound;

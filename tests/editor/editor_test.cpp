@@ -167,7 +167,7 @@ TEST_F(EditorTest, FailuresMapOntoTheLaunchErrorTable) {
         std::string message;  // empty: none
     } cases[] = {
         {dir.File("ED.SH"), 3, file},                // missing file, with a "."
-        {"/x/ED.SH", 3, path},                       // its directory is missing too
+        {"/x/ED.SH", 3, file},                       // its directory is missing too
         {dir.File("file.txt") + "/ED.SH", 3, path},  // a file where a directory should be
         {"quillory-no-such-editor", 1, ""},          // bare name found nowhere: silent
         {dir.File("noed"), 1, ""},                   // no "." at all: silent
@@ -194,7 +194,7 @@ TEST_F(EditorTest, ErrnoMapping) {
         std::string program;
         int code;
     } cases[] = {
-        {0, "/bin/sh", 32},     {ENOENT, "/bin/nothing", 2},   {ENOENT, "/x/y/z", 3},
+        {0, "/bin/sh", 32},     {ENOENT, "/bin/nothing", 2},   {ENOENT, "/x/y/z", 2},
         {ENOENT, "bare", 2},    {ENOTDIR, "/etc/passwd/x", 3}, {EACCES, "/bin/sh", 5},
         {EPERM, "/bin/sh", 5},  {EISDIR, "/bin", 5},           {ENOEXEC, "/bin/sh", 11},
         {ENOMEM, "/bin/sh", 8}, {EAGAIN, "/bin/sh", 8},        {E2BIG, "/bin/sh", 22},
