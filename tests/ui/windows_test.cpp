@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -164,6 +165,54 @@ class WindowsTest : public QObject {
         QVERIFY(abbreviated.endsWith("/2026/reply.txt"));
         QCOMPARE(CQuilloryApp::AbbreviatePath("/x/" + QString(40, 'n') + ".txt"),
                  QString(40, 'n') + ".txt");
+    }
+
+    void commandStatesFollowTheRouting() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        auto action = [main](std::uint16_t id) -> QAction* {
+            for (QAction* a : main->findChildren<QAction*>())
+                if (a->data().toInt() == id && !a->text().isEmpty()) return a;
+            return nullptr;
+        };
+        main->UpdateCommandUI();
+        // No document window: the view's commands have no handler and are grayed.
+        QVERIFY(!action(cmd::ID_EDIT_COPY)->isEnabled());
+        QVERIFY(!action(cmd::ID_EDIT_SELECT_ALL_LINES)->isEnabled());
+        QVERIFY(action(cmd::ID_EDIT_PASTE)->isEnabled());
+        QVERIFY(action(cmd::ID_FILE_OPEN)->isEnabled());
+        QCOMPARE(main->windowTitle(), QString("Quillory"));
+
+        CQuilloryFrame* f = OpenLines("a\r\nb\r\n");
+        QCOMPARE(main->windowTitle(), QString("Quillory - doc.txt"));
+        QVERIFY(action(cmd::ID_EDIT_COPY)->isEnabled());
+        QVERIFY(!action(cmd::ID_EDIT_UNDO)->isEnabled());
+        QVERIFY(!action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
+        main->OnCommand(cmd::ID_EDIT_EXCLUSIVE);
+        QVERIFY(f->GetDocument().m_bExclusive);
+        QVERIFY(action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
+        f->GetDocument().SaveUndo();
+        f->GetDocument().UpdateAllViews();
+        QVERIFY(action(cmd::ID_EDIT_UNDO)->isEnabled());
+
+        // The file menus list the recent file under its number.
+        bool listed = false;
+        for (QAction* a : main->Menu3().front()->actions())
+            if (a->text().startsWith("&1 ") && a->text().endsWith("doc.txt")) listed = true;
+        QVERIFY(listed);
+    }
+
+    void aboutBox() {
+        CQuilloryApp& app = Start();
+        QString title;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                title = w->windowTitle();
+                w->close();
+            }
+        });
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_APP_ABOUT));
+        QCOMPARE(title, QStringLiteral("QUILLORY のバージョン情報"));
     }
 
     void cancelledCloseStillStoresPlacement() {
