@@ -252,6 +252,10 @@ class WindowsTest : public QObject {
         const QString r = display::RulerText(hscroll, widest, 7);
         QCOMPARE(r.left(begins.size()), begins);
         QCOMPARE(r.size(), length);
+        // What a bar can show: the same start, no more marks than asked for.
+        const QString bar = display::RulerText(hscroll, widest + 10000000 * 7, 7, 50);
+        QCOMPARE(bar.size(), 50);
+        QCOMPARE(bar.left(begins.size()), begins);
     }
 
     void rulerInPositionBar() {
@@ -271,7 +275,12 @@ class WindowsTest : public QObject {
         wide->View()->ScrollToPosition(QPoint(3 * w, 0));
         QVERIFY(wide->PositionBar()->Ruler()->text().startsWith("-*----+"));
         QCOMPARE(wide->View()->TotalSize().width(), 300 * w);
-        QCOMPARE(wide->PositionBar()->Ruler()->text().size(), 297);
+        QCOMPARE(wide->View()->Ruler().size(), 297);
+        // The bar holds the marks over the window; a longer line does not lengthen them.
+        const QString shown = wide->PositionBar()->Ruler()->text();
+        QVERIFY(wide->View()->Ruler().startsWith(shown));
+        QVERIFY(shown.size() * w >= wide->PositionBar()->Ruler()->width());
+        QVERIFY(shown.size() < 297);
     }
 
     void pointerPosition() {
