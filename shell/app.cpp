@@ -273,7 +273,7 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
     FileResult r = entry->doc->OnOpenDocument(full);
     if (!r.ok()) {
         MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound));
-        m_recentFiles.removeAll(path);
+        m_recentFiles.removeAll(info.absoluteFilePath());
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
     }

@@ -71,6 +71,9 @@ CMainFrame::CMainFrame(CQuilloryApp& app) : m_app(app), m_pMdiArea(new QMdiArea(
 }
 
 CMainFrame::~CMainFrame() {
+    // The area and its windows go after this object; they must not call back into it.
+    disconnect(m_pMdiArea, nullptr, this, nullptr);
+    for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) w->removeEventFilter(this);
     qApp->removeEventFilter(this);
     delete m_pHelp;
 }

@@ -102,9 +102,10 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
                          m.charHeight),
                    back);
     }
-    // Find the character boundary at or before the first visible cell (a lead byte takes
-    // the next byte with it, so only a walk from the start knows where characters begin).
-    std::size_t start = 0;
+    // Find the character boundary at or before the first visible cell. A byte that cannot
+    // lead always ends a character, so the walk starts after the last such byte.
+    std::size_t start = static_cast<std::size_t>(firstCell);
+    while (start > 0 && sjis::IsLeadByte(static_cast<unsigned char>(bytes[start - 1]))) --start;
     while (static_cast<long long>(start) < firstCell) {
         const std::size_t next = sjis::NextChar(bytes, start);
         if (static_cast<long long>(next) > firstCell) break;
@@ -157,11 +158,11 @@ void DrawLineEnd(QPainter& p, int cx, int y, int w, int h) {
     p.restore();
 }
 
-QString RulerText(int hscroll, int widest, int w) {
+QString RulerText(int hscroll, int widest, int w, int maxMarks) {
     QString ruler;
     if (w <= 0) return ruler;
     int c = hscroll / w;
-    const int end = widest / w;
+    const int end = c + std::min(widest / w - c, maxMarks);
     if (end > c) ruler.reserve(end - c);
     while (c < end) {
         ++c;

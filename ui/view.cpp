@@ -125,11 +125,19 @@ void CQuilloryView::UpdateScrollSizes() {
     vs->setPageStep(m_pageSize.height());
     vs->setRange(0, std::max(0, m_totalSize.height() - viewport()->height()));
 
-    m_strRuler = display::RulerText(hs->value(), m_totalSize.width(), w);
+    m_nRulerScroll = hs->value();
     if (CQuilloryFrame* frame = ParentFrame()) {
+        // A line of megabytes would make a ruler of millions of marks; the bar shows only
+        // the ones over the window.
         QLabel* ruler = frame->PositionBar()->Ruler();
-        if (ruler->text() != m_strRuler) ruler->setText(m_strRuler);
+        const int fits = std::max(ruler->width(), viewport()->width()) / std::max(w, 1) + 2;
+        const QString text = display::RulerText(m_nRulerScroll, m_totalSize.width(), w, fits);
+        if (ruler->text() != text) ruler->setText(text);
     }
+}
+
+QString CQuilloryView::Ruler() const {
+    return display::RulerText(m_nRulerScroll, m_totalSize.width(), m_nCharWidth);
 }
 
 void CQuilloryView::Draw(QPainter& p, const QRect& clip) {

@@ -102,5 +102,19 @@ int main(int argc, char* argv[]) {
                 paintTop * 1e3, paintMiddle * 1e3, paintEnd * 1e3);
     const double worst = std::max({paintTop, paintMiddle, paintEnd});
     std::printf("ratio 2,000,000 / 1,000 lines: %.2f (limit 1.5)\n", worst / paintSmall);
+    app.OnDocumentCommand(big->GetDocument(), cmd::ID_FILE_CLOSE);
+
+    // One line of 100 MB (a file with CR line ends), scrolled into its middle.
+    CQuilloryFrame* longLine = app.NewDocument();
+    std::string one;
+    const std::string piece = cp932::FromUtf8("字xあいう ").bytes;
+    while (one.size() < 100u * 1024 * 1024) one += piece;
+    longLine->GetDocument().NewFromText(one);
+    longLine->showMaximized();
+    longLine->GetDocument().UpdateAllViews();
+    longLine->View()->horizontalScrollBar()->setValue(
+        longLine->View()->horizontalScrollBar()->maximum() / 2);
+    std::printf("paint one 100 MB line, middle         %8.3f ms\n",
+                PaintSeconds(longLine->View(), 10) * 1e3);
     return 0;
 }
