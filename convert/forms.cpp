@@ -393,13 +393,21 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
         std::size_t from = i;  // bytes [from, end) are still to be written
         const int chars = static_cast<int>(len) - __builtin_popcountll(leadStarts);
         if (__builtin_popcountll(todo) * 3 > chars) {
-            while (from < end) {
-                const unsigned lead = static_cast<unsigned>(bm.leads >> (from - i)) & 1;
-                if (from + 1 < n) {
-                    from += Step<Compose>(m, s, from, lead, p);
+            // Every character of the block, taken from the mask of character starts.
+            std::uint64_t starts = ~(leadStarts << 1) &
+                                   (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
+            if (end < i + len) starts &= ~(std::uint64_t{1} << (len - 1));  // the lone lead byte
+            while (starts) {
+                const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
+                starts &= starts - 1;
+                const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+                if (k + 1 < n) {
+                    const std::size_t used = Step<Compose>(m, s, k, lead, p);
+                    if (Compose && used > 1 + lead) starts &= starts - 1;  // the mark it took
+                    from = k + used;
                 } else {
-                    LastByte(m, s[from], p);
-                    ++from;
+                    LastByte(m, s[k], p);
+                    from = k + 1;
                 }
             }
         } else {
