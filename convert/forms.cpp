@@ -247,7 +247,8 @@ inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
 }
 
 // 16 bytes at q, with q[16] readable.
-inline void Masks16(const unsigned char* q, const CharMap& m, unsigned shift, BlockMasks& out) {
+[[gnu::always_inline]] inline void Masks16(const unsigned char* q, const CharMap& m, unsigned shift,
+                                           BlockMasks& out) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
     const __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
@@ -269,8 +270,8 @@ inline void Masks16(const unsigned char* q, const CharMap& m, unsigned shift, Bl
 #endif
 
 // Masks of p[0, len), len <= 64, where p[0, avail) may be read (avail >= len).
-inline BlockMasks Masks(const unsigned char* p, std::size_t len, std::size_t avail,
-                        const CharMap& m) {
+[[gnu::always_inline]] inline BlockMasks Masks(const unsigned char* p, std::size_t len,
+                                               std::size_t avail, const CharMap& m) {
     BlockMasks bm;
     std::size_t k = 0;
 #if defined(__SSE2__)
@@ -310,6 +311,14 @@ inline std::uint64_t LeadStarts(std::uint64_t leads) {
     const std::uint64_t runStarts = leads & ~(leads << 1);
     const std::uint64_t evenRuns = leads & ~(leads + (runStarts & kEven));
     return (evenRuns & kEven) | (leads & ~evenRuns & ~kEven);
+}
+
+// Bit count without a library call (the baseline x86-64 target has no POPCNT).
+inline int CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
 inline int LowestBit(std::uint64_t x) {
@@ -391,8 +400,8 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
             }
         }
         std::size_t from = i;  // bytes [from, end) are still to be written
-        const int chars = static_cast<int>(len) - __builtin_popcountll(leadStarts);
-        if (__builtin_popcountll(todo) * 3 > chars) {
+        const int chars = static_cast<int>(len) - CountBits(leadStarts);
+        if (CountBits(todo) * 3 > chars) {
             // Every character of the block, taken from the mask of character starts.
             std::uint64_t starts = ~(leadStarts << 1) &
                                    (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
