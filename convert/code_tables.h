@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -118,15 +119,21 @@ inline void Store2(char* p, std::uint16_t v) {  // high byte first
     p[1] = static_cast<char>(v);
 }
 
-// Grows `out` by at most `bound` bytes, lets `write(begin)` fill them and return its end, and
-// trims `out` to what was written. Converters know their worst-case growth per input byte.
+// Lets `write(begin)` fill at most `bound` bytes of a scratch area and return its end, then
+// appends what was written to `out`. Converters know their worst-case growth per input byte;
+// the scratch (one per thread, kept between lines) spares `out` a zero-filled resize to the
+// bound for every line.
 template <class Writer>
 inline void AppendBounded(std::string& out, std::size_t bound, Writer&& write) {
-    const std::size_t base = out.size();
-    out.resize(base + bound);
-    char* const begin = out.data() + base;
+    thread_local std::unique_ptr<char[]> scratch;
+    thread_local std::size_t capacity = 0;
+    if (capacity < bound) {
+        capacity = bound < 4096 ? 4096 : bound + bound / 2;
+        scratch.reset(new char[capacity]);
+    }
+    char* const begin = scratch.get();
     char* const end = write(begin);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    out.append(begin, static_cast<std::size_t>(end - begin));
 }
 
 inline unsigned char Byte(std::string_view s, std::size_t i) {

@@ -75,12 +75,90 @@ inline unsigned Ctz(std::uint64_t m) {
     return static_cast<unsigned>(__builtin_ctzll(m));
 }
 
+#if defined(__SSE2__)
+// Byte k of the result is 0xFF when bit k of `bits` is set.
+inline __m128i ExpandBits(unsigned bits) {
+    const __m128i select =
+        _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i v = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits & 0xFF)),
+                                         _mm_set1_epi8(static_cast<char>((bits >> 8) & 0xFF)));
+    return _mm_cmpeq_epi8(_mm_and_si128(v, select), select);
+}
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128i AtLeast(__m128i v, unsigned char x) {  // unsigned v >= x
+    return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(x))), v);
+}
+inline __m128i AtMost(__m128i v, unsigned char x) {  // unsigned v <= x
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(x))), v);
+}
+inline __m128i Splat(unsigned char x) {
+    return _mm_set1_epi8(static_cast<char>(x));
+}
+inline __m128i Load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The EUC bytes of the pairs of a block whose pairs all have JIS codes, computed for 16 bytes
+// at a time by the JIS arithmetic: first bytes at `starts`, second bytes after them.
+void SjisPairsToEuc(const unsigned char* b, std::uint64_t starts, unsigned char* conv) {
+    const std::uint64_t seconds = starts << 1;
+    for (int q = 0; q < 4; ++q) {
+        const __m128i c = Load(b + 16 * q);
+        const __m128i next = Load(b + 16 * q + 1);
+        // Row: 2r + 0x21 (+1 when the second byte is 0x9F or above), r from the lead byte.
+        const __m128i sub = _mm_sub_epi8(Splat(0xC1), _mm_and_si128(AtMost(c, 0x9F), Splat(0x40)));
+        const __m128i r = _mm_sub_epi8(c, sub);
+        const __m128i row =
+            _mm_sub_epi8(_mm_add_epi8(_mm_add_epi8(r, r), Splat(0xA1)), AtLeast(next, 0x9F));
+        // Cell from the second byte alone.
+        const __m128i ge9F = AtLeast(c, 0x9F);
+        const __m128i low = _mm_add_epi8(Splat(0x61), AtLeast(c, 0x7F));
+        const __m128i cell = _mm_add_epi8(c, Select(ge9F, Splat(0x02), low));
+        const __m128i out =
+            Select(ExpandBits(static_cast<unsigned>(starts >> (16 * q))), row,
+                   Select(ExpandBits(static_cast<unsigned>(seconds >> (16 * q))), cell, c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(conv + 16 * q), out);
+    }
+}
+
+// The Shift-JIS bytes of the pairs of a well-formed EUC block (single shift 2 pairs are
+// rewritten afterwards).
+void EucPairsToSjis(const unsigned char* b, std::uint64_t starts, unsigned char* conv) {
+    const std::uint64_t seconds = starts << 1;
+    __m128i carry = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+        const __m128i c = Load(b + 16 * q);
+        const __m128i next = Load(b + 16 * q + 1);
+        // Lead: ((h - 0x21) >> 1) + 0x81, and 0x40 more from 0xA0.
+        const __m128i half =
+            _mm_and_si128(_mm_srli_epi16(_mm_sub_epi8(c, Splat(0xA1)), 1), Splat(0x7F));
+        __m128i lead = _mm_add_epi8(half, Splat(0x81));
+        lead = _mm_add_epi8(lead, _mm_and_si128(AtLeast(lead, 0xA0), Splat(0x40)));
+        // Trail, for the pair starting here: odd rows l + 0x1F or + 0x20, even rows l + 0x7E.
+        const __m128i odd = _mm_cmpeq_epi8(_mm_and_si128(c, Splat(1)), Splat(1));
+        const __m128i subOdd = _mm_sub_epi8(Splat(0x60), AtMost(next, 0xDF));
+        const __m128i trail = _mm_sub_epi8(next, Select(odd, subOdd, Splat(0x02)));
+        // Move each trail one byte on, to the pair's second byte.
+        const __m128i moved = _mm_or_si128(_mm_slli_si128(trail, 1), _mm_srli_si128(carry, 15));
+        carry = trail;
+        const __m128i out =
+            Select(ExpandBits(static_cast<unsigned>(starts >> (16 * q))), lead,
+                   Select(ExpandBits(static_cast<unsigned>(seconds >> (16 * q))), moved, c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(conv + 16 * q), out);
+    }
+}
+#endif
+
 }  // namespace
 
 void SjisToEucLine(std::string_view in, std::string& out) {
     AppendBounded(out, 2 * in.size() + kSlack, [&](char* p) {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
+        // The block with its pairs converted; [64] is a pair's second byte from the next block.
+        alignas(16) unsigned char conv[2 * kBlock + 8];
         std::size_t i = 0;
         while (i < n) {
             const Block blk(s, n, i);
@@ -90,37 +168,48 @@ void SjisToEucLine(std::string_view in, std::string& out) {
             const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
             std::size_t consumed = blk.valid;
             std::size_t written = blk.valid;
+            bool spill = false;
             if (starts & top) {
                 if (blk.hasNext) {
-                    ++consumed, ++written;  // the pair's second byte is the next block's first
+                    spill = true;  // the pair's second byte is the next block's first
+                    ++consumed, ++written;
                 } else {
                     starts &= ~top, --written;  // a lone lead byte at the end is dropped
                 }
             }
-            const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
-            std::memcpy(p, b, kBlock);
-            if (!kana) {
+            bool done = false;
+#if defined(__SSE2__)
+            // Pairs without a JIS code or with a bad second byte take the table below.
+            const std::uint64_t plainLead = detail::MaskRange64(b, 0x81, 0xEF);
+            const std::uint64_t trailOk =
+                detail::MaskRange64(b, 0x40, 0x7E) | detail::MaskRange64(b, 0x80, 0xFC);
+            if ((starts & ~plainLead) == 0 && ((starts << 1) & ~trailOk) == 0) {
+                SjisPairsToEuc(b, starts, conv);
+                if (spill)
+                    detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                                   kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
+                done = true;
+            }
+#endif
+            if (!done) {
+                std::memcpy(conv, b, kBlock + 1);
                 for (std::uint64_t m = starts; m; m &= m - 1) {
                     const unsigned k = Ctz(m);
-                    detail::Store2(p + k, kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
+                    detail::Store2(reinterpret_cast<char*>(conv) + k,
+                                   kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
                 }
-            } else {
-                std::size_t shift = 0;
-                for (std::uint64_t m = starts | kana; m; m &= m - 1) {
-                    const unsigned k = Ctz(m);
-                    if (kana >> k & 1) {
-                        p[k + shift] = static_cast<char>(0x8E);
-                        p[k + shift + 1] = static_cast<char>(b[k]);
-                        ++shift;
-                        std::memcpy(p + k + 1 + shift, b + k + 1, kBlock);
-                    } else {
-                        detail::Store2(p + k + shift,
-                                       kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
-                    }
-                }
-                written += shift;
             }
-            p += written;
+            std::memcpy(p, conv, kBlock + 1);
+            const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
+            std::size_t shift = 0;
+            for (std::uint64_t m = kana; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                p[k + shift] = static_cast<char>(0x8E);
+                p[k + shift + 1] = static_cast<char>(b[k]);
+                ++shift;
+                std::memcpy(p + k + 1 + shift, conv + k + 1, kBlock);
+            }
+            p += written + shift;
             i += consumed;
         }
         return p;
@@ -200,25 +289,29 @@ void EucToSjisLine(std::string_view in, std::string& out) {
                 while (i < end) i = EucStep(s, n, i, p);
                 continue;
             }
-            std::memcpy(p, b, kBlock);
+            alignas(16) unsigned char conv[2 * kBlock + 8];
+            const std::uint64_t pairs = starts & ~ss2;
+#if defined(__SSE2__)
+            EucPairsToSjis(b, starts, conv);
+            if (pairs & top)
+                detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                               detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
+#else
+            std::memcpy(conv, b, kBlock + 1);
+            for (std::uint64_t m = pairs; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                detail::Store2(reinterpret_cast<char*>(conv) + k,
+                               detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
+            }
+#endif
+            std::memcpy(p, conv, kBlock + 1);
+            // Single shift 2 pairs become their one kana byte; what follows moves back by one.
             std::ptrdiff_t shift = 0;
-            if (!ss2) {
-                for (std::uint64_t m = starts; m; m &= m - 1) {
-                    const unsigned k = Ctz(m);
-                    detail::Store2(p + k, detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
-                }
-            } else {
-                for (std::uint64_t m = starts; m; m &= m - 1) {
-                    const unsigned k = Ctz(m);
-                    if (ss2 >> k & 1) {
-                        p[k + shift] = static_cast<char>(b[k + 1]);
-                        --shift;
-                        std::memcpy(p + k + 2 + shift, b + k + 2, kBlock);
-                    } else {
-                        detail::Store2(p + k + shift,
-                                       detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
-                    }
-                }
+            for (std::uint64_t m = ss2; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                p[k + shift] = static_cast<char>(b[k + 1]);
+                --shift;
+                std::memcpy(p + k + 2 + shift, conv + k + 2, kBlock);
             }
             p += static_cast<std::ptrdiff_t>(consumed) + shift;
             i += consumed;

@@ -1,3 +1,5 @@
+
+
 #include "convert/forms.h"
 
 #include <algorithm>
@@ -39,17 +41,25 @@ struct Spec {
 constexpr unsigned kCopyRow = kRows + 1;
 constexpr std::uint32_t kCompose = 4;
 
-// First bytes of the characters a conversion may change, as at most three byte ranges (a
-// superset is harmless: such a character just goes through the table).
+// Where a character the conversion may change can start: one-byte characters in at most
+// three byte ranges, and pairs of the rows 0x81-0x84 with the second byte in a range. A superset is
+// harmless: such a character just goes through the table.
 struct ByteRanges {
     unsigned count = 0;
     std::array<unsigned char, 3> lo{}, hi{};
 };
 
+struct PairTriggers {
+    unsigned count = 0;
+    std::array<unsigned char, kRows> lead{}, lo{}, hi{};
+};
+
 struct CharMap {
     std::array<std::uint32_t, 256> info{};
     std::array<std::uint32_t, (kCopyRow + 1) * 256> word{};
-    ByteRanges triggers;
+    ByteRanges singles;
+    PairTriggers pairs;
+    bool compose = false;
 };
 
 ByteRanges RangesOf(const std::array<bool, 256>& in) {
@@ -84,6 +94,7 @@ constexpr std::uint32_t Word(std::uint16_t v) {
 
 CharMap Compile(const Spec& spec) {
     CharMap m;
+    m.compose = spec.compose;
     std::array<bool, 256> changes{};
     for (unsigned b = 0; b < 256; ++b) {
         const auto ub = static_cast<unsigned char>(b);
@@ -94,17 +105,27 @@ CharMap Compile(const Spec& spec) {
         } else if (b >= kFirstLead && b < kFirstLead + kRows) {
             const unsigned row = 1 + b - kFirstLead;
             m.info[b] = 2 | row * 256 << 16;
+            unsigned lo = 256, hi = 0;
             for (unsigned t = 0; t < 256; ++t) {
                 const std::uint16_t v = spec.rows[(b - kFirstLead) * 256 + t];
                 m.word[row * 256 + t] = Word(v ? v : static_cast<std::uint16_t>(b << 8 | t));
-                changes[b] = changes[b] || v != 0;
+                if (v) {
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+            }
+            if (lo <= hi) {
+                const unsigned k = m.pairs.count++;
+                m.pairs.lead[k] = ub;
+                m.pairs.lo[k] = static_cast<unsigned char>(lo);
+                m.pairs.hi[k] = static_cast<unsigned char>(hi);
             }
         } else {
             m.info[b] = 2 | b << 8 | kCopyRow * 256 << 16;
         }
     }
     for (unsigned t = 0; t < 256; ++t) m.word[kCopyRow * 256 + t] = t << 8 | 2u << 16;
-    m.triggers = RangesOf(changes);
+    m.singles = RangesOf(changes);
     return m;
 }
 
@@ -206,13 +227,18 @@ static_assert([] {
     return true;
 }());
 
-// The byte masks of a block of up to 64 bytes: which bytes are lead bytes and which lie in
-// the trigger ranges. Never reads past the block: a short rest goes through a zeroed copy
-// (0 is no lead byte and no trigger).
+// The byte masks of a block of up to 64 bytes: which bytes are lead bytes and which may start
+// a character the conversion changes. A pair test looks at the byte after the block too.
+// Nothing is read past the line: a short rest goes through a zeroed copy (0 is no lead byte
+// and no trigger).
 struct BlockMasks {
     std::uint64_t leads = 0;
     std::uint64_t triggers = 0;
 };
+
+inline bool InRangeScalar(unsigned char b, unsigned char lo, unsigned char hi) {
+    return b >= lo && b <= hi;
+}
 
 #if defined(__SSE2__)
 inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
@@ -220,36 +246,60 @@ inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
     return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(hi - lo))), x);
 }
 
-inline void Masks16(const unsigned char* q, const ByteRanges& r, unsigned shift, BlockMasks& out) {
+// 16 bytes at q, with q[16] readable.
+[[gnu::always_inline]] inline void Masks16(const unsigned char* q, const CharMap& m, unsigned shift,
+                                           BlockMasks& out) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
     const __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
     __m128i trig = _mm_setzero_si128();
-    for (unsigned k = 0; k < r.count; ++k) trig = _mm_or_si128(trig, InRange(v, r.lo[k], r.hi[k]));
+    for (unsigned k = 0; k < m.singles.count; ++k)
+        trig = _mm_or_si128(trig, InRange(v, m.singles.lo[k], m.singles.hi[k]));
+    if (m.pairs.count) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+        for (unsigned k = 0; k < m.pairs.count; ++k) {
+            const __m128i first =
+                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(m.pairs.lead[k])));
+            trig = _mm_or_si128(trig,
+                                _mm_and_si128(first, InRange(next, m.pairs.lo[k], m.pairs.hi[k])));
+        }
+    }
     out.leads |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
     out.triggers |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(trig))) << shift;
 }
 #endif
 
-inline BlockMasks Masks(const unsigned char* p, std::size_t len, const ByteRanges& r) {
-    BlockMasks m;
+// Masks of p[0, len), len <= 64, where p[0, avail) may be read (avail >= len).
+[[gnu::always_inline]] inline BlockMasks Masks(const unsigned char* p, std::size_t len,
+                                               std::size_t avail, const CharMap& m) {
+    BlockMasks bm;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 16 <= len; k += 16) Masks16(p + k, r, static_cast<unsigned>(k), m);
+    for (; k < len && k + 17 <= avail; k += 16) Masks16(p + k, m, static_cast<unsigned>(k), bm);
     if (k < len) {
-        alignas(16) unsigned char rest[16] = {};
-        std::memcpy(rest, p + k, len - k);
-        Masks16(rest, r, static_cast<unsigned>(k), m);
+        alignas(16) unsigned char rest[32] = {};
+        std::memcpy(rest, p + k, std::min<std::size_t>(avail - k, 17));
+        Masks16(rest, m, static_cast<unsigned>(k), bm);
+        if (len - k < 16) {
+            const std::uint64_t keep = (std::uint64_t{1} << len) - 1;
+            bm.leads &= keep;
+            bm.triggers &= keep;
+        }
     }
 #else
     for (; k < len; ++k) {
-        m.leads |= std::uint64_t(sjis::IsLeadByte(p[k])) << k;
-        bool t = false;
-        for (unsigned j = 0; j < r.count; ++j) t = t || (p[k] >= r.lo[j] && p[k] <= r.hi[j]);
-        m.triggers |= std::uint64_t(t) << k;
+        const unsigned char b = p[k];
+        const unsigned char t = k + 1 < avail ? p[k + 1] : 0;
+        bool trig = false;
+        for (unsigned j = 0; j < m.singles.count; ++j)
+            trig = trig || InRangeScalar(b, m.singles.lo[j], m.singles.hi[j]);
+        for (unsigned j = 0; j < m.pairs.count; ++j)
+            trig = trig || (b == m.pairs.lead[j] && InRangeScalar(t, m.pairs.lo[j], m.pairs.hi[j]));
+        bm.leads |= std::uint64_t(sjis::IsLeadByte(b)) << k;
+        bm.triggers |= std::uint64_t(trig) << k;
     }
 #endif
-    return m;
+    return bm;
 }
 
 // Which lead bytes of a block start a character, the block's first byte being a start. A
@@ -263,16 +313,25 @@ inline std::uint64_t LeadStarts(std::uint64_t leads) {
     return (evenRuns & kEven) | (leads & ~evenRuns & ~kEven);
 }
 
+// Bit count without a library call (the baseline x86-64 target has no POPCNT).
+inline int CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 inline int LowestBit(std::uint64_t x) {
     return __builtin_ctzll(x);
 }
 
 // Writes the character at s[i], whose next byte exists; `lead` tells whether s[i] is a lead
 // byte. Returns the character's length.
+template <bool Compose>
 inline std::size_t Step(const CharMap& m, const unsigned char* s, std::size_t i, unsigned lead,
                         char*& p) {
     const std::uint32_t info = m.info[s[i]];
-    if (info & kCompose) {
+    if (Compose && (info & kCompose)) {
         const unsigned char mark = s[i + 1];
         if (mark == 0xDE || mark == 0xDF) {
             if (const std::uint16_t k = KatakanaFromHalfPair(s[i], mark)) {
@@ -288,22 +347,44 @@ inline std::size_t Step(const CharMap& m, const unsigned char* s, std::size_t i,
     return 1 + lead;
 }
 
-// Blocks of 64 bytes: the bytes of characters the conversion leaves alone are copied as
-// runs, and only characters whose first byte is a trigger go through the table.
-void Convert(std::string_view in, std::string& out, const CharMap& m) {
+// Writes the character at s[k], the line's last byte, a one-byte character.
+inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
+    const std::uint32_t word = m.word[b];
+    Store2(p, word);
+    p += word >> 16;
+}
+
+// Copies count bytes from src, where src[0, avail) may be read and p has 16 bytes of room.
+inline void CopyRun(char*& p, const unsigned char* src, std::size_t count, std::size_t avail) {
+#if defined(__SSE2__)
+    if (count <= 16 && avail >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+        p += count;
+        return;
+    }
+#endif
+    std::memcpy(p, src, count);
+    p += count;
+}
+
+// Blocks of 64 bytes: where few characters may change, the bytes between them are copied as
+// runs; where many may, the block's characters are walked one by one.
+template <bool Compose>
+void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
     const std::size_t n = in.size();
     if (n == 0) return;
     const std::size_t base = out.size();
-    // No character grows beyond two bytes, and every step stores two bytes at most that far
-    // ahead, so twice the input always suffices.
-    out.resize(base + 2 * n);
+    // No character grows beyond two bytes, so twice the input suffices; 16 more bytes let runs
+    // be copied sixteen bytes at a time.
+    out.resize(base + 2 * n + 16);
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     char* const begin = out.data() + base;
     char* p = begin;
     std::size_t i = 0;  // always the start of a character
     while (i < n) {
         const std::size_t len = std::min<std::size_t>(64, n - i);
-        const BlockMasks bm = Masks(s + i, len, m.triggers);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
         const std::uint64_t leadStarts = LeadStarts(bm.leads);
         std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
         std::size_t end = i + len;  // bytes up to here are written by this block
@@ -318,59 +399,81 @@ void Convert(std::string_view in, std::string& out, const CharMap& m) {
                 todo &= ~(std::uint64_t{1} << (len - 1));
             }
         }
-        std::size_t from = i;  // bytes [from, k) are copied unchanged
-        while (todo) {
-            const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
-            std::memcpy(p, s + from, k - from);
-            p += k - from;
-            const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
-            if (k + 1 < n) {
-                from = k + Step(m, s, k, lead, p);
-            } else {  // the last byte of the line, a one-byte character
-                const std::uint32_t word = m.word[s[k]];
-                Store2(p, word);
-                p += word >> 16;
-                from = k + 1;
+        std::size_t from = i;  // bytes [from, end) are still to be written
+        const int chars = static_cast<int>(len) - CountBits(leadStarts);
+        if (CountBits(todo) * 3 > chars) {
+            // Every character of the block, taken from the mask of character starts.
+            std::uint64_t starts = ~(leadStarts << 1) &
+                                   (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
+            if (end < i + len) starts &= ~(std::uint64_t{1} << (len - 1));  // the lone lead byte
+            while (starts) {
+                const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
+                starts &= starts - 1;
+                const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+                if (k + 1 < n) {
+                    const std::size_t used = Step<Compose>(m, s, k, lead, p);
+                    if (Compose && used > 1 + lead) starts &= starts - 1;  // the mark it took
+                    from = k + used;
+                } else {
+                    LastByte(m, s[k], p);
+                    from = k + 1;
+                }
             }
-            todo &= from - i >= 64 ? 0 : ~std::uint64_t{0} << (from - i);
+        } else {
+            while (todo) {
+                const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
+                CopyRun(p, s + from, k - from, n - from);
+                const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+                if (k + 1 < n) {
+                    from = k + Step<Compose>(m, s, k, lead, p);
+                } else {
+                    LastByte(m, s[k], p);
+                    from = k + 1;
+                }
+                todo &= from - i >= 64 ? 0 : ~std::uint64_t{0} << (from - i);
+            }
         }
-        if (from > end) end = next = from;  // a voiced pair took the next block's first byte
-        std::memcpy(p, s + from, end - from);
-        p += end - from;
+        if (from > end) {
+            end = next = from;  // a voiced pair took the next block's first byte
+        }
+        CopyRun(p, s + from, end - from, n - from);
         i = next;
     }
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
 
-// The ASCII case change: each byte is mapped through a 256-entry table, lead bytes to
-// themselves, and the byte after a lead byte is stepped over.
-struct CaseTable {
-    std::array<unsigned char, 256> map{};
-    std::array<unsigned char, 256> step{};
-};
-
-CaseTable BuildCaseTable(unsigned char first, unsigned char last) {
-    CaseTable t;
-    for (unsigned b = 0; b < 256; ++b) {
-        const auto ub = static_cast<unsigned char>(b);
-        t.map[b] = ub >= first && ub <= last ? static_cast<unsigned char>(ub ^ 0x20) : ub;
-        t.step[b] = sjis::IsLeadByte(ub) ? 2 : 1;
-    }
-    return t;
+void Convert(std::string_view in, std::string& out, const CharMap& m) {
+    if (m.compose)
+        ConvertBlocks<true>(in, out, m);
+    else
+        ConvertBlocks<false>(in, out, m);
 }
 
-bool ChangeCase(const CaseTable& t, char* data, std::size_t size) {
+// The ASCII case change flips bit 5 of the one-byte letters, found block by block like the
+// characters of the line converters; the bytes of pairs are never looked at as letters.
+CharMap AsciiLetters(unsigned char first, unsigned char last) {
+    Spec spec;
+    for (unsigned b = first; b <= last; ++b) spec.single[b] = static_cast<std::uint16_t>(b ^ 0x20);
+    return Compile(spec);
+}
+
+bool ChangeCase(const CharMap& m, char* data, std::size_t n) {
     auto* s = reinterpret_cast<unsigned char*>(data);
-    unsigned diff = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char b = s[i];
-        const unsigned char c = t.map[b];
-        diff |= b ^ c;
-        s[i] = c;
-        i += t.step[b];  // also past the end for a lone lead byte, which stays
+    bool changed = false;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        changed = changed || todo != 0;
+        while (todo) {
+            s[i + static_cast<std::size_t>(LowestBit(todo))] ^= 0x20;
+            todo &= todo - 1;
+        }
+        i += len + (leadStarts >> (len - 1) & 1);  // past a pair reaching into the next block
     }
-    return diff != 0;
+    return changed;
 }
 
 }  // namespace
@@ -406,13 +509,13 @@ void KatakanaToHiragana(std::string_view in, std::string& out) {
 }
 
 bool UpperAsciiInPlace(char* data, std::size_t size) {
-    static const CaseTable table = BuildCaseTable('a', 'z');
-    return ChangeCase(table, data, size);
+    static const CharMap map = AsciiLetters('a', 'z');
+    return ChangeCase(map, data, size);
 }
 
 bool LowerAsciiInPlace(char* data, std::size_t size) {
-    static const CaseTable table = BuildCaseTable('A', 'Z');
-    return ChangeCase(table, data, size);
+    static const CharMap map = AsciiLetters('A', 'Z');
+    return ChangeCase(map, data, size);
 }
 
 }  // namespace quillory::forms

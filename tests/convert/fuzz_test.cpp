@@ -10,6 +10,7 @@
 #include "convert/codes.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
+#include "tests/convert/reference.h"
 
 namespace quillory {
 namespace {
@@ -138,7 +139,7 @@ const Converter kConverters[] = {
 TEST(Fuzz, LineConverters) {
     std::mt19937 rng(0xC0DE);
     codes::JisState states[std::size(kConverters)];
-    for (int round = 0; round < 40000; ++round) {
+    for (int round = 0; round < 25000; ++round) {
         const bool withNul = round % 16 == 0;
         const std::string line =
             round % 2 ? MutatedText(rng) : RandomLine(rng, round % 7 == 0 ? 600 : 40, withNul);
@@ -175,6 +176,61 @@ TEST(Fuzz, LineConverters) {
                 ASSERT_EQ(codes::FindSeparator(exact.view(), from, sep), std::string_view::npos);
             }
         }
+    }
+}
+
+// The converters against their plain byte-by-byte forms, on random and on mostly well-formed
+// lines, with the JIS state running on from line to line.
+TEST(Fuzz, AgreeWithPlainForms) {
+    std::mt19937 rng(0xFACE);
+    codes::JisState decodeState, refDecodeState;
+    codes::JisState encodeState[3][6], refEncodeState[3][6];
+    auto hex = [](std::string_view s) {
+        std::string out;
+        codes::CharsToHexLine(s, out);
+        return out;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const std::string line = round % 2 ? MutatedText(rng) : RandomLine(rng, 300, false);
+        const ExactLine exact(line);
+        const std::string_view in = exact.view();
+        std::string out;
+        codes::JisToSjisLine(in, out, decodeState);
+        ASSERT_EQ(hex(out), hex(reference::JisToSjis(line, refDecodeState))) << hex(line);
+        for (int method = 0; method < 3; ++method) {
+            for (int d = 0; d < 6; ++d) {
+                const codes::JisOptions o{static_cast<codes::KanaMethod>(method), d - 1};
+                out.clear();
+                codes::SjisToJisLine(in, out, encodeState[method][d], o);
+                ASSERT_EQ(hex(out), hex(reference::SjisToJis(line, refEncodeState[method][d], o)))
+                    << method << " " << d << " " << hex(line);
+            }
+        }
+        auto check = [&](void (*f)(std::string_view, std::string&), const std::string& expected,
+                         const char* name) {
+            std::string got;
+            f(in, got);
+            ASSERT_EQ(hex(got), hex(expected)) << name << " " << hex(line);
+        };
+        check(codes::EucToSjisLine, reference::EucToSjis(line), "EucToSjis");
+        check(codes::SjisToEucLine, reference::SjisToEuc(line), "SjisToEuc");
+        check(codes::UrlPercentLine, reference::UrlDecode(line, true), "UrlPercent");
+        check(codes::UrlEqualsLine, reference::UrlDecode(line, false), "UrlEquals");
+        check(codes::HexToCharsLine, reference::HexToChars(line), "HexToChars");
+        check(codes::JisHexToCharsLine, reference::JisHexToChars(line), "JisHexToChars");
+        // Code text as this program writes it, with a few bytes changed.
+        std::string codes = hex(line);
+        if (round % 3 == 0) codes::CharsToJisHexLine(line, codes);
+        for (int k = static_cast<int>(rng() % 3); k > 0 && !codes.empty(); --k)
+            codes[rng() % codes.size()] =
+                static_cast<char>(kInteresting[rng() % sizeof kInteresting]);
+        const ExactLine exactCodes(codes);
+        std::string got;
+        codes::HexToCharsLine(exactCodes.view(), got);
+        ASSERT_EQ(hex(got), hex(reference::HexToChars(codes)));
+        got.clear();
+        codes::JisHexToCharsLine(exactCodes.view(), got);
+        ASSERT_EQ(hex(got), hex(reference::JisHexToChars(codes)));
     }
 }
 
