@@ -245,6 +245,7 @@ void CKeyCustomizeDlg::OnOk() {
 }
 
 std::optional<QString> CKeyCustomizeDlg::AskFileName(bool forSave) {
+    if (s_fileNameHook) return s_fileNameHook(forSave);
     QString dir;
     if (!m_bindings.GetPath().empty())
         dir = QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_bindings.GetPath())))
@@ -261,6 +262,7 @@ std::optional<QString> CKeyCustomizeDlg::AskFileName(bool forSave) {
 }
 
 void CKeyCustomizeDlg::ShowMessage(const QString& text) {
+    if (s_messageHook) return s_messageHook(text);
     QMessageBox box(QMessageBox::Warning, QString::fromUtf8(res::kAppTitle), text, QMessageBox::Ok,
                     this);
     box.exec();

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "keys/command_names.h"
@@ -40,8 +41,13 @@ class CKeyCustomizeDlg : public QDialog {
     QPushButton* SaveButton() const { return m_saveButton; }
     QPushButton* LoadButton() const { return m_loadButton; }
 
+    // Replace the file dialogs and the message boxes of every instance (tests; empty: the
+    // real ones). The file hook returns the chosen name, or nullopt for a cancelled dialog.
+    static inline std::function<std::optional<QString>(bool forSave)> s_fileNameHook;
+    static inline std::function<void(const QString& text)> s_messageHook;
+
   protected:
-    // The file dialogs and message boxes; tests replace them.
+    // The file dialogs and message boxes; subclasses may replace them.
     virtual std::optional<QString> AskFileName(bool forSave);
     virtual void ShowMessage(const QString& text);
 
