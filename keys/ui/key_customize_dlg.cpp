@@ -7,14 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "keys/ui/menu_key_text.h"
-#include "res/strings.h"
+#include "ui/dialogs_base.h"
 
 namespace quillory {
 
@@ -38,6 +36,7 @@ CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTab
                                    QWidget* mainWindow, QWidget* parent)
     : QDialog(parent), m_bindings(bindings), m_commands(commands), m_pMainWnd(mainWindow) {
     setWindowTitle(QString::fromUtf8(kTitle));
+    ui::ApplyDialogColours(this);
 
     m_keyList = new QListWidget(this);
     m_keyList->setObjectName("keyList");
@@ -108,15 +107,7 @@ void CKeyCustomizeDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (m_bCentred) return;
     m_bCentred = true;
-    // Centred over the parent's client area, or over the desktop without a parent.
-    QRect area;
-    if (QWidget* p = parentWidget())
-        area = QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
-    else if (QScreen* s = screen())
-        area = s->geometry();
-    if (area.isValid())
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
+    ui::CenterOverParent(this);
 }
 
 void CKeyCustomizeDlg::UpdateData(bool save) {
@@ -262,10 +253,7 @@ std::optional<QString> CKeyCustomizeDlg::AskFileName(bool forSave) {
 }
 
 void CKeyCustomizeDlg::ShowMessage(const QString& text) {
-    if (s_messageHook) return s_messageHook(text);
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(res::kAppTitle), text, QMessageBox::Ok,
-                    this);
-    box.exec();
+    ui::ShowMessage(this, text, ui::MessageKind::Exclamation);
 }
 
 }  // namespace quillory

@@ -41,10 +41,9 @@ class CKeyCustomizeDlg : public QDialog {
     QPushButton* SaveButton() const { return m_saveButton; }
     QPushButton* LoadButton() const { return m_loadButton; }
 
-    // Replace the file dialogs and the message boxes of every instance (tests; empty: the
-    // real ones). The file hook returns the chosen name, or nullopt for a cancelled dialog.
+    // Replaces the file dialogs of every instance (tests; empty: the real ones): returns the
+    // chosen name, or nullopt for a cancelled dialog. Messages go through ui::ShowMessage.
     static inline std::function<std::optional<QString>(bool forSave)> s_fileNameHook;
-    static inline std::function<void(const QString& text)> s_messageHook;
 
   protected:
     // The file dialogs and message boxes; subclasses may replace them.
