@@ -1,0 +1,42 @@
+// Starts the program on a file, selects some target lines and saves a picture of the screen
+// (run by hand under Xvfb: screenshot OUT.png FILE).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "shell/settings_store.h"
+#include "ui/frame.h"
+#include "ui/view.h"
+
+int main(int argc, char* argv[]) {
+    QApplication qapp(argc, argv);
+    if (argc < 3) return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString conf = QDir::tempPath() + QStringLiteral("/quillory-shot.conf");
+    QFile::remove(conf);
+    quillory::CQuilloryApp app(std::make_unique<quillory::CSettingsStore>(conf.toStdString()));
+    app.InitInstance({QString::fromLocal8Bit(argv[2])});
+    quillory::CMainFrame* main = app.MainFrame();
+    main->setGeometry(0, 0, 900, 560);
+    if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
+        f->setGeometry(10, 10, 860, 420);
+        quillory::CQuilloryDoc& doc = f->GetDocument();
+        doc.m_nStartLine = 3;
+        doc.m_nEndLine = 5;
+        doc.UpdateAllViews();
+        main->SetMessageText(QStringLiteral("12,4"));
+    }
+    QTimer::singleShot(800, [&] {
+        QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        if (shot.isNull() || qgetenv("QT_QPA_PLATFORM") == "offscreen") shot = main->grab();
+        shot.save(out);
+        QApplication::exit(0);
+    });
+    return QApplication::exec();
+}
