@@ -39,9 +39,9 @@ CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTab
     ui::ApplyDialogColours(this);
 
     m_keyList = new QListWidget(this);
-    m_keyList->setObjectName("keyList");
+    m_keyList->setObjectName(QStringLiteral("159"));
     m_commandList = new QListWidget(this);
-    m_commandList->setObjectName("commandList");
+    m_commandList->setObjectName(QStringLiteral("164"));
     for (QListWidget* l : {m_keyList, m_commandList}) {
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -53,6 +53,13 @@ CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTab
     m_okButton->setDefault(true);
     m_saveButton = new QPushButton(QString::fromUtf8("保存(&S)"), this);
     m_loadButton = new QPushButton(QString::fromUtf8("読込(&R)"), this);
+    // Controls are named by their template identifiers.
+    m_ctrlBox->setObjectName(QStringLiteral("160"));
+    m_shiftBox->setObjectName(QStringLiteral("161"));
+    m_altBox->setObjectName(QStringLiteral("162"));
+    m_okButton->setObjectName(QStringLiteral("1"));
+    m_saveButton->setObjectName(QStringLiteral("155"));
+    m_loadButton->setObjectName(QStringLiteral("156"));
     auto* keyLabel = new QLabel(QString::fromUtf8("キー(&K):"), this);
     keyLabel->setBuddy(m_keyList);
     auto* commandLabel = new QLabel(QString::fromUtf8("メニュー(&M):"), this);
