@@ -14,7 +14,9 @@
 #include <limits>
 
 #include "convert/cp932.h"
+#include "keys/ui/key_dispatch.h"
 #include "res/strings.h"
+#include "ui/command_dispatch.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 
@@ -228,7 +230,25 @@ void CQuilloryView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CQuilloryView::keyPressEvent(QKeyEvent* e) {
+    // A key the user bound runs its command as a menu item would (the main window's
+    // accelerators never get here); every other key takes its default processing.
+    if (CFrameHost* host = Host())
+        if (const CKeycustList* keys = host->KeyBindings())
+            if (const std::uint16_t id = BoundCommandForKey(*keys, *e)) {
+                e->accept();
+                host->RouteCommand(id);
+                return;
+            }
     QWidget::keyPressEvent(e);
+}
+
+bool CQuilloryView::event(QEvent* e) {
+    // A bound key wins over menu mnemonics and shortcuts on the same keys.
+    if (e->type() == QEvent::ShortcutOverride)
+        if (CFrameHost* host = Host())
+            if (const CKeycustList* keys = host->KeyBindings())
+                if (AcceptBoundShortcut(*keys, *static_cast<QKeyEvent*>(e))) return true;
+    return QAbstractScrollArea::event(e);
 }
 
 void CQuilloryView::ScrollVertically(int delta) {
@@ -271,6 +291,8 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             return true;  // a document window has one pane
+        case cmd::ID_OPTIONS_KEY_CUSTOMIZE:  // the dialog registered by the key bindings
+            return ui::HandleHookedCommand(id, ui::CommandContext{&m_doc, this, this});
         default:
             return false;
     }
@@ -296,6 +318,9 @@ bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             ui.enabled = true;
+            return true;
+        case cmd::ID_OPTIONS_KEY_CUSTOMIZE:
+            ui.enabled = ui::HasCommandHandler(id);
             return true;
         default:
             return false;
