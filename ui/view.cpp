@@ -291,7 +291,8 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             return true;  // a document window has one pane
-        case cmd::ID_OPTIONS_KEY_CUSTOMIZE:  // the dialog registered by the key bindings
+        case cmd::ID_OPTIONS_KEY_CUSTOMIZE:
+            // The dialog the key bindings registered.
             return ui::HandleHookedCommand(id, ui::CommandContext{&m_doc, this, this});
         default:
             return false;
