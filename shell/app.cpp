@@ -273,7 +273,7 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
     FileResult r = entry->doc->OnOpenDocument(full);
     if (!r.ok()) {
         MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound));
-        m_recentFiles.removeAll(path);
+        m_recentFiles.removeAll(info.absoluteFilePath());
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
     }
@@ -350,10 +350,16 @@ void CQuilloryApp::CloseDocument(CQuilloryDoc& doc) {
     for (CQuilloryFrame* f : FramesOf(doc)) {
         doc.RemoveView(f->View());
         f->hide();
-        if (m_pMainFrame) m_pMainFrame->MdiArea()->removeSubWindow(f);
+        DetachFrame(f);
         f->deleteLater();
     }
     ForgetDocument(doc);
+}
+
+void CQuilloryApp::DetachFrame(CQuilloryFrame* frame) {
+    if (!m_pMainFrame) return;
+    QMdiArea* area = m_pMainFrame->MdiArea();
+    if (area->subWindowList().contains(frame)) area->removeSubWindow(frame);
 }
 
 void CQuilloryApp::ForgetDocument(const CQuilloryDoc& doc) {
@@ -376,7 +382,7 @@ bool CQuilloryApp::CanCloseFrame(CQuilloryFrame* frame) {
 void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
     CQuilloryDoc& doc = frame->GetDocument();
     doc.RemoveView(frame->View());
-    if (m_pMainFrame) m_pMainFrame->MdiArea()->removeSubWindow(frame);
+    DetachFrame(frame);
     if (FramesOf(doc).empty())
         ForgetDocument(doc);
     else

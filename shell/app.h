@@ -100,6 +100,7 @@ class CQuilloryApp : public CDocManager {
     void UpdateFrameTitles(const CQuilloryDoc& doc);
     void CloseDocument(CQuilloryDoc& doc);
     void ForgetDocument(const CQuilloryDoc& doc);
+    void DetachFrame(CQuilloryFrame* frame);
     CQuilloryFrame* MakeFrame(CQuilloryDoc& doc);
 
     std::unique_ptr<CSettingsStore> m_store;

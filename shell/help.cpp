@@ -49,7 +49,9 @@ CHelpWindow::CHelpWindow(QWidget* parent)
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(QStringLiteral("キーワード(&K):"), left));
+    auto* label = new QLabel(QStringLiteral("キーワード(&K):"), left);
+    label->setBuddy(m_pSearch);
+    leftLayout->addWidget(label);
     leftLayout->addWidget(m_pSearch);
     leftLayout->addWidget(m_pKeywords, 1);
     auto* buttons = new QHBoxLayout;

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <algorithm>
 #include <limits>
 
 #include "convert/cp932.h"
+#include "convert/sjis.h"
 
 namespace quillory::display {
 
@@ -84,22 +86,41 @@ const Metrics& FontMetrics() {
 }
 
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
-              const QColor& back) {
+              const QColor& back, int clipLeft, int clipRight) {
     FontCache& fc = Cache();
     const Metrics& m = fc.metrics;
     if (bytes.empty()) return;
-    if (back.isValid())
-        p.fillRect(x, y, static_cast<int>(bytes.size()) * m.charWidth, m.charHeight, back);
+    const long long w = m.charWidth;
+    const long long size = static_cast<long long>(bytes.size());
+    // The cells on the screen, one more on each side for a character that straddles an edge.
+    const long long firstCell = std::max(0LL, (static_cast<long long>(clipLeft) - x) / w - 1);
+    const long long endCell = std::min(size, (static_cast<long long>(clipRight) - x) / w + 2);
+    if (endCell <= firstCell) return;
+    if (back.isValid()) {
+        const long long left = x + firstCell * w;
+        p.fillRect(QRect(static_cast<int>(left), y, static_cast<int>((endCell - firstCell) * w),
+                         m.charHeight),
+                   back);
+    }
+    // Find the character boundary at or before the first visible cell. A byte that cannot
+    // lead always ends a character, so the walk starts after the last such byte.
+    std::size_t start = static_cast<std::size_t>(firstCell);
+    while (start > 0 && sjis::IsLeadByte(static_cast<unsigned char>(bytes[start - 1]))) --start;
+    while (static_cast<long long>(start) < firstCell) {
+        const std::size_t next = sjis::NextChar(bytes, start);
+        if (static_cast<long long>(next) > firstCell) break;
+        start = next;
+    }
 
     QVector<quint32> indexes;
     QVector<QPointF> positions;
-    indexes.reserve(static_cast<int>(bytes.size()));
-    positions.reserve(static_cast<int>(bytes.size()));
+    indexes.reserve(static_cast<int>(endCell - firstCell));
+    positions.reserve(static_cast<int>(endCell - firstCell));
     struct Box {
         int x, cells;
     };
     std::vector<Box> boxes;
-    for (std::size_t i = 0; i < bytes.size();) {
+    for (std::size_t i = start; i < bytes.size() && static_cast<long long>(i) < endCell;) {
         std::size_t len = 1;
         char32_t c = cp932::DecodeChar(bytes, i, &len);
         const int cx = x + static_cast<int>(i) * m.charWidth;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,10 @@ const Metrics& FontMetrics();
 
 // Draws one line's bytes with its top-left corner at (x, y), each character in its own cells.
 // `back` fills exactly the cells of the text; an invalid colour leaves the background alone.
+// Only the characters between clipLeft and clipRight (same coordinates as x) are drawn.
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
-              const QColor& back);
+              const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
+              int clipRight = std::numeric_limits<int>::max());
 
 // The line-end arrow just right of a text `cx` pixels wide (integer divisions as on screen).
 void DrawLineEnd(QPainter& p, int cx, int y, int w, int h);

@@ -41,9 +41,7 @@ CPositionBar::CPositionBar(QWidget* parent) : QWidget(parent), m_pRuler(new QLab
 }
 
 void CPositionBar::FitRuler() {
-    QRect r = rect().adjusted(1, 1, -1, -1);
-    r.setBottom(r.bottom() - 1);  // leave the border line alone
-    m_pRuler->setGeometry(r);
+    m_pRuler->setGeometry(rect().adjusted(1, 1, -1, -1));
     m_pRuler->update();
 }
 
@@ -95,9 +93,8 @@ bool CQuilloryFrame::OnCommand(std::uint16_t) {
     return false;
 }
 
-void CQuilloryFrame::resizeEvent(QResizeEvent* e) {
-    QMdiSubWindow::resizeEvent(e);
-    if (!isVisible()) return;
+void CQuilloryFrame::FollowShowState() {
+    if (!isVisible()) return;  // a hidden window's size says nothing
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized) {
         // a minimised window says nothing about how the next one opens
@@ -107,6 +104,18 @@ void CQuilloryFrame::resizeEvent(QResizeEvent* e) {
         s_nShowCmd = 1;
     }
     m_pPositionBar->FitRuler();
+}
+
+void CQuilloryFrame::resizeEvent(QResizeEvent* e) {
+    QMdiSubWindow::resizeEvent(e);
+    FollowShowState();
+}
+
+void CQuilloryFrame::changeEvent(QEvent* e) {
+    QMdiSubWindow::changeEvent(e);
+    // Maximising and restoring resize the window while it is hidden for a moment, so the
+    // new state is taken once the change is complete.
+    if (e->type() == QEvent::WindowStateChange) FollowShowState();
 }
 
 void CQuilloryFrame::closeEvent(QCloseEvent* e) {

@@ -71,9 +71,12 @@ class CQuilloryFrame : public QMdiSubWindow {
 
   protected:
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    void FollowShowState();
+
     CDocManager* m_pManager;
     CPositionBar* m_pPositionBar;
     CQuilloryView* m_pView;

@@ -148,9 +148,9 @@ void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
         const int vx = -pos.x();
         const bool target = m_doc.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
-                          target ? display::kTargetBack : QColor());
-        const int cx = static_cast<int>(line.size()) * w;
-        display::DrawLineEnd(p, vx + cx, vy, w, h);
+                          target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1);
+        const long long cx = vx + static_cast<long long>(line.size()) * w;
+        if (cx <= clip.right() + 1) display::DrawLineEnd(p, static_cast<int>(cx), vy, w, h);
     }
     const long long endY = n * h;
     if (endY < bottom) {

@@ -1,5 +1,5 @@
 // Starts the program on a file, selects some target lines and saves a picture of the screen
-// (run by hand under Xvfb: screenshot OUT.png FILE).
+// (run by hand under Xvfb: screenshot OUT.png FILE [help]).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "shell/app.h"
+#include "shell/help.h"
 #include "shell/mainframe.h"
 #include "shell/settings_store.h"
 #include "ui/frame.h"
@@ -31,6 +32,11 @@ int main(int argc, char* argv[]) {
         doc.m_nEndLine = 5;
         doc.UpdateAllViews();
         main->SetMessageText(QStringLiteral("12,4"));
+    }
+    const bool help = argc > 3 && QByteArray(argv[3]) == "help";
+    if (help) {
+        main->OnHelpKeyword();
+        if (QWidget* h = main->HelpWindow()) h->setGeometry(60, 40, 820, 540);
     }
     QTimer::singleShot(800, [&] {
         QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
