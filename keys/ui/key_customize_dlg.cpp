@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "keys/ui/menu_key_text.h"
 #include "ui/dialogs_base.h"
@@ -90,9 +92,19 @@ CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTab
     row->addLayout(commandColumn, 5);
     row->addLayout(buttonColumn, 0);
 
-    // 248 x 139 dialog units of the dialog's font.
+    // Wide enough for the longest key text and command name, at least 248 x 139 dialog units.
     const QFontMetrics fm(font());
-    resize(248 * fm.averageCharWidth() / 4, 139 * fm.height() / 8);
+    const int bar =
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * m_keyList->frameWidth() + 12;
+    m_keyList->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Alt+Shift+Ctrl+BackSpace")) +
+                               bar);
+    int widest = 0;
+    for (const std::string& name : m_commands.Names())
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(name)));
+    m_commandList->setMinimumWidth(widest + bar);
+    const QSize hint = minimumSizeHint();
+    resize(std::max(hint.width(), 248 * fm.averageCharWidth() / 4),
+           std::max(hint.height(), 139 * fm.height() / 8));
 
     connect(m_ctrlBox, &QCheckBox::clicked, this, &CKeyCustomizeDlg::OnCheckModifier);
     connect(m_shiftBox, &QCheckBox::clicked, this, &CKeyCustomizeDlg::OnCheckModifier);
