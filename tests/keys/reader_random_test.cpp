@@ -36,7 +36,7 @@ std::string ValidFile(std::mt19937& rng, int n) {
 TEST(KeyFileReader, SeededRandomBytes) {
     std::mt19937 rng(20261220);
     int accepted = 0;
-    for (int round = 0; round < 200000; ++round) {
+    for (int round = 0; round < 600000; ++round) {
         std::string bytes(rng() % 96, '\0');
         for (auto& c : bytes) c = static_cast<char>(rng());
         // Small counts and the archive's tags are far more likely than chance gives them.
@@ -54,7 +54,7 @@ TEST(KeyFileReader, SeededRandomBytes) {
 TEST(KeyFileReader, SeededMutationsOfValidFiles) {
     std::mt19937 rng(1225);
     int accepted = 0, rejected = 0;
-    for (int round = 0; round < 100000; ++round) {
+    for (int round = 0; round < 300000; ++round) {
         std::string bytes = ValidFile(rng, static_cast<int>(rng() % 6));
         const int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
