@@ -18,8 +18,10 @@
 #include "keys/startup.h"
 #include "keys/ui/key_commands.h"
 #include "res/strings.h"
+#include "shell/editor.h"
 #include "shell/mainframe.h"
 #include "shell/settings_store.h"
+#include "ui/print_commands.h"
 #include "ui/view.h"
 
 namespace quillory {
@@ -113,6 +115,9 @@ bool CQuilloryApp::InitInstance(const QStringList& args) {
     LoadKeyBindingsAtStartup(m_keycust, m_commandNames, *m_store);  // a missing file: no message
     RegisterKeyCustomizeCommand(m_keycust, m_commandNames);
     if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
+    // Printing and the external editor supply their commands to the dispatch.
+    RegisterPrintCommands();
+    RegisterEditorCommands(*m_store);
     // 7. The document template: this object makes documents and their windows.
     // 8.-10. The main window at its stored placement.
     m_pMainFrame = std::make_unique<CMainFrame>(*this);

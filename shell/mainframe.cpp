@@ -21,8 +21,12 @@
 #include "res/strings.h"
 #include "shell/app.h"
 #include "shell/help.h"
+#include "shell/settings_dlg.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/menus.h"
 
 namespace quillory {
 
@@ -30,23 +34,6 @@ namespace {
 
 const char kIdleText[] = "ﾚﾃﾞｨ";
 const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
-
-// A toolbar image of our own: a glyph in a framed 16 x 15 cell.
-QIcon TextIcon(const QString& glyph, const QColor& color) {
-    QPixmap pm(16, 15);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(QColor(96, 96, 96));
-    p.setBrush(QColor(250, 250, 245));
-    p.drawRect(0, 0, 15, 14);
-    QFont f = display::DisplayFont();
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.setPen(color);
-    p.drawText(QRect(0, 0, 16, 15), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
 
 // The lock indicators, as the kernel's keyboard LEDs report them (blank where none exist).
 bool LedOn(const char* name) {
@@ -85,6 +72,9 @@ CMainFrame::CMainFrame(CQuilloryApp& app) : m_app(app), m_pMdiArea(new QMdiArea(
 }
 
 CMainFrame::~CMainFrame() {
+    // The area and its windows go after this object; they must not call back into it.
+    disconnect(m_pMdiArea, nullptr, this, nullptr);
+    for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) w->removeEventFilter(this);
     qApp->removeEventFilter(this);
     delete m_pHelp;
 }
@@ -100,312 +90,42 @@ QAction* CMainFrame::MakeAction(const QString& label, std::uint16_t id) {
     return a;
 }
 
-QMenu* CMainFrame::MakeFileMenu(bool documentMenu) {
-    auto* m = new QMenu(QStringLiteral("ファイル(&F)"), this);
-    m->addAction(MakeAction(QStringLiteral("開く(&O)..."), cmd::ID_FILE_OPEN));
-    if (documentMenu) {
-        m->addAction(MakeAction(QStringLiteral("閉じる(&C)"), cmd::ID_FILE_CLOSE));
-        m->addAction(MakeAction(QStringLiteral("上書き保存(&S)"), cmd::ID_FILE_SAVE));
-        m->addAction(MakeAction(QStringLiteral("名前を付けて保存(&A)..."), cmd::ID_FILE_SAVE_AS));
-        m->addSeparator();
-        m->addAction(MakeAction(QStringLiteral("最初の状態に戻す(&F)"), cmd::ID_FILE_REVERT));
-        m->addSeparator();
-        m->addAction(MakeAction(QStringLiteral("印刷(&P)..."), cmd::ID_FILE_PRINT));
-        m->addAction(MakeAction(QStringLiteral("印刷プレビュー(&V)"), cmd::ID_FILE_PRINT_PREVIEW));
-        m->addAction(MakeAction(QStringLiteral("プリンタの設定(&R)..."), cmd::ID_FILE_PRINT_SETUP));
-        m->addAction(MakeAction(QStringLiteral("印刷形式(&I)..."), 32811));
-    } else {
-        m->addSeparator();
-        m->addAction(MakeAction(QStringLiteral("プリンタの設定(&R)..."), cmd::ID_FILE_PRINT_SETUP));
-    }
-    m->addSeparator();
-    // The recent-file entries replace this placeholder while the list is not empty.
-    QAction* mru = MakeAction(QStringLiteral("以前開いたファイル"), cmd::ID_FILE_MRU_FILE1);
-    mru->setObjectName(QStringLiteral("mruPlaceholder"));
-    m->addAction(mru);
-    m->addSeparator()->setObjectName(QStringLiteral("mruEnd"));
-    m->addAction(MakeAction(QStringLiteral("終了(&X)"), cmd::ID_APP_EXIT));
-    m_fileMenus.push_back(m);
-    return m;
-}
-
-QMenu* CMainFrame::MakeWindowMenu() {
-    auto* m = new QMenu(QStringLiteral("ウィンドウ(&W)"), this);
-    m->addAction(MakeAction(QStringLiteral("新しいウィンドウを開く(&N)"), cmd::ID_WINDOW_NEW));
-    m->addSeparator();
-    m->addAction(MakeAction(QStringLiteral("重ねて表示(&C)"), cmd::ID_WINDOW_CASCADE));
-    m->addAction(MakeAction(QStringLiteral("上下に並べて表示(&T)"), cmd::ID_WINDOW_TILE_HORZ));
-    m->addAction(MakeAction(QStringLiteral("左右に並べて表示(&V)"), cmd::ID_WINDOW_TILE_VERT));
-    m->addSeparator();
-    m->addAction(MakeAction(QStringLiteral("アイコンの整列(&A)"), cmd::ID_WINDOW_ARRANGE));
-    connect(m, &QMenu::aboutToShow, this, [this, m] { FillWindowMenu(m); });
-    m_windowMenus.push_back(m);
-    return m;
-}
-
-QMenu* CMainFrame::MakeHelpMenu() {
-    auto* m = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
-    m->addAction(MakeAction(QStringLiteral("目次(&C)"), cmd::ID_HELP_INDEX));
-    m->addAction(MakeAction(QStringLiteral("キーワードで検索(&S)"), cmd::ID_HELP_KEYWORD));
-    m->addSeparator();
-    m->addAction(MakeAction(QStringLiteral("バージョン情報(&A)..."), cmd::ID_APP_ABOUT));
-    return m;
-}
-
 void CMainFrame::BuildMenus() {
-    struct Item {
-        const char* label;  // nullptr: separator; starting with '>': submenu until "<"
-        std::uint16_t id;
-    };
-    auto fill = [this](QMenu* menu, std::initializer_list<Item> items) {
-        QMenu* target = menu;
-        for (const Item& it : items) {
-            if (!it.label) {
-                target->addSeparator();
-            } else if (it.label[0] == '>') {
-                target = menu->addMenu(QString::fromUtf8(it.label + 1));
-            } else if (it.label[0] == '<') {
-                target = menu;
-            } else {
-                target->addAction(MakeAction(QString::fromUtf8(it.label), it.id));
-            }
+    // Both menus come from the command table; the window swaps them in ShowMenu.
+    const ui::CommandSink sink = [this](std::uint16_t id) { OnCommand(id); };
+    for (const ui::MenuKind kind : {ui::MenuKind::NoDocument, ui::MenuKind::Document}) {
+        ui::BuiltMenus built = ui::BuildMenus(this, kind, sink, {});
+        for (QAction* a : built.actions) m_actions.emplace(ui::ActionCommandId(a), a);
+        // The recent files go between the placeholder and the separator after it.
+        QAction* placeholder = built.recentFilePlaceholder;
+        placeholder->setObjectName(QStringLiteral("mruPlaceholder"));
+        const QList<QAction*> items = built.fileMenu->actions();
+        const qsizetype at = items.indexOf(placeholder);
+        if (at >= 0 && at + 1 < items.size())
+            items[at + 1]->setObjectName(QStringLiteral("mruEnd"));
+        m_fileMenus.push_back(built.fileMenu);
+        if (QMenu* w = built.windowMenu) {
+            connect(w, &QMenu::aboutToShow, this, [this, w] { FillWindowMenu(w); });
+            m_windowMenus.push_back(w);
         }
-    };
-    auto viewMenu = [this](bool documentMenu) {
-        auto* m = new QMenu(QStringLiteral("表示(&V)"), this);
-        if (documentMenu) {
-            m->addAction(MakeAction(QStringLiteral("文字数のカウント(&C)"), 32809));
-            m->addSeparator();
-        }
-        QAction* tb = MakeAction(QStringLiteral("ツールバー(&T)"), cmd::ID_VIEW_TOOLBAR);
-        QAction* sb = MakeAction(QStringLiteral("ステータス バー(&S)"), cmd::ID_VIEW_STATUS_BAR);
-        m->addAction(tb);
-        m->addAction(sb);
-        return m;
-    };
-    auto optionsMenu = [this, &fill](bool documentMenu) {
-        auto* m = new QMenu(QStringLiteral("ｵﾌﾟｼｮﾝ(&O)"), this);
-        fill(m, {{"設定(&S)...", cmd::ID_OPTIONS_SETTINGS},
-                 {"エディタの設定(&D)...", cmd::ID_OPTIONS_EDITOR},
-                 {nullptr, 0},
-                 {"エディタの起動(&E)", cmd::ID_OPTIONS_RUN_EDITOR}});
-        if (documentMenu)
-            m->addAction(
-                MakeAction(QStringLiteral("キーカスタマイズ(&K)"), cmd::ID_OPTIONS_KEY_CUSTOMIZE));
-        return m;
-    };
-
-    // Menu 2: no document window.
-    {
-        auto* edit = new QMenu(QStringLiteral("編集(&E)"), this);
-        edit->addAction(MakeAction(QStringLiteral("貼り付け(&P)"), cmd::ID_EDIT_PASTE));
-        m_menu2 = {MakeFileMenu(false), edit, viewMenu(false), optionsMenu(false), MakeHelpMenu()};
+        (kind == ui::MenuKind::Document ? m_menu3 : m_menu2) = built.topLevel;
     }
-    // Menu 3: a document window is active. Its third entry is the formatting menu, which the
-    // view also shows on the right button.
-    {
-        auto* edit = new QMenu(QStringLiteral("編集(&E)"), this);
-        fill(edit, {{"アンドゥ(&U)", cmd::ID_EDIT_UNDO},
-                    {nullptr, 0},
-                    {"コピー(&C)", cmd::ID_EDIT_COPY},
-                    {"貼り付け(&P)", cmd::ID_EDIT_PASTE},
-                    {nullptr, 0},
-                    {"対象行選択(&T)...", cmd::ID_EDIT_TARGET_LINES},
-                    {"排他選択(&H)", cmd::ID_EDIT_EXCLUSIVE},
-                    {"全て選択(&A)", cmd::ID_EDIT_SELECT_ALL_LINES}});
-        auto* format = new QMenu(QStringLiteral("整形(&F)"), this);
-        format->setObjectName(QStringLiteral("formatMenu"));
-        fill(format, {{"折り返し(&O)...", 32784},
-                      {"ｲﾝﾃﾞﾝﾄ折り返し(&J)...", 32801},
-                      {nullptr, 0},
-                      {"カット(&K)...", 32772},
-                      {nullptr, 0},
-                      {"一行化(&T)", 32791},
-                      {nullptr, 0},
-                      {"インデント(&I)...", 32773},
-                      {nullptr, 0},
-                      {"文字の埋め込み(&U)...", 32770},
-                      {"連番の埋め込み(&R)...", 32771},
-                      {nullptr, 0},
-                      {"文字の挿入(&S)...", 32775},
-                      {"文字の削除(&D)...", 32776},
-                      {"最後に文字を追加(&A)", 32825},
-                      {"行の削除", 32824},
-                      {nullptr, 0},
-                      {"空白行の削除(&L)", 32799},
-                      {"複数空行を1行に(&O)", 32800},
-                      {"空白のみの行の空白削除", 32822},
-                      {nullptr, 0},
-                      {"先頭の空白を削除(&F)", 32797},
-                      {"後方の空白を削除(&B)", 32798},
-                      {nullptr, 0},
-                      {"置換(&P)...", 32783},
-                      {"複雑な置換(&H)...", 32827}});
-        auto* convert = new QMenu(QStringLiteral("変換(&C)"), this);
-        fill(convert, {{">全角→半角", 0},
-                       {"全て変換(&H)", 32829},
-                       {"ｱﾙﾌｧﾍﾞｯﾄ(&A)", 32817},
-                       {"数字(&N)", 32820},
-                       {"カナ(&K)", 32821},
-                       {"<", 0},
-                       {">半角→全角", 0},
-                       {"全て変換(&Z)", 32830},
-                       {"ｱﾙﾌｧﾍﾞｯﾄ(&A)", 32818},
-                       {"数字(&Z)", 32819},
-                       {"カナ(&Z)", 32816},
-                       {"<", 0},
-                       {nullptr, 0},
-                       {">大文字小文字変換(&L)", 0},
-                       {"小文字→大文字(&U)", 32777},
-                       {"大文字→小文字(&L)", 32778},
-                       {nullptr, 0},
-                       {"全角小文字→全角大文字(&V)", 32779},
-                       {"全角大文字→全角小文字(&M)", 32780},
-                       {"<", 0},
-                       {nullptr, 0},
-                       {"ひらがな→カタカナ(&K)", 32781},
-                       {"カタカナ→ひらがな(&R)", 32782},
-                       {nullptr, 0},
-                       {"JIS→シフトJIS(&S)", 32785},
-                       {"シフトJIS→JIS(&J)", 32786},
-                       {nullptr, 0},
-                       {"EUC→シフトJIS(&E)", 32794},
-                       {"シフトJIS→EUC(&F)", 32795},
-                       {nullptr, 0},
-                       {"URL形式(%)→シフトJIS(&U)", 32787},
-                       {"URL形式(=)→シフトJIS(&T)", 32796},
-                       {nullptr, 0},
-                       {"CR→改行変換(&M)", 32808},
-                       {"LF→改行変換(&A)", 32823},
-                       {nullptr, 0},
-                       {">文字→コード", 0},
-                       {"コード化(&C)", 32789},
-                       {"JIS(&D)", 32790},
-                       {"<", 0},
-                       {">コード→文字", 0},
-                       {"文字化(&S)", 32804},
-                       {"JIS(&J)", 32805},
-                       {"<", 0}});
-        m_menu3 = {
-            MakeFileMenu(true), edit,          format, convert, viewMenu(true), optionsMenu(true),
-            MakeWindowMenu(),   MakeHelpMenu()};
-        m_pFormatMenu = format;
-    }
+    m_pFormatMenu = m_menu3.at(ui::kFormatMenuIndex);
+    m_pFormatMenu->setObjectName(QStringLiteral("formatMenu"));
     for (const auto* list : {&m_menu2, &m_menu3})
         for (QMenu* m : *list) connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-
-    // Prompts of the commands this window already runs.
-    const std::pair<std::uint16_t, const char*> prompts[] = {
-        {cmd::ID_FILE_OPEN, "保存されているﾌｧｲﾙを開く"},
-        {cmd::ID_FILE_CLOSE, "作業中のｳｨﾝﾄﾞｳを閉じる"},
-        {cmd::ID_FILE_SAVE, "作業中のﾌｧｲﾙを上書きして保存"},
-        {cmd::ID_FILE_SAVE_AS, "作業中のﾌｧｲﾙを新しい名前で保存"},
-        {cmd::ID_FILE_REVERT, "ファイルを再読み込みし、最初の状態に戻します"},
-        {cmd::ID_FILE_MRU_FILE1, "この文書を開く"},
-        {cmd::ID_APP_EXIT, "QUILLORY を終了し、文書の保存を確認"},
-        {cmd::ID_EDIT_COPY, "選択した範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存"},
-        {cmd::ID_EDIT_PASTE, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容をｶｰｿﾙのある位置に貼り付け"},
-        {cmd::ID_EDIT_UNDO, "直前に行った動作を戻す"},
-        {cmd::ID_EDIT_SELECT_ALL_LINES, "全てのﾃｷｽﾄを処理対象とします"},
-        {cmd::ID_WINDOW_NEW, "新しい文書ｳｨﾝﾄﾞｳを開く"},
-        {cmd::ID_WINDOW_ARRANGE, "ｳｨﾝﾄﾞｳの下部にｱｲｺﾝを整列"},
-        {cmd::ID_WINDOW_CASCADE, "ｳｨﾝﾄﾞｳを重ねて表示"},
-        {cmd::ID_WINDOW_TILE_HORZ, "ｳｨﾝﾄﾞｳを水平に並べて表示"},
-        {cmd::ID_WINDOW_TILE_VERT, "ｳｨﾝﾄﾞｳを垂直に並べて表示"},
-        {cmd::ID_APP_ABOUT, "ﾌﾟﾛｸﾞﾗﾑ情報､ﾊﾞｰｼﾞｮﾝ､版権の表示"},
-        {cmd::ID_HELP_INDEX, "ﾍﾙﾌﾟ項目を表示"},
-        {cmd::ID_HELP_KEYWORD, "ヘルプを指定された文字列で検索します"},
-        {cmd::ID_VIEW_TOOLBAR, "ﾂｰﾙﾊﾞｰの表示または非表示"},
-        {cmd::ID_VIEW_STATUS_BAR, "ｽﾃｰﾀｽﾊﾞｰの表示または非表示"},
-    };
-    for (const auto& [id, prompt] : prompts) {
-        auto range = m_actions.equal_range(id);
-        for (auto it = range.first; it != range.second; ++it)
-            it->second->setStatusTip(QString::fromUtf8(prompt));
-    }
 }
 
 void CMainFrame::BuildToolBar() {
     m_pToolBar = addToolBar(QStringLiteral("ツールバー"));
     m_pToolBar->setObjectName(QStringLiteral("toolBar"));
-    m_pToolBar->setIconSize(QSize(16, 15));
     m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    QStyle* st = style();
-    struct Button {
-        std::uint16_t id;  // 0: separator
-        const char* glyph;
-        const char* tip;
-    };
-    static const Button kButtons[] = {
-        {cmd::ID_FILE_OPEN, nullptr, "開く"},
-        {cmd::ID_FILE_SAVE, nullptr, "上書き保存"},
-        {0, nullptr, nullptr},
-        {cmd::ID_EDIT_COPY, "写", "コピー"},
-        {cmd::ID_EDIT_PASTE, "貼", "貼り付け"},
-        {0, nullptr, nullptr},
-        {cmd::ID_FILE_PRINT, "印", "印刷"},
-        {0, nullptr, nullptr},
-        {cmd::ID_EDIT_TARGET_LINES, "対", "対象行選択"},
-        {cmd::ID_EDIT_SELECT_ALL_LINES, "全", "全て選択"},
-        {0, nullptr, nullptr},
-        {32784, "折", "折り返し"},
-        {32801, "ｲ", "ｲﾝﾃﾞﾝﾄ折り返し"},
-        {0, nullptr, nullptr},
-        {32791, "一", "一行化"},
-        {0, nullptr, nullptr},
-        {32773, "→", "インデント"},
-        {0, nullptr, nullptr},
-        {32799, "空", "空白行の削除"},
-        {32800, "複", "複数空行を1行に"},
-        {0, nullptr, nullptr},
-        {32797, "先", "先頭の空白を削除"},
-        {32798, "後", "後方の空白を削除"},
-        {0, nullptr, nullptr},
-        {cmd::ID_HELP_INDEX, nullptr, "目次"},
-    };
-    for (const Button& b : kButtons) {
-        if (b.id == 0) {
-            m_pToolBar->addSeparator();
-            continue;
-        }
-        QIcon icon;
-        if (b.id == cmd::ID_FILE_OPEN)
-            icon = st->standardIcon(QStyle::SP_DialogOpenButton);
-        else if (b.id == cmd::ID_FILE_SAVE)
-            icon = st->standardIcon(QStyle::SP_DialogSaveButton);
-        else if (b.id == cmd::ID_HELP_INDEX)
-            icon = st->standardIcon(QStyle::SP_DialogHelpButton);
-        else
-            icon = TextIcon(QString::fromUtf8(b.glyph), QColor(0, 0, 128));
-        QAction* a = MakeAction(QString::fromUtf8(b.tip), b.id);
-        a->setIcon(icon);
-        a->setToolTip(QString::fromUtf8(b.tip));
-        m_pToolBar->addAction(a);
-    }
+    for (QAction* a : ui::BuildToolBar(m_pToolBar, [this](std::uint16_t id) { OnCommand(id); }))
+        m_actions.emplace(ui::ActionCommandId(a), a);
 }
 
 void CMainFrame::BuildAccelerators() {
-    struct Accel {
-        QKeySequence key;
-        std::uint16_t id;
-    };
-    const Accel accels[] = {
-        {QKeySequence(Qt::Key_Up), cmd::ID_VIEW_LINE_UP},
-        {QKeySequence(Qt::Key_Down), cmd::ID_VIEW_LINE_DOWN},
-        {QKeySequence(Qt::Key_PageUp), cmd::ID_VIEW_PAGE_UP},
-        {QKeySequence(Qt::Key_PageDown), cmd::ID_VIEW_PAGE_DOWN},
-        {QKeySequence(Qt::CTRL | Qt::Key_Insert), cmd::ID_EDIT_COPY},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), cmd::ID_EDIT_PASTE},
-        {QKeySequence(Qt::Key_F6), cmd::ID_NEXT_PANE},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F6), cmd::ID_PREV_PANE},
-    };
-    for (const Accel& a : accels) {
-        QAction* action = MakeAction(QString(), a.id);
-        action->setShortcut(a.key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        action->setObjectName(QStringLiteral("accel%1").arg(a.id));
-        addAction(action);
-    }
+    ui::BuildAccelerators(this, [this](std::uint16_t id) { OnCommand(id); });
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -455,7 +175,10 @@ bool CMainFrame::OnCommand(std::uint16_t id) {
         handled = frame->View()->OnCommand(id) ||
                   m_app.OnDocumentCommand(frame->GetDocument(), id) || frame->OnCommand(id);
     }
-    if (!handled) handled = OnFrameCommand(id) || m_app.OnCommand(id);
+    if (!handled)
+        handled = OnFrameCommand(id) ||
+                  (!ui::IsViewCommand(id) && ui::HandleHookedCommand(id, CommandContext())) ||
+                  m_app.OnCommand(id);
     UpdateCommandUI();
     return handled;
 }
@@ -466,11 +189,30 @@ bool CMainFrame::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
             m_app.OnUpdateDocumentCommand(frame->GetDocument(), id, ui))
             return true;
     }
+    // Commands other parts registered for this window or the application.
+    if (const ui::CommandInfo* c = ui::FindCommand(id);
+        c && c->kind == ui::CommandKind::Hooked && c->route != ui::Route::View) {
+        const ui::CommandState s = ui::UpdateCommand(CommandContext(), id);
+        ui.enabled = s.enabled;
+        ui.checkable = s.checkable;
+        ui.checked = s.checked;
+        return true;
+    }
     return OnUpdateFrameCommand(id, ui) || m_app.OnUpdateCommand(id, ui);
 }
 
 const CKeycustList* CMainFrame::KeyBindings() const {
     return &m_app.KeyBindings();
+}
+
+ui::CommandContext CMainFrame::CommandContext() const {
+    ui::CommandContext c;
+    c.parent = const_cast<CMainFrame*>(this);
+    if (CQuilloryFrame* f = ActiveFrame()) {
+        c.doc = &f->GetDocument();
+        c.view = f->View();
+    }
+    return c;
 }
 
 void CMainFrame::UpdateCommandUI() {
@@ -490,6 +232,9 @@ bool CMainFrame::OnFrameCommand(std::uint16_t id) {
             return true;
         case cmd::ID_HELP_KEYWORD:
             OnHelpKeyword();
+            return true;
+        case cmd::ID_OPTIONS_SETTINGS:
+            RunSettingsCommand(m_app.Profile(), this);
             return true;
         case cmd::ID_WINDOW_NEW:
             if (CQuilloryFrame* f = ActiveFrame()) m_app.CreateFrame(f->GetDocument());
@@ -521,6 +266,7 @@ bool CMainFrame::OnUpdateFrameCommand(std::uint16_t id, CCmdUI& ui) {
     switch (id) {
         case cmd::ID_EDIT_PASTE:
         case cmd::ID_HELP_KEYWORD:
+        case cmd::ID_OPTIONS_SETTINGS:
             ui.enabled = true;
             return true;
         case cmd::ID_WINDOW_NEW:

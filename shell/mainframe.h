@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/help.h"
+#include "ui/command_dispatch.h"
 #include "ui/view.h"
 
 class QLabel;
@@ -91,9 +92,8 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     void BuildAccelerators();
     void BuildStatusBar();
     QAction* MakeAction(const QString& label, std::uint16_t id);
-    QMenu* MakeFileMenu(bool documentMenu);
-    QMenu* MakeWindowMenu();
-    QMenu* MakeHelpMenu();
+    // What the command hooks see: the active document and view, if any, and this window.
+    ui::CommandContext CommandContext() const;
     void ShowMenu(int which);
     void OnSubWindowActivated(QMdiSubWindow* w);
     void FillWindowMenu(QMenu* menu);

@@ -211,6 +211,11 @@ bool HandleHookedCommand(std::uint16_t id, const CommandContext& context) {
     return true;
 }
 
+bool IsViewCommand(std::uint16_t id) {
+    const CommandInfo* c = FindCommand(id);
+    return c && c->route == Route::View;
+}
+
 bool NeedsDocument(std::uint16_t id) {
     const CommandInfo* c = FindCommand(id);
     return c && (c->route == Route::View || c->route == Route::Document ||

@@ -41,14 +41,18 @@ bool HasCommandHandler(std::uint16_t id);
 // (including its own scrolling and copy commands, which the view handles itself).
 bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent);
 
-// The main window's and application's hooked commands (editor, printer setup): true when a
-// registered handler ran.
+// Runs the handler registered for `id`: true when there is one. The view runs its own hooks
+// through HandleViewCommand; the main window passes on only those of other commands (editor,
+// printer setup), since a view's command has no target while no document window is open.
 bool HandleHookedCommand(std::uint16_t id, const CommandContext& context);
 
 // The update handlers: undo enabled exactly while m_bUndoAvailable is 1, the exclusive item
 // checked exactly while m_bExclusive is 1, view and document commands disabled without a
 // document. Bars and window lists are the main window's own business.
 CommandState UpdateCommand(const CommandContext& context, std::uint16_t id);
+
+// True for the commands the view handles.
+bool IsViewCommand(std::uint16_t id);
 
 // True for commands that only exist while a document window is open.
 bool NeedsDocument(std::uint16_t id);

@@ -16,6 +16,7 @@
 
 #include "convert/cp932.h"
 #include "res/strings.h"
+#include "ui/frame.h"
 
 namespace quillory::ui {
 
@@ -31,20 +32,11 @@ DialogRunner& Runner() {
     return runner;
 }
 
+// The program's one message box (whose own hook the window tests answer).
 int RealMessageBox(QWidget* parent, const QString& text, MessageKind kind) {
-    QMessageBox box(parent);
-    box.setWindowTitle(QString::fromUtf8(res::kAppTitle));
-    box.setText(text);
-    ApplyDialogColours(&box);
-    if (kind == MessageKind::Question) {
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
-    } else {
-        box.setIcon(QMessageBox::Warning);
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    return box.exec() == QMessageBox::Ok ? kIdOk : kIdCancel;
+    const QMessageBox::StandardButton answer = MessageBox(
+        parent, text, kind == MessageKind::Question ? MsgKind::Question : MsgKind::Exclamation);
+    return answer == QMessageBox::Ok ? kIdOk : kIdCancel;
 }
 
 // A signed decimal number with optional surrounding blanks, as the framework's exchange reads
@@ -223,6 +215,8 @@ void CQuilloryDialog::setVisible(bool visible) {
 void CQuilloryDialog::OnInitDialog() {
     UpdateData(false);
     adjustSize();
+    // The frame's size is known once the window exists; centring counts the whole window.
+    if (!windowHandle()) create();
     CenterOverParent(this);
 }
 
@@ -269,7 +263,11 @@ QPushButton* CQuilloryDialog::AddButton(int id, const QString& text) {
 }
 
 void CQuilloryDialog::AddToButtonColumn(QWidget* widget) {
-    m_buttons->addWidget(widget);
+    // Above the closing stretch once the layout is finished, so the column stays together.
+    if (m_ok)
+        m_buttons->insertWidget(m_buttons->count() - 1, widget);
+    else
+        m_buttons->addWidget(widget);
 }
 
 void CQuilloryDialog::FinishLayout(bool withCancel) {

@@ -158,11 +158,11 @@ void DrawLineEnd(QPainter& p, int cx, int y, int w, int h) {
     p.restore();
 }
 
-QString RulerText(int hscroll, int widest, int w) {
+QString RulerText(int hscroll, int widest, int w, int maxMarks) {
     QString ruler;
     if (w <= 0) return ruler;
     int c = hscroll / w;
-    const int end = widest / w;
+    const int end = c + std::min(widest / w - c, maxMarks);
     if (end > c) ruler.reserve(end - c);
     while (c < end) {
         ++c;

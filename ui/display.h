@@ -45,8 +45,9 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
 // The line-end arrow just right of a text `cx` pixels wide (integer divisions as on screen).
 void DrawLineEnd(QPainter& p, int cx, int y, int w, int h);
 
-// "-", "*" and "+" marks from the first visible column (hscroll / w + 1) while c < widest / w.
-QString RulerText(int hscroll, int widest, int w);
+// "-", "*" and "+" marks from the first visible column (hscroll / w + 1) while c < widest / w,
+// at most `maxMarks` of them (a bar shows only so many).
+QString RulerText(int hscroll, int widest, int w, int maxMarks = std::numeric_limits<int>::max());
 
 // "column,line" (1-based) of the pointer at (x, y) in client coordinates.
 QString PointerText(int x, int y, int hscroll, int vscroll, int w, int h);

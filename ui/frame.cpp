@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "res/strings.h"
+#include "ui/dialogs_base.h"
 #include "ui/display.h"
 #include "ui/view.h"
 
@@ -22,6 +23,7 @@ QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, Msg
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     QMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
+    ui::ApplyDialogColours(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -88,9 +88,8 @@ std::uint16_t ActionCommandId(const QAction* action) {
     return ok && id <= 0xFFFF ? static_cast<std::uint16_t>(id) : 0;
 }
 
-BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
-                        const CommandUpdate& update) {
-    bar->clear();
+BuiltMenus BuildMenus(QWidget* owner, MenuKind kind, const CommandSink& sink,
+                      const CommandUpdate& update) {
     BuiltMenus built;
     const auto entries = MenuEntries(kind);
     std::size_t i = 0;
@@ -99,13 +98,21 @@ BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
             ++i;
             continue;
         }
-        QMenu* menu = bar->addMenu(QString::fromUtf8(entries[i].caption));
+        auto* menu = new QMenu(QString::fromUtf8(entries[i].caption), owner);
         built.topLevel.push_back(menu);
         i = FillMenu(menu, entries, i, sink, update, &built);
     }
     if (!built.topLevel.empty()) built.fileMenu = built.topLevel.front();
     if (kind == MenuKind::Document && built.topLevel.size() >= 7)
         built.windowMenu = built.topLevel[6];
+    return built;
+}
+
+BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
+                        const CommandUpdate& update) {
+    bar->clear();
+    BuiltMenus built = BuildMenus(bar, kind, sink, update);
+    for (QMenu* menu : built.topLevel) bar->addMenu(menu);
     return built;
 }
 

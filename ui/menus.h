@@ -32,6 +32,12 @@ struct BuiltMenus {
     QMenu* windowMenu = nullptr;  // the document menu's: append the windows
 };
 
+// Menu 2 or 3 as top-level menus owned by `owner`, for a window that swaps them in and out of
+// its menu bar. Before a menu opens, the state of each of its items is refreshed through
+// `update` (an empty `update` leaves them as they are).
+BuiltMenus BuildMenus(QWidget* owner, MenuKind kind, const CommandSink& sink,
+                      const CommandUpdate& update);
+
 // Clears `bar` and fills it with menu 2 or 3. Before a menu opens, the state of each of its
 // items is refreshed through `update` (an empty `update` leaves them enabled).
 BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,

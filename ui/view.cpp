@@ -17,8 +17,10 @@
 #include "keys/ui/key_dispatch.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/print_commands.h"
 
 namespace quillory {
 
@@ -67,6 +69,8 @@ void CQuilloryView::OnInitialUpdate() {
     m_nCharHeight = m.charHeight;
     UpdateScrollSizes();
     viewport()->update();
+    // The print font is read from "PFont" now, once per view.
+    AttachPrintFont(this, m_doc.Profile());
 }
 
 CFrameHost* CQuilloryView::Host() const {
@@ -122,11 +126,19 @@ void CQuilloryView::UpdateScrollSizes() {
     vs->setPageStep(m_pageSize.height());
     vs->setRange(0, std::max(0, m_totalSize.height() - viewport()->height()));
 
-    m_strRuler = display::RulerText(hs->value(), m_totalSize.width(), w);
+    m_nRulerScroll = hs->value();
     if (CQuilloryFrame* frame = ParentFrame()) {
+        // A line of megabytes would make a ruler of millions of marks; the bar shows only
+        // the ones over the window.
         QLabel* ruler = frame->PositionBar()->Ruler();
-        if (ruler->text() != m_strRuler) ruler->setText(m_strRuler);
+        const int fits = std::max(ruler->width(), viewport()->width()) / std::max(w, 1) + 2;
+        const QString text = display::RulerText(m_nRulerScroll, m_totalSize.width(), w, fits);
+        if (ruler->text() != text) ruler->setText(text);
     }
+}
+
+QString CQuilloryView::Ruler() const {
+    return display::RulerText(m_nRulerScroll, m_totalSize.width(), m_nCharWidth);
 }
 
 void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
@@ -257,6 +269,8 @@ void CQuilloryView::ScrollVertically(int delta) {
 }
 
 bool CQuilloryView::OnCommand(std::uint16_t id) {
+    // The document commands of the command table (and the view hooks registered with it).
+    if (ui::HandleViewCommand(m_doc, id, this)) return true;
     switch (id) {
         case cmd::ID_VIEW_LINE_DOWN:
             ScrollVertically(m_lineSize.height());
@@ -291,15 +305,20 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             return true;  // a document window has one pane
-        case cmd::ID_OPTIONS_KEY_CUSTOMIZE:
-            // The dialog the key bindings registered.
-            return ui::HandleHookedCommand(id, ui::CommandContext{&m_doc, this, this});
         default:
             return false;
     }
 }
 
 bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+    if (const ui::CommandInfo* c = ui::FindCommand(id);
+        c && c->route == ui::Route::View && c->kind != ui::CommandKind::Own) {
+        const ui::CommandState s = ui::UpdateCommand({&m_doc, this, this}, id);
+        ui.enabled = s.enabled;
+        ui.checkable = s.checkable;
+        ui.checked = s.checked;
+        return true;
+    }
     switch (id) {
         case cmd::ID_EDIT_UNDO:
             ui.enabled = m_doc.m_bUndoAvailable != 0;
@@ -319,9 +338,6 @@ bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             ui.enabled = true;
-            return true;
-        case cmd::ID_OPTIONS_KEY_CUSTOMIZE:
-            ui.enabled = ui::HasCommandHandler(id);
             return true;
         default:
             return false;

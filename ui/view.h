@@ -122,7 +122,8 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     QPoint ScrollPosition() const;
     void ScrollToPosition(QPoint pos);
     QSize TotalSize() const { return m_totalSize; }
-    const QString& Ruler() const { return m_strRuler; }
+    // The whole ruler from the first visible column; the bar shows as much of it as fits.
+    QString Ruler() const;
     // The popup shown by the last right-button press (for the window's own checks).
     QMenu* LastContextMenu() const { return m_pLastContextMenu; }
 
@@ -156,7 +157,7 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     QSize m_totalSize{100, 100};
     QSize m_pageSize;
     QSize m_lineSize;
-    QString m_strRuler;
+    int m_nRulerScroll = 0;  // the ruler's start, from the horizontal scroll position
     QMenu* m_pLastContextMenu = nullptr;
     std::shared_ptr<CQuilloryDoc> m_keepAlive;  // destroyed after the view has left the doc
 };

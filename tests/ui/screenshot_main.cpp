@@ -1,9 +1,10 @@
 // Starts the program on a file, selects some target lines and saves a picture of the screen
-// (run by hand under Xvfb: screenshot OUT.png FILE [help]).
+// (run by hand under Xvfb: screenshot OUT.png FILE [help|menu]).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -33,7 +34,21 @@ int main(int argc, char* argv[]) {
         doc.UpdateAllViews();
         main->SetMessageText(QStringLiteral("12,4"));
     }
-    const bool help = argc > 3 && QByteArray(argv[3]) == "help";
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    const bool help = mode == "help";
+    if (mode == "menu") {
+        if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
+            f->showMaximized();
+            QTimer::singleShot(300, [f] {
+                QWidget* vp = f->View()->viewport();
+                const QPoint at(200, 90);
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                                  QPointF(vp->mapToGlobal(at)), Qt::RightButton, Qt::RightButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(vp, &press);
+            });
+        }
+    }
     if (help) {
         main->OnHelpKeyword();
         if (QWidget* h = main->HelpWindow()) h->setGeometry(60, 40, 820, 540);

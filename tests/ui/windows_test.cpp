@@ -202,6 +202,48 @@ class WindowsTest : public QObject {
         QVERIFY(listed);
     }
 
+    void windowMenuArrangesAndLists() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        OpenLines("a\r\n", "a.txt");
+        OpenLines("b\r\n", "b.txt");
+        const QRect area = main->MdiArea()->viewport()->rect();
+        main->OnCommand(cmd::ID_WINDOW_TILE_HORZ);
+        const QList<QMdiSubWindow*> windows = main->MdiArea()->subWindowList();
+        QCOMPARE(windows.size(), 2);
+        // One above the other, together filling the area.
+        QCOMPARE(windows[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+        QCOMPARE(windows[1]->geometry().bottomRight(), area.bottomRight());
+        QCOMPARE(windows[1]->y(), area.height() / 2);
+        main->OnCommand(cmd::ID_WINDOW_TILE_VERT);
+        QCOMPARE(windows[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+        QCOMPARE(windows[1]->geometry().bottomRight(), area.bottomRight());
+        // The window menu lists the open windows with the active one checked.
+        QMenu* windowMenu = main->Menu3().at(6);
+        emit windowMenu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : windowMenu->actions())
+            if (a->property("windowList").toBool() && !a->isSeparator())
+                listed << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(listed, (QStringList{"&1 a.txt", "&2 b.txt*"}));
+    }
+
+    void recentFileCommandOpensTheFile() {
+        WriteBytes(File("old.txt"), "o\r\n");
+        CSettingsStore(ConfPath().toStdString())
+            .WriteProfileString("Recent File List", "File1", File("old.txt").toStdString());
+        CQuilloryApp& app = Start();
+        QCOMPARE(app.RecentFiles(), QStringList{File("old.txt")});
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1));
+        QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("old.txt"));
+        // A recent file that went away: the message, and it leaves the list.
+        QFile::remove(File("old.txt"));
+        app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);
+        app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        QVERIFY(app.RecentFiles().isEmpty());
+    }
+
     void aboutBox() {
         CQuilloryApp& app = Start();
         QString title;
@@ -252,6 +294,10 @@ class WindowsTest : public QObject {
         const QString r = display::RulerText(hscroll, widest, 7);
         QCOMPARE(r.left(begins.size()), begins);
         QCOMPARE(r.size(), length);
+        // What a bar can show: the same start, no more marks than asked for.
+        const QString bar = display::RulerText(hscroll, widest + 10000000 * 7, 7, 50);
+        QCOMPARE(bar.size(), 50);
+        QCOMPARE(bar.left(begins.size()), begins);
     }
 
     void rulerInPositionBar() {
@@ -271,7 +317,12 @@ class WindowsTest : public QObject {
         wide->View()->ScrollToPosition(QPoint(3 * w, 0));
         QVERIFY(wide->PositionBar()->Ruler()->text().startsWith("-*----+"));
         QCOMPARE(wide->View()->TotalSize().width(), 300 * w);
-        QCOMPARE(wide->PositionBar()->Ruler()->text().size(), 297);
+        QCOMPARE(wide->View()->Ruler().size(), 297);
+        // The bar holds the marks over the window; a longer line does not lengthen them.
+        const QString shown = wide->PositionBar()->Ruler()->text();
+        QVERIFY(wide->View()->Ruler().startsWith(shown));
+        QVERIFY(shown.size() * w >= wide->PositionBar()->Ruler()->width());
+        QVERIFY(shown.size() < 297);
     }
 
     void pointerPosition() {
