@@ -372,6 +372,12 @@ class KeysUiTest : public QObject {
         QCOMPARE(cmd(Qt::Key_F6, Qt::ControlModifier), 32770);
         QCOMPARE(cmd(Qt::Key_0, Qt::AltModifier | Qt::KeypadModifier), 32771);
         QCOMPARE(cmd(Qt::Key_0, Qt::AltModifier), 0);
+        CKeycustList onlyF1;
+        onlyF1.Add(CKeycust(112, 0, 0, 0, 57601));
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QKeyEvent shiftF1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
+        QCOMPARE(BoundCommandForKey(onlyF1, f1), 57601);
+        QCOMPARE(BoundCommandForKey(onlyF1, shiftF1), 0);
         QVERIFY(IsAcceleratorKey(45, false, false, true));
         QVERIFY(IsAcceleratorKey(117, false, true, false));
         QVERIFY(!IsAcceleratorKey(117, true, false, false));
