@@ -172,6 +172,11 @@ class KeysAppTest : public QObject {
     // The menu item opens the dialog over the main window; an assignment made there works at
     // the next key press and shows in the menu at once, even after Escape.
     void customizeMenuItemOpensTheDialog() {
+        WriteKeys(File("quillory.key"), {CKeycust(114, 0, 0, 0, 32784)});  // F3 -> 折り返し
+        const QByteArray fileBefore = [&] {
+            QFile f(File("quillory.key"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
         CQuilloryApp& app = Start();
         CQuilloryView* view = OpenDocument();
         QVERIFY(view);
@@ -200,7 +205,15 @@ class KeysAppTest : public QObject {
         view->setFocus();
         QTest::keyClick(view, Qt::Key_F2, Qt::ControlModifier);
         QCOMPARE(doc.m_bExclusive, 1 - before);
-        QVERIFY(!QFile::exists(File("quillory.key")));  // cancelled: nothing written
+        // Cancelled: nothing written, and the next run has the file's bindings again.
+        QFile f(File("quillory.key"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), fileBefore);
+        Stop();
+        CQuilloryApp& again = Start();
+        QCOMPARE(again.KeyBindings().GetSize(), 1);
+        QCOMPARE(again.KeyBindings().FindCommand(113, 0, 0, 1), 0u);
+        QCOMPARE(again.KeyBindings().FindCommand(114, 0, 0, 0), 32784u);
     }
 };
 
