@@ -1,0 +1,138 @@
+// The document's form operations: they touch the target lines only, empty lines included for
+// the ASCII case operations, record undo and mark the document modified.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/doc.h"
+#include "tests/forms/sjis_text.h"
+
+namespace quillory {
+namespace {
+
+using testing::Sj;
+using Lines = std::vector<std::string>;
+
+struct Operation {
+    const char* name;
+    std::function<void(CQuilloryDoc&)> run;
+    const char* sample;    // UTF-8 text the operation changes
+    const char* expected;  // what it becomes
+};
+
+const std::vector<Operation>& Operations() {
+    static const std::vector<Operation> ops = {
+        {"ToHalfWidth(All)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::All); }, "ガＡ１",
+         "ｶﾞA1"},
+        {"ToHalfWidth(Alphabet)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Alphabet); },
+         "ガＡ１", "ガA１"},
+        {"ToHalfWidth(Digits)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Digits); }, "ガＡ１",
+         "ガＡ1"},
+        {"ToHalfWidth(Kana)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Kana); }, "ガＡ１",
+         "ｶﾞＡ１"},
+        {"ToFullWidth(All)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::All); }, "ｶﾞA1",
+         "ガＡ１"},
+        {"ToFullWidth(Alphabet)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Alphabet); },
+         "ｶﾞA1", "ｶﾞＡ1"},
+        {"ToFullWidth(Digits)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Digits); }, "ｶﾞA1",
+         "ｶﾞA１"},
+        {"ToFullWidth(Kana)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Kana); }, "ｶﾞA1",
+         "ガA1"},
+        {"UpperAscii", [](CQuilloryDoc& d) { d.UpperAscii(); }, "aａ", "Aａ"},
+        {"LowerAscii", [](CQuilloryDoc& d) { d.LowerAscii(); }, "AＡ", "aＡ"},
+        {"UpperWide", [](CQuilloryDoc& d) { d.UpperWide(); }, "aａ", "AＡ"},
+        {"LowerWide", [](CQuilloryDoc& d) { d.LowerWide(); }, "AＡ", "aａ"},
+        {"HiraganaToKatakana", [](CQuilloryDoc& d) { d.HiraganaToKatakana(); }, "かカ", "カカ"},
+        {"KatakanaToHiragana", [](CQuilloryDoc& d) { d.KatakanaToHiragana(); }, "かカ", "かか"},
+    };
+    return ops;
+}
+
+void Load(CQuilloryDoc& doc, const Lines& lines) {
+    LineList list;
+    for (const auto& l : lines) list.push_back(l);
+    doc.SetLines(std::move(list));
+}
+
+Lines Content(const CQuilloryDoc& doc) {
+    return doc.m_lines.ToStrings();
+}
+
+TEST(DocForms, TargetLinesOnlyThenUndo) {
+    for (const auto& op : Operations()) {
+        SCOPED_TRACE(op.name);
+        CMemoryProfile profile;
+        CQuilloryDoc doc(profile);
+        const std::string s = Sj(op.sample), e = Sj(op.expected);
+        // Lines 1-6, the range 2-5; line 3 is empty.
+        Load(doc, {s, s, "", s, s, s});
+        doc.SetTargetConditions(2, 5, "", 1);
+        doc.SetModifiedFlag(false);
+        op.run(doc);
+        EXPECT_EQ(Content(doc), (Lines{s, e, "", e, e, s}));
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.m_bUndoAvailable, 1);
+        doc.RestoreUndo();
+        EXPECT_EQ(Content(doc), (Lines{s, s, "", s, s, s}));
+
+        // The exclusive switch inverts the choice.
+        doc.m_bExclusive = 1;
+        op.run(doc);
+        EXPECT_EQ(Content(doc), (Lines{e, s, "", s, s, e}));
+    }
+}
+
+TEST(DocForms, EmptyTargetLinesStayEmptyAndMarkModified) {
+    for (const auto& op : Operations()) {
+        SCOPED_TRACE(op.name);
+        CMemoryProfile profile;
+        CQuilloryDoc doc(profile);
+        Load(doc, {"", "", ""});
+        doc.SetModifiedFlag(false);
+        op.run(doc);
+        EXPECT_EQ(Content(doc), (Lines{"", "", ""}));
+        EXPECT_TRUE(doc.IsModified());
+        doc.RestoreUndo();
+        EXPECT_EQ(Content(doc), (Lines{"", "", ""}));
+    }
+}
+
+TEST(DocForms, EmptyDocumentStillTakesSnapshot) {
+    for (const auto& op : Operations()) {
+        SCOPED_TRACE(op.name);
+        CMemoryProfile profile;
+        CQuilloryDoc doc(profile);
+        Load(doc, {});
+        op.run(doc);
+        EXPECT_EQ(doc.GetLineCount(), 0u);
+        EXPECT_EQ(doc.m_bUndoAvailable, 1);
+        EXPECT_TRUE(doc.IsModified());
+    }
+}
+
+TEST(DocForms, SearchStringSelectsLines) {
+    // Only lines holding the search string are converted; the search is bytewise.
+    CMemoryProfile profile;
+    CQuilloryDoc doc(profile);
+    Load(doc, {"abc x", "abc", "x abc"});
+    doc.SetTargetConditions(1, 3, "x", 1);
+    doc.UpperAscii();
+    EXPECT_EQ(Content(doc), (Lines{"ABC X", "abc", "X ABC"}));
+}
+
+TEST(DocForms, LeadByteAtEndOfLine) {
+    CMemoryProfile profile;
+    CQuilloryDoc doc(profile);
+    Load(doc, {"a\x82", "b\x82"});
+    doc.SetTargetConditions(1, 1, "", 1);
+    doc.UpperAscii();  // in place: the lone lead byte stays
+    EXPECT_EQ(Content(doc), (Lines{"A\x82", "b\x82"}));
+    doc.SetTargetConditions(1, 2, "", 1);
+    doc.UpperWide();  // a line converter: it is dropped
+    EXPECT_EQ(Content(doc), (Lines{"A", "B"}));
+}
+
+}  // namespace
+}  // namespace quillory

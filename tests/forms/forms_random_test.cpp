@@ -1,0 +1,189 @@
+// Seeded random bytes through every form conversion; built with the address and undefined
+// behaviour sanitizers, so any read past a line or overflow fails the run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/forms.h"
+#include "convert/sjis.h"
+#include "core/doc.h"
+#include "tests/forms/sjis_text.h"
+
+namespace quillory::forms {
+namespace {
+
+using testing::Hex;
+
+// Mostly bytes the conversions care about: lead bytes of the rows they map, trail bytes,
+// half-width kana and marks, letters and digits, and bytes no table holds.
+std::string RandomLine(std::mt19937& rng) {
+    static const unsigned char palette[] = {
+        0x81, 0x82, 0x83, 0x84, 0x87, 0x9F, 0xE0, 0xEE, 0xFA, 0xFC, 0x40, 0x4F, 0x5B,
+        0x60, 0x7E, 0x7F, 0x80, 0x8A, 0x8F, 0x9E, 0xA0, 0xB6, 0xCA, 0xDE, 0xDF, 0xF0,
+        0xFD, 0xFF, 0x00, 0x0A, 0x0D, 0x20, 0x30, 0x39, 0x41, 0x5A, 0x61, 0x7A, 0x5C};
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> any(0, 255);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof palette - 1);
+    std::uniform_int_distribution<int> shortLen(0, 40);
+    const std::size_t len = kind(rng) == 0 ? std::size_t(shortLen(rng)) * 50 : shortLen(rng);
+    std::string s;
+    s.reserve(len);
+    for (std::size_t i = 0; i < len; ++i) {
+        const int k = kind(rng);
+        s += static_cast<char>(k < 4 ? any(rng) : palette[pick(rng)]);
+    }
+    return s;
+}
+
+bool EndsWithLoneLead(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) i = sjis::NextChar(s, i);
+    return i > s.size();
+}
+
+using Converter = std::function<void(std::string_view, std::string&)>;
+struct Named {
+    const char* name;
+    Converter convert;
+    enum Growth { Shrinks, Grows, SameSize } growth;
+};
+
+std::vector<Named> Converters() {
+    auto half = [](Width m) -> Converter {
+        return [m](std::string_view in, std::string& out) { ToHalfWidth(in, out, m); };
+    };
+    auto full = [](Width m) -> Converter {
+        return [m](std::string_view in, std::string& out) { ToFullWidth(in, out, m); };
+    };
+    return {
+        {"half_all", half(Width::All), Named::Shrinks},
+        {"half_alphabet", half(Width::Alphabet), Named::Shrinks},
+        {"half_digits", half(Width::Digits), Named::Shrinks},
+        {"half_kana", half(Width::Kana), Named::Shrinks},
+        {"full_all", full(Width::All), Named::Grows},
+        {"full_alphabet", full(Width::Alphabet), Named::Grows},
+        {"full_digits", full(Width::Digits), Named::Grows},
+        {"full_kana", full(Width::Kana), Named::Grows},
+        {"upper_wide", UpperWide, Named::SameSize},
+        {"lower_wide", LowerWide, Named::SameSize},
+        {"hiragana_to_katakana", HiraganaToKatakana, Named::SameSize},
+        {"katakana_to_hiragana", KatakanaToHiragana, Named::SameSize},
+    };
+}
+
+std::string Apply(const Converter& c, std::string_view in) {
+    std::string out;
+    c(in, out);
+    return out;
+}
+
+constexpr int kLines = 20000;
+
+TEST(FormsRandom, LineConverters) {
+    for (const auto& c : Converters()) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(12345);
+        for (int n = 0; n < kLines; ++n) {
+            const std::string in = RandomLine(rng);
+            // Exactly sized copy, so that reading past the end is caught.
+            const std::vector<char> exact(in.begin(), in.end());
+            const std::string out = Apply(c.convert, std::string_view(exact.data(), exact.size()));
+            const std::size_t whole = in.size() - (EndsWithLoneLead(in) ? 1 : 0);
+            switch (c.growth) {
+                case Named::Shrinks:
+                    ASSERT_LE(out.size(), whole) << Hex(in);
+                    break;
+                case Named::Grows:
+                    ASSERT_LE(out.size(), 2 * whole) << Hex(in);
+                    break;
+                case Named::SameSize:
+                    ASSERT_EQ(out.size(), whole) << Hex(in);
+                    break;
+            }
+            ASSERT_FALSE(EndsWithLoneLead(out)) << Hex(in);
+            // What a conversion leaves has nothing more for it to take.
+            ASSERT_EQ(Apply(c.convert, out), out) << Hex(in);
+        }
+    }
+}
+
+TEST(FormsRandom, PairedConversionsUndoEachOther) {
+    std::mt19937 rng(777);
+    for (int n = 0; n < kLines; ++n) {
+        const std::string in = RandomLine(rng);
+        const std::string lower = Apply(LowerWide, in);
+        ASSERT_EQ(Apply(LowerWide, Apply(UpperWide, in)), lower) << Hex(in);
+        ASSERT_EQ(Apply(UpperWide, lower), Apply(UpperWide, in)) << Hex(in);
+        const std::string hira = Apply(KatakanaToHiragana, in);
+        ASSERT_EQ(Apply(KatakanaToHiragana, Apply(HiraganaToKatakana, in)), hira) << Hex(in);
+    }
+}
+
+TEST(FormsRandom, AsciiCaseInPlace) {
+    std::mt19937 rng(99);
+    for (int n = 0; n < kLines; ++n) {
+        const std::string in = RandomLine(rng);
+        std::vector<char> upper(in.begin(), in.end());
+        UpperAsciiInPlace(upper.data(), upper.size());
+        std::vector<char> lower(in.begin(), in.end());
+        LowerAsciiInPlace(lower.data(), lower.size());
+        // Only one-byte letters change, and only their case bit.
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            ASSERT_EQ(upper[i] & ~0x20, in[i] & ~0x20) << Hex(in);
+            ASSERT_EQ(lower[i] & ~0x20, in[i] & ~0x20) << Hex(in);
+        }
+        std::string u(upper.begin(), upper.end());
+        ASSERT_FALSE(UpperAsciiInPlace(u.data(), u.size())) << Hex(in);
+    }
+}
+
+TEST(FormsRandom, DocumentOperations) {
+    const std::vector<std::function<void(CQuilloryDoc&)>> ops = {
+        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::All); },
+        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Alphabet); },
+        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Digits); },
+        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Kana); },
+        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::All); },
+        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Alphabet); },
+        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Digits); },
+        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Kana); },
+        [](CQuilloryDoc& d) { d.UpperAscii(); },
+        [](CQuilloryDoc& d) { d.LowerAscii(); },
+        [](CQuilloryDoc& d) { d.UpperWide(); },
+        [](CQuilloryDoc& d) { d.LowerWide(); },
+        [](CQuilloryDoc& d) { d.HiraganaToKatakana(); },
+        [](CQuilloryDoc& d) { d.KatakanaToHiragana(); },
+    };
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<int> line(-2, 60);
+    std::uniform_int_distribution<int> interval(1, 4);
+    CMemoryProfile profile;
+    for (int round = 0; round < 40; ++round) {
+        CQuilloryDoc doc(profile);
+        LineList lines;
+        for (int i = 0; i < 50; ++i) lines.push_back(RandomLine(rng));
+        doc.SetLines(lines);
+        doc.SetTargetConditions(line(rng), line(rng), "", interval(rng));
+        doc.m_bExclusive = round & 1;
+        for (const auto& op : ops) {
+            const auto before = doc.m_lines.ToStrings();
+            std::vector<int> target;
+            for (std::size_t i = 0; i < before.size(); ++i) target.push_back(doc.IsTargetLine(i));
+            op(doc);
+            ASSERT_EQ(doc.GetLineCount(), before.size());
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (!target[i]) {
+                    ASSERT_EQ(doc.GetLine(i), before[i]);
+                }
+            doc.RestoreUndo();
+            ASSERT_EQ(doc.m_lines.ToStrings(), before);
+            op(doc);  // and leave it applied for the next operation
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillory::forms
