@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -210,9 +211,16 @@ const CharMap& FullMap(Width mode) {
     return maps[static_cast<unsigned>(mode) & 3];
 }
 
+// Stores the two output bytes of a word (the second one is overwritten later when the
+// output is one byte long).
 inline void Store2(char* p, std::uint32_t word) {
-    p[0] = static_cast<char>(word);
-    p[1] = static_cast<char>(word >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto bytes = static_cast<std::uint16_t>(word);
+        std::memcpy(p, &bytes, 2);
+    } else {
+        p[0] = static_cast<char>(word);
+        p[1] = static_cast<char>(word >> 8);
+    }
 }
 
 constexpr bool IsLead(unsigned char b) {
