@@ -1,5 +1,3 @@
-
-
 #include "convert/forms.h"
 
 #include <algorithm>
