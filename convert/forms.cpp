@@ -407,7 +407,7 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
         }
         std::size_t from = i;  // bytes [from, end) are still to be written
         const int chars = static_cast<int>(len) - CountBits(leadStarts);
-        if (CountBits(todo) * 3 > chars) {
+        if (CountBits(todo) * 2 > chars) {
             // Every character of the block, taken from the mask of character starts.
             std::uint64_t starts = ~(leadStarts << 1) &
                                    (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
