@@ -59,6 +59,9 @@ struct CharMap {
     ByteRanges singles;
     PairTriggers pairs;
     bool compose = false;
+    // Every character keeps its length: the line is copied whole and changed characters are
+    // written over their own bytes.
+    bool sameLength = true;
 };
 
 ByteRanges RangesOf(const std::array<bool, 256>& in) {
@@ -101,6 +104,7 @@ CharMap Compile(const Spec& spec) {
             m.info[b] = 1 | (spec.compose && sjis::IsHalfWidthKana(ub) ? kCompose : 0);
             m.word[b] = Word(spec.single[b] ? spec.single[b] : static_cast<std::uint16_t>(b));
             changes[b] = spec.single[b] != 0 || (m.info[b] & kCompose);
+            if (spec.single[b] >= 0x100 || (m.info[b] & kCompose)) m.sameLength = false;
         } else if (b >= kFirstLead && b < kFirstLead + kRows) {
             const unsigned row = 1 + b - kFirstLead;
             m.info[b] = 2 | row * 256 << 16;
@@ -108,6 +112,7 @@ CharMap Compile(const Spec& spec) {
             for (unsigned t = 0; t < 256; ++t) {
                 const std::uint16_t v = spec.rows[(b - kFirstLead) * 256 + t];
                 m.word[row * 256 + t] = Word(v ? v : static_cast<std::uint16_t>(b << 8 | t));
+                if (v && v < 0x100) m.sameLength = false;
                 if (v) {
                     lo = std::min(lo, t);
                     hi = std::max(hi, t);
@@ -448,8 +453,43 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
 
+// For maps that keep every character's length: copy the line, then write each changed
+// character over its own bytes.
+void ConvertInPlace(std::string_view in, std::string& out, const CharMap& m) {
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    const std::size_t base = out.size();
+    out.append(in);
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* const d = out.data() + base;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        if (leadStarts >> (len - 1) & 1 && i + len == n) {
+            // A lead byte that ends the line forms no character and is dropped.
+            todo &= ~(std::uint64_t{1} << (len - 1));
+            out.pop_back();
+        }
+        while (todo) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
+            todo &= todo - 1;
+            const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+            const std::uint32_t info = m.info[s[k]];
+            const std::uint32_t word = m.word[(info >> 16) + s[k + lead]] | (info >> 8 & 0xFF);
+            d[k] = static_cast<char>(word);
+            d[k + lead] = static_cast<char>(word >> (8 * lead));  // d[k] again for one byte
+        }
+        i += len + (leadStarts >> (len - 1) & 1);
+    }
+}
+
 void Convert(std::string_view in, std::string& out, const CharMap& m) {
-    if (m.compose)
+    if (m.sameLength)
+        ConvertInPlace(in, out, m);
+    else if (m.compose)
         ConvertBlocks<true>(in, out, m);
     else
         ConvertBlocks<false>(in, out, m);
