@@ -416,19 +416,27 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
             // Every character of the block, taken from the mask of character starts.
             std::uint64_t starts = ~(leadStarts << 1) &
                                    (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
-            if (end < i + len) starts &= ~(std::uint64_t{1} << (len - 1));  // the lone lead byte
+            const std::uint64_t last = std::uint64_t{1} << (len - 1);
+            if (end < i + len) starts &= ~last;  // the lone lead byte
+            // A one-byte character at the end of the line has no byte after it to look at.
+            const bool lastSingle = i + len == n && (starts & last) && !(bm.leads & last);
+            if (lastSingle) starts &= ~last;
             while (starts) {
                 const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
                 starts &= starts - 1;
                 const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
-                if (k + 1 < n) {
+                if constexpr (Compose) {
                     const std::size_t used = Step<Compose>(m, s, k, lead, p);
-                    if (Compose && used > 1 + lead) starts &= starts - 1;  // the mark it took
+                    if (used > 1 + lead) starts &= starts - 1;  // the mark it took
                     from = k + used;
                 } else {
-                    LastByte(m, s[k], p);
-                    from = k + 1;
+                    Step<Compose>(m, s, k, lead, p);
                 }
+            }
+            if constexpr (!Compose) from = lastSingle ? n - 1 : end;
+            if (lastSingle && from == n - 1) {
+                LastByte(m, s[n - 1], p);
+                from = n;
             }
         } else {
             while (todo) {
