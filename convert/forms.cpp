@@ -41,8 +41,8 @@ constexpr unsigned kCopyRow = kRows + 1;
 constexpr std::uint32_t kCompose = 4;
 
 // Where a character the conversion may change can start: one-byte characters in at most
-// three byte ranges, and pairs of the rows 0x81-0x84 with the second byte in a range. A superset is
-// harmless: such a character just goes through the table.
+// three byte ranges, and pairs of the rows 0x81-0x84 with the second byte in a range. A
+// superset is harmless: such a character just goes through the table.
 struct ByteRanges {
     unsigned count = 0;
     std::array<unsigned char, 3> lo{}, hi{};
@@ -226,13 +226,14 @@ inline void Store2(char* p, std::uint32_t word) {
     }
 }
 
-constexpr bool IsLead(unsigned char b) {
-    // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
+// The vector lead-byte test below relies on this: 0x81-0x9F and 0xE0-0xFC are the one run
+// 0xA1-0xDC once bit 5 is flipped.
+constexpr bool IsLeadFlipped(unsigned char b) {
     return static_cast<unsigned char>((b ^ 0x20) - 0xA1) < 0x3C;
 }
 static_assert([] {
     for (unsigned b = 0; b < 256; ++b)
-        if (IsLead(static_cast<unsigned char>(b)) !=
+        if (IsLeadFlipped(static_cast<unsigned char>(b)) !=
             sjis::IsLeadByte(static_cast<unsigned char>(b)))
             return false;
     return true;
