@@ -1,5 +1,7 @@
-// The Shift-JIS (code page 932) character model: byte classes, the character step and the
-// JIS arithmetic. Everything here is pure and works on raw bytes.
+// The Shift-JIS (code page 932) character model: byte classes, the character step, the
+// character classes the conversions test and the JIS arithmetic. Everything here is pure and
+// works on raw bytes; the form tables shared by the width and kana conversions live in
+// form_tables.h.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +16,37 @@ inline constexpr bool IsLeadByte(unsigned char b) {
 inline constexpr bool IsTrailByte(unsigned char b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
-inline constexpr bool IsHalfWidthKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
+inline constexpr bool IsHalfWidthKana(unsigned char b) {
+    return b >= 0xA1 && b <= 0xDF;
+}
 inline constexpr bool IsValidPair(unsigned char lead, unsigned char trail) {
     return IsLeadByte(lead) && IsTrailByte(trail);
+}
+inline constexpr bool IsValidChar(std::uint16_t c) {
+    return IsValidPair(static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c));
+}
+
+// ---- character classes (character values as CharAt gives them) ----
+inline constexpr bool IsAsciiLetter(std::uint16_t c) {
+    return (c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A);
+}
+inline constexpr bool IsAsciiDigit(std::uint16_t c) {
+    return c >= 0x30 && c <= 0x39;
+}
+inline constexpr bool IsHiragana(std::uint16_t c) {
+    return c >= 0x829F && c <= 0x82F1;
+}
+inline constexpr bool IsFullWidthKatakana(std::uint16_t c) {
+    return c >= 0x8340 && c <= 0x8396 && c != 0x837F;
+}
+inline constexpr bool IsFullWidthDigit(std::uint16_t c) {
+    return c >= 0x824F && c <= 0x8258;
+}
+inline constexpr bool IsFullWidthCapital(std::uint16_t c) {
+    return c >= 0x8260 && c <= 0x8279;
+}
+inline constexpr bool IsFullWidthSmall(std::uint16_t c) {
+    return c >= 0x8281 && c <= 0x829A;
 }
 
 // Position of the next character after the one at `pos`. A lead byte takes the byte after it
@@ -27,6 +57,26 @@ inline constexpr std::size_t NextChar(std::string_view line, std::size_t pos) {
 
 // Character value at `pos`: the byte, or lead * 256 + second byte. A lone lead byte at the end
 // of the line yields 0 (it forms no character).
+// Byte length of the character at `pos`, clamped to the line: a lone lead byte at the end
+// takes 1 (the caller decides to drop it).
+inline constexpr std::size_t CharLength(std::string_view line, std::size_t pos) {
+    return IsLeadByte(static_cast<unsigned char>(line[pos])) && pos + 1 < line.size() ? 2 : 1;
+}
+
+// Number of characters in a line; a lead byte that is the last byte is no character.
+inline constexpr std::size_t CountCharsIn(std::string_view line) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < line.size(); ++count) {
+        if (IsLeadByte(static_cast<unsigned char>(line[i]))) {
+            if (i + 1 >= line.size()) break;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
 inline constexpr std::uint16_t CharAt(std::string_view line, std::size_t pos) {
     const auto b = static_cast<unsigned char>(line[pos]);
     if (!IsLeadByte(b)) return b;

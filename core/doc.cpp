@@ -139,7 +139,9 @@ void CQuilloryDoc::SetRangeShiftClick(int line) {
     if (m_nStartLine > m_nEndLine) std::swap(m_nStartLine, m_nEndLine);
 }
 
-void CQuilloryDoc::SetRangeDrag(int line) { m_nEndLine = line; }
+void CQuilloryDoc::SetRangeDrag(int line) {
+    m_nEndLine = line;
+}
 
 void CQuilloryDoc::FinishOperation() {
     m_lines.CompactIfWasteful();

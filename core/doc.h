@@ -17,7 +17,7 @@ namespace quillory {
 enum class WidthMode { All, Alphabet, Digits, Kana };
 
 class CQuilloryDoc : public CDocumentBase {
-public:
+  public:
     explicit CQuilloryDoc(CProfile& profile) : m_profile(profile) {}
 
     // ---- file transfer (load, new, save, revert) ----
@@ -137,7 +137,7 @@ public:
     int m_nSerialInitial = 1;
     int m_bSerialSpaceFill = 1;
 
-private:
+  private:
     void SetRangeToAllLines();
     CProfile& m_profile;
 };

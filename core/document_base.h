@@ -13,7 +13,7 @@ class CDocumentBase;
 
 // A view attached to a document; the window program's text view and test doubles implement it.
 class CDocView {
-public:
+  public:
     virtual ~CDocView() = default;
     // Repaint after the document or its target lines changed.
     virtual void OnDocumentUpdate(CDocView* sender) = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class CDocumentBase {
-public:
+  public:
     virtual ~CDocumentBase() = default;
 
     const std::string& GetPathName() const { return m_strPathName; }
@@ -48,9 +48,9 @@ public:
     static inline std::function<void(bool)> s_waitCursorHook;
     static inline std::function<void(const std::string&)> s_recentFileHook;
 
-protected:
+  protected:
     class WaitCursor {
-    public:
+      public:
         WaitCursor() {
             if (s_waitCursorHook) s_waitCursorHook(true);
         }
@@ -61,7 +61,7 @@ protected:
         WaitCursor& operator=(const WaitCursor&) = delete;
     };
 
-private:
+  private:
     std::string m_strPathName;
     bool m_bModified = false;
     std::vector<CDocView*> m_views;

@@ -102,7 +102,9 @@ void LineList::insert(std::size_t pos, std::string_view bytes) {
     set(pos, bytes);
 }
 
-void LineList::erase(std::size_t pos) { lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(pos)); }
+void LineList::erase(std::size_t pos) {
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(pos));
+}
 
 std::size_t LineList::content_bytes() const {
     std::size_t n = 0;

@@ -14,7 +14,7 @@
 namespace quillory {
 
 class LineList {
-public:
+  public:
     LineList() { StorageChanged(); }
     LineList(const LineList& other);
     LineList& operator=(const LineList& other);
@@ -53,7 +53,7 @@ public:
     bool operator==(const LineList& other) const;
     std::vector<std::string> ToStrings() const;
 
-private:
+  private:
     struct Chunk {
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;

@@ -11,7 +11,7 @@
 namespace quillory {
 
 class CProfile {
-public:
+  public:
     virtual ~CProfile() = default;
     // The stored value, or `def` when the entry is missing or unreadable.
     virtual std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
@@ -33,7 +33,7 @@ public:
 
 // A store that lives in memory only (tests, and the batch tool when asked not to read settings).
 class CMemoryProfile : public CProfile {
-public:
+  public:
     std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
                                 std::uint32_t def) override {
         auto it = ints_.find({section, key});
@@ -64,7 +64,7 @@ public:
         return strings_.count({section, key}) != 0;
     }
 
-private:
+  private:
     std::map<std::pair<std::string, std::string>, std::uint32_t> ints_;
     std::map<std::pair<std::string, std::string>, std::string> strings_;
 };

@@ -18,14 +18,24 @@ namespace {
 FileIo g_realIo;
 FileIo* g_io = &g_realIo;
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 }  // namespace
 
-long FileIo::Write(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
-int FileIo::Fsync(int fd) { return ::fsync(fd); }
-int FileIo::Close(int fd) { return ::close(fd); }
-void SetFileIoForTesting(FileIo* io) { g_io = io ? io : &g_realIo; }
+long FileIo::Write(int fd, const void* buf, std::size_t n) {
+    return ::write(fd, buf, n);
+}
+int FileIo::Fsync(int fd) {
+    return ::fsync(fd);
+}
+int FileIo::Close(int fd) {
+    return ::close(fd);
+}
+void SetFileIoForTesting(FileIo* io) {
+    g_io = io ? io : &g_realIo;
+}
 
 LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size) {
     const char* base = data.get();
@@ -122,7 +132,7 @@ namespace {
 
 // Buffers output and reports the first failed write.
 class Writer {
-public:
+  public:
     explicit Writer(int fd) : fd_(fd) { buf_.reserve(kSize); }
     bool Put(std::string_view s) {
         if (buf_.size() + s.size() > kSize && !Flush()) return false;
@@ -137,7 +147,7 @@ public:
     }
     int error() const { return err_; }
 
-private:
+  private:
     static constexpr std::size_t kSize = 1 << 20;
     bool WriteAll(const char* p, std::size_t n) {
         while (n) {
@@ -209,7 +219,8 @@ FileResult SaveTextFile(const std::string& path, const LineList& lines,
     int fd = -1;
     std::random_device rd;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = dir + "/.quillory-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + ".tmp";
+        tmp =
+            dir + "/.quillory-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + ".tmp";
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -33,7 +33,8 @@ LineList SplitAtCrLfPairs(std::string_view text);
 // Writes every line followed by `terminator` into a temporary file beside `path`, flushed to
 // disk, then renamed over it (keeping the old file's permission bits). On any failure the old
 // file stays as it was and the temporary file is removed.
-FileResult SaveTextFile(const std::string& path, const LineList& lines, std::string_view terminator);
+FileResult SaveTextFile(const std::string& path, const LineList& lines,
+                        std::string_view terminator);
 // Writes the same bytes to an open descriptor (standard output).
 FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator);
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-if [ -x build/ui/quillory ]; then
-  exec build/ui/quillory "$@"
+if [ -x build/shell/quillory ]; then
+  exec build/shell/quillory "$@"
 fi
 exec build/cli/quillory-batch "${@:---help}"

@@ -25,12 +25,14 @@ std::string CSettingsStore::DefaultFilePath() {
 CSettingsStore::CSettingsStore() : CSettingsStore(DefaultFilePath()) {}
 
 CSettingsStore::CSettingsStore(const std::string& filePath)
-    : m_settings(std::make_unique<QSettings>(QString::fromStdString(filePath),
-                                             QSettings::IniFormat)) {}
+    : m_settings(
+          std::make_unique<QSettings>(QString::fromStdString(filePath), QSettings::IniFormat)) {}
 
 CSettingsStore::~CSettingsStore() = default;
 
-std::string CSettingsStore::FileName() const { return m_settings->fileName().toStdString(); }
+std::string CSettingsStore::FileName() const {
+    return m_settings->fileName().toStdString();
+}
 
 std::uint32_t CSettingsStore::GetProfileInt(const std::string& section, const std::string& key,
                                             std::uint32_t def) {

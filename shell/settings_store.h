@@ -12,7 +12,7 @@ class QSettings;
 namespace quillory {
 
 class CSettingsStore : public CProfile {
-public:
+  public:
     // The user's own file.
     CSettingsStore();
     // A file at an explicit path (tests point it at a temporary directory).
@@ -32,7 +32,7 @@ public:
     // The path the user's own file has (honours XDG_CONFIG_HOME).
     static std::string DefaultFilePath();
 
-private:
+  private:
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -1,5 +1,5 @@
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,22 +49,28 @@ const std::string k32766(32766, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Core, LoadRules,
     ::testing::Values(
-        LoadCase{"empty", "", {}},
-        LoadCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
-        LoadCase{"lf_only", "a\nb\n", {"a", "b"}},
-        LoadCase{"no_final_break", "a\r\nb", {"a", "b"}},
+        LoadCase{"empty", "", {}}, LoadCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+        LoadCase{"lf_only", "a\nb\n", {"a", "b"}}, LoadCase{"no_final_break", "a\r\nb", {"a", "b"}},
         LoadCase{"empty_lines_kept", "a\r\n\r\n\nb\r\n", {"a", "", "", "b"}},
         LoadCase{"cr_cr_lf", "a\r\r\nb", {"a", "b"}},
         LoadCase{"lone_cr_is_content", "a\rb\r\nc", {"a\rb", "c"}},
         LoadCase{"cr_only_file", "a\rb\rc\r", {"a\rb\rc"}},
-        LoadCase{"ctrl_z_ends_file", "a\r\nb\x1A" "c\r\nd\r\n", {"a", "b"}},
-        LoadCase{"ctrl_z_first", "\x1A" "abc", {}},
+        LoadCase{"ctrl_z_ends_file",
+                 "a\r\nb\x1A"
+                 "c\r\nd\r\n",
+                 {"a", "b"}},
+        LoadCase{"ctrl_z_first",
+                 "\x1A"
+                 "abc",
+                 {}},
         LoadCase{"nul_cuts_line", std::string("ab\0cd\r\nef\r\n", 10), {"ab", "ef"}},
         LoadCase{"nul_then_cr", std::string("ab\r\0x\n", 6), {"ab"}},
-        LoadCase{"sjis_bytes_intact", "\x82\xa0\x5c\r\n\x83\x81\x40", {"\x82\xa0\x5c", "\x83\x81\x40"}},
+        LoadCase{
+            "sjis_bytes_intact", "\x82\xa0\x5c\r\n\x83\x81\x40", {"\x82\xa0\x5c", "\x83\x81\x40"}},
         // A long physical line stays one line (no split at 32,766 bytes).
         LoadCase{"long_line_whole", k32766 + "\r\n", {k32766}},
-        LoadCase{"very_long_line", std::string(100000, 'y') + "\nz", {std::string(100000, 'y'), "z"}}),
+        LoadCase{
+            "very_long_line", std::string(100000, 'y') + "\nz", {std::string(100000, 'y'), "z"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Load, MissingFileFailsWithNotFound) {
@@ -88,8 +94,11 @@ TEST(Save, TerminatorFollowsSettingAtEverySave) {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     doc.NewFromText("a\r\n\r\nb");
-    const std::vector<SaveCase> cases = {
-        {0, "a\r\n\r\nb\r\n"}, {1, "a\r\rb\r"}, {2, "a\n\nb\n"}, {7, "a\r\n\r\nb\r\n"}, {-1, "a\r\n\r\nb\r\n"}};
+    const std::vector<SaveCase> cases = {{0, "a\r\n\r\nb\r\n"},
+                                         {1, "a\r\rb\r"},
+                                         {2, "a\n\nb\n"},
+                                         {7, "a\r\n\r\nb\r\n"},
+                                         {-1, "a\r\n\r\nb\r\n"}};
     for (const auto& c : cases) {
         profile.WriteProfileInt("System", "CrLf", c.crlf);
         doc.SetModifiedFlag(true);
@@ -259,12 +268,8 @@ TEST(ClipboardSplit, CrLfPairsOnly) {
         Lines lines;
     };
     const std::vector<Case> cases = {
-        {"", {}},
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\r\n", {"a"}},
-        {"\r\n", {""}},
-        {"a\rb\nc", {"a\rb\nc"}},
-        {"a\r\n\r\n", {"a", ""}},
+        {"", {}},       {"a\r\n\r\nb", {"a", "", "b"}}, {"a\r\n", {"a"}},
+        {"\r\n", {""}}, {"a\rb\nc", {"a\rb\nc"}},       {"a\r\n\r\n", {"a", ""}},
     };
     for (const auto& c : cases) {
         CMemoryProfile profile;

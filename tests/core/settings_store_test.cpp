@@ -34,7 +34,8 @@ TEST(SettingsStore, ValuesPersistAcrossInstances) {
         store.WriteProfileString("Recent File List", "File1", std::string("/tmp/a b,c.txt"));
         store.WriteProfileString("PFont", "FaceName", std::string("ＭＳ ゴシック"));
         store.WriteProfileString("System", "Editor", std::string(""));
-        store.WriteProfileString("Settings", "WindowPos", std::string("0,1,-1,-1,-1,-1,10,20,30,40"));
+        store.WriteProfileString("Settings", "WindowPos",
+                                 std::string("0,1,-1,-1,-1,-1,10,20,30,40"));
     }
     CSettingsStore again(file);
     EXPECT_EQ(again.GetInt("System", "CrLf", 0), 2);

@@ -127,9 +127,8 @@ TEST(Undo, ConversionFrameAlwaysSnapshotsAndMarksModified) {
     doc.NewFromText("ab\r\ncd\r\nef");
     doc.m_nStartLine = 2;
     doc.m_nEndLine = 2;
-    doc.ConvertTargetLines([&](std::string_view in, std::string& out) {
-        out.assign(in.rbegin(), in.rend());
-    });
+    doc.ConvertTargetLines(
+        [&](std::string_view in, std::string& out) { out.assign(in.rbegin(), in.rend()); });
     EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"ab", "dc", "ef"}));
     doc.RestoreUndo();
     EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"ab", "cd", "ef"}));

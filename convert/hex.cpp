@@ -1,0 +1,125 @@
+#include <cstring>
+
+#include "convert/code_tables.h"
+#include "convert/codes.h"
+
+namespace quillory::codes {
+
+using detail::AppendBounded;
+
+namespace {
+
+// "XX " for every byte, four bytes per entry so that one unaligned store writes a code.
+constexpr std::array<std::array<char, 4>, 256> kByteCodes = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 4>, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = {digits[b >> 4], digits[b & 15], ' ', 0};
+    return t;
+}();
+
+inline char* PutByteCode(char* p, unsigned char b) {
+    std::memcpy(p, kByteCodes[b].data(), 4);  // the fourth byte is overwritten next
+    return p + 3;
+}
+
+inline char* PutJisCode(char* p, std::uint16_t j) {
+    std::memcpy(p, kByteCodes[j >> 8].data(), 2);
+    std::memcpy(p + 2, kByteCodes[j & 0xFF].data(), 4);
+    return p + 5;
+}
+
+// The pairs-of-digits decoding both code readers start with; writes at most n bytes.
+char* DecodeHexDigits(const unsigned char* s, std::size_t n, char* p) {
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b == ' ') {
+            ++i;
+        } else if (i + 1 < n) {
+            const unsigned char v = HexByte(b, s[i + 1]);
+            if (v) *p++ = static_cast<char>(v);
+            i += 2;
+        } else {
+            *p++ = static_cast<char>(b);
+            ++i;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+void CharsToHexLine(std::string_view in, std::string& out) {
+    AppendBounded(out, 3 * in.size() + 1, [&](char* p) {
+        for (unsigned char b : in) p = PutByteCode(p, b);
+        return p;
+    });
+}
+
+void CharsToJisHexLine(std::string_view in, std::string& out) {
+    // Five bytes for two, three for one; +3 for the four-byte stores.
+    AppendBounded(out, 3 * in.size() + 3, [&](char* p) {
+        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+        const std::size_t n = in.size();
+        std::size_t i = 0;
+        while (i < n) {
+            const unsigned char b = s[i];
+            if (detail::kLeadIndex[b] == detail::kNoLead) {
+                p = PutByteCode(p, b);
+                ++i;
+                continue;
+            }
+            if (i + 1 >= n) break;  // a lone lead byte at the end is no character
+            const unsigned char t = s[i + 1];
+            if (sjis::IsTrailByte(t)) {
+                p = PutJisCode(p, detail::JisOfPair(b, t));  // 0000 when it has none
+            } else {
+                // A malformed pair keeps both bytes, so that reading the codes back restores it.
+                p = PutByteCode(PutByteCode(p, b), t);
+            }
+            i += 2;
+        }
+        return p;
+    });
+}
+
+void HexToCharsLine(std::string_view in, std::string& out) {
+    AppendBounded(out, in.size(), [&](char* p) {
+        return DecodeHexDigits(reinterpret_cast<const unsigned char*>(in.data()), in.size(), p);
+    });
+}
+
+void JisHexToCharsLine(std::string_view in, std::string& out) {
+    AppendBounded(out, in.size(), [&](char* p) {
+        // Decode the digits in place, then pair the bytes up; neither step writes more than it
+        // reads, so the second can rewrite the first's output from its start.
+        char* const begin = p;
+        const char* const end =
+            DecodeHexDigits(reinterpret_cast<const unsigned char*>(in.data()), in.size(), p);
+        const std::size_t m = static_cast<std::size_t>(end - begin);
+        const auto* t = reinterpret_cast<const unsigned char*>(begin);
+        std::size_t k = 0;
+        while (k < m) {
+            const unsigned char row = t[k];
+            const unsigned char cell = k + 1 < m ? t[k + 1] : 0;
+            const std::uint16_t c = sjis::SjisFromJis(row, cell);
+            if (c) {
+                p[0] = static_cast<char>(c >> 8);
+                p[1] = static_cast<char>(c);
+                p += 2;
+                k += 2;
+            } else if (detail::kLeadIndex[row] != detail::kNoLead) {
+                // Decoded Shift-JIS: keep the character whole.
+                *p++ = static_cast<char>(row);
+                if (k + 1 < m) *p++ = static_cast<char>(cell);
+                k += 2;
+            } else {
+                *p++ = static_cast<char>(row);
+                ++k;
+            }
+        }
+        return p;
+    });
+}
+
+}  // namespace quillory::codes

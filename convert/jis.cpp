@@ -1,0 +1,194 @@
+#include "convert/code_tables.h"
+#include "convert/codes.h"
+
+namespace quillory::codes {
+
+using detail::AppendBounded;
+using detail::JisOfPair;
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kSo = 0x0E;
+constexpr unsigned char kSi = 0x0F;
+
+inline bool IsLead(unsigned char b) {
+    return detail::kLeadIndex[b] != detail::kNoLead;
+}
+
+inline char* Put(char* p, unsigned char b) {
+    *p = static_cast<char>(b);
+    return p + 1;
+}
+inline char* Put3(char* p, unsigned char a, unsigned char b, unsigned char c) {
+    p[0] = static_cast<char>(a);
+    p[1] = static_cast<char>(b);
+    p[2] = static_cast<char>(c);
+    return p + 3;
+}
+
+}  // namespace
+
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
+    // Every step writes at most as many bytes as it consumes.
+    AppendBounded(out, in.size(), [&](char* p) {
+        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+        const std::size_t n = in.size();
+        bool kanji = state.kanji;
+        bool kana = state.kana;
+        std::size_t i = 0;
+        while (i < n) {
+            const unsigned char b = s[i];
+            const std::size_t left = n - i;
+            if (b == kEsc) {
+                if (left >= 3) {
+                    const unsigned char b1 = s[i + 1], b2 = s[i + 2];
+                    if ((b1 == '$' && (b2 == '@' || b2 == 'B')) || (b1 == '&' && b2 == '@')) {
+                        kanji = true, kana = false, i += 3;
+                        continue;
+                    }
+                    if (b1 == '(' && (b2 == 'J' || b2 == 'H' || b2 == 'B')) {
+                        kanji = false, kana = false, i += 3;
+                        continue;
+                    }
+                    if (b1 == '(' && b2 == 'I') {
+                        kanji = false, kana = true, i += 3;
+                        continue;
+                    }
+                    if (left >= 4 && b1 == '$' && b2 == '(' && s[i + 3] == 'D') {
+                        kanji = true, kana = false, i += 4;
+                        continue;
+                    }
+                }
+                // An unknown or cut-off sequence is ordinary bytes.
+            } else if (b == kSo) {
+                kanji = false, kana = true, ++i;
+                continue;
+            } else if (b == kSi) {
+                kanji = false, kana = false, ++i;
+                continue;
+            }
+            if (kanji) {
+                const std::size_t start = i;
+                // Runs of row/cell pairs are the bulk of kanji text.
+                while (i < n) {
+                    const unsigned char cell = i + 1 < n ? s[i + 1] : 0;
+                    const std::uint16_t c = sjis::SjisFromJis(s[i], cell);
+                    if (!c) break;
+                    p = Put(Put(p, static_cast<unsigned char>(c >> 8)),
+                            static_cast<unsigned char>(c));
+                    i += 2;
+                }
+                if (i != start) continue;  // the byte that ended the run is dispatched afresh
+                if (!IsLead(b)) {
+                    p = Put(p, b);
+                    ++i;
+                    continue;
+                }
+            } else if (kana && !IsLead(b)) {
+                const auto v = static_cast<unsigned char>(b + 0x80);
+                if (v != 0 && !IsLead(v)) p = Put(p, v);
+                ++i;
+                continue;
+            } else if (!IsLead(b)) {
+                p = Put(p, b);
+                ++i;
+                continue;
+            }
+            // A Shift-JIS lead byte mixed into the text: keep the character whole.
+            p = Put(p, s[i]);
+            if (i + 1 < n) p = Put(p, s[i + 1]);
+            i += 2;
+        }
+        state.kanji = kanji;
+        state.kana = kana;
+        return p;
+    });
+}
+
+void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
+                   const JisOptions& options) {
+    static constexpr std::string_view kDesignations[] = {"\x1b$@", "\x1b$B", "\x1b&@\x1b$B",
+                                                         "\x1b$(D"};
+    const std::string_view designation = options.designation >= 0 && options.designation <= 3
+                                             ? kDesignations[options.designation]
+                                             : std::string_view();
+    const KanaMethod method = options.kana;
+    // Worst case per input byte: a kana or ASCII byte after a return sequence (4), a kanji after
+    // SI and the longest designation (9 for 2).
+    AppendBounded(out, 5 * in.size() + 8, [&](char* p) {
+        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+        const std::size_t n = in.size();
+        bool kanji = state.kanji;
+        bool kana = state.kana;
+        // Step 3's return sequences before a character without a JIS code.
+        auto leaveShifts = [&] {
+            if (kana) {
+                p = method == KanaMethod::Shift ? Put(p, kSi) : Put3(p, kEsc, '(', 'B');
+                kana = false;
+            }
+            if (kanji) {
+                p = Put3(p, kEsc, '(', 'B');
+                kanji = false;
+            }
+        };
+        std::size_t i = 0;
+        while (i < n) {
+            const unsigned char b = s[i];
+            if (b < 0x80) {
+                leaveShifts();
+                do {
+                    p = Put(p, s[i++]);
+                } while (i < n && s[i] < 0x80);
+                continue;
+            }
+            if (sjis::IsHalfWidthKana(b)) {
+                if (method == KanaMethod::EightBit) {
+                    p = Put(p, b);
+                } else {
+                    if (!kana) {
+                        p = method == KanaMethod::Shift ? Put(p, kSo) : Put3(p, kEsc, '(', 'I');
+                        kana = true;
+                        kanji = false;
+                    }
+                    p = Put(p, static_cast<unsigned char>(b - 0x80));
+                }
+                ++i;
+                continue;
+            }
+            if (!IsLead(b)) {  // 0x80, 0xA0, 0xFD-0xFF
+                leaveShifts();
+                p = Put(p, b);
+                ++i;
+                continue;
+            }
+            if (i + 1 >= n) {  // a lone lead byte at the end is no character
+                leaveShifts();
+                break;
+            }
+            const unsigned char t = s[i + 1];
+            const std::uint16_t j = JisOfPair(b, t);
+            if (!j) {
+                leaveShifts();
+                p = Put(Put(p, b), t);
+                i += 2;
+                continue;
+            }
+            if (kana) {
+                if (method == KanaMethod::Shift) p = Put(p, kSi);
+                kana = false;
+            }
+            if (!kanji) {
+                for (char d : designation) *p++ = d;
+                kanji = true;
+            }
+            p = Put(Put(p, static_cast<unsigned char>(j >> 8)), static_cast<unsigned char>(j));
+            i += 2;
+        }
+        state.kanji = kanji;
+        state.kana = kana;
+        return p;
+    });
+}
+
+}  // namespace quillory::codes

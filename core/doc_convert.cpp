@@ -1,0 +1,138 @@
+// The code conversions of the document: each runs a line converter of convert/codes.h over the
+// target lines, or splits target lines at line-break bytes.
+#include <algorithm>
+#include <climits>
+
+#include "convert/codes.h"
+#include "convert/sjis.h"
+#include "core/doc.h"
+
+namespace quillory {
+
+std::int32_t CQuilloryDoc::CountChars() {
+    WaitCursor wait;
+    long long count = 0;
+    const std::size_t n = m_lines.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_lines[i].empty() || !IsTargetLine(i)) continue;
+        count += static_cast<long long>(sjis::CountCharsIn(m_lines[i]));
+    }
+    // A document of more than 2^31 characters reports the largest count it can.
+    return static_cast<std::int32_t>(std::min<long long>(count, INT32_MAX));
+}
+
+void CQuilloryDoc::JisToSjis() {
+    codes::JisState state;
+    ConvertTargetLines(
+        [&](std::string_view in, std::string& out) { codes::JisToSjisLine(in, out, state); });
+}
+
+void CQuilloryDoc::SjisToJis() {
+    codes::JisOptions options;
+    options.kana = codes::KanaMethodFromSetting(Profile().GetInt("Jis", "Kana", 0));
+    options.designation = Profile().GetInt("Jis", "Jis", 1);
+    codes::JisState state;
+    ConvertTargetLines([&](std::string_view in, std::string& out) {
+        codes::SjisToJisLine(in, out, state, options);
+    });
+}
+
+void CQuilloryDoc::EucToSjis() {
+    ConvertTargetLines(codes::EucToSjisLine);
+}
+
+void CQuilloryDoc::SjisToEuc() {
+    ConvertTargetLines(codes::SjisToEucLine);
+}
+
+void CQuilloryDoc::UrlPercentToSjis() {
+    WaitCursor wait;
+    ConvertTargetLines(codes::UrlPercentLine);
+    SplitAtCrLf();
+    SetModifiedFlag(true);
+}
+
+void CQuilloryDoc::UrlEqualsToSjis() {
+    ConvertTargetLines(codes::UrlEqualsLine);
+}
+
+namespace {
+
+// Splits the target lines of `lines` at `sep` into a new list; returns how many separators it
+// found. `isTarget` is asked for every index of the list as it stands.
+template <class IsTarget>
+long long SplitTargetLines(LineList& lines, codes::Separator sep, IsTarget&& isTarget) {
+    LineList result;
+    result.reserve(lines.size());
+    const std::size_t step = codes::SeparatorLength(sep);
+    long long separators = 0;
+    const std::size_t n = lines.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view line = lines[i];
+        std::size_t at = line.empty() || !isTarget(i) ? std::string_view::npos
+                                                      : codes::FindSeparator(line, 0, sep);
+        if (at == std::string_view::npos) {
+            result.push_back_shared(lines, i);
+            continue;
+        }
+        std::size_t from = 0;
+        while (at != std::string_view::npos) {
+            result.push_back(line.substr(from, at - from));
+            ++separators;
+            from = at + step;
+            at = codes::FindSeparator(line, from, sep);
+        }
+        result.push_back(line.substr(from));
+    }
+    lines = std::move(result);
+    return separators;
+}
+
+int MovedEndLine(int endLine, long long added) {
+    return static_cast<int>(std::min<long long>(endLine + added, INT_MAX));
+}
+
+}  // namespace
+
+void CQuilloryDoc::SplitAtCrLf() {
+    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf,
+                                             [this](std::size_t i) { return IsTargetLine(i); });
+    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    m_lines.CompactIfWasteful();
+}
+
+void CQuilloryDoc::CrToLineBreak() {
+    WaitCursor wait;
+    SaveUndo();
+    const long long added = SplitTargetLines(m_lines, codes::Separator::Cr,
+                                             [this](std::size_t i) { return IsTargetLine(i); });
+    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    FinishOperation();
+}
+
+void CQuilloryDoc::LfToLineBreak() {
+    WaitCursor wait;
+    SaveUndo();
+    const long long added = SplitTargetLines(m_lines, codes::Separator::Lf,
+                                             [this](std::size_t i) { return IsTargetLine(i); });
+    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    FinishOperation();
+}
+
+void CQuilloryDoc::CharsToHex() {
+    ConvertTargetLines(codes::CharsToHexLine);
+}
+
+void CQuilloryDoc::CharsToJisHex() {
+    ConvertTargetLines(codes::CharsToJisHexLine);
+}
+
+void CQuilloryDoc::HexToChars() {
+    ConvertTargetLines(codes::HexToCharsLine);
+}
+
+void CQuilloryDoc::JisHexToChars() {
+    ConvertTargetLines(codes::JisHexToCharsLine);
+}
+
+}  // namespace quillory

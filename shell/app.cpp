@@ -1,0 +1,488 @@
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/document_base.h"
+#include "res/strings.h"
+#include "shell/editor.h"
+#include "shell/mainframe.h"
+#include "shell/settings_store.h"
+#include "ui/print_commands.h"
+#include "ui/view.h"
+
+namespace quillory {
+
+namespace {
+
+const char kAskToSave[] = "%1 への変更を保存しますか?";
+const char kUntitledBase[] = "NewTxt";
+const char kVersion[] = "0.1.0";
+
+std::string ToPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString FromPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// Centres a dialog over its parent's client area, as every dialog of the program does.
+void CenterOverParent(QWidget* dialog) {
+    QWidget* parent = dialog->parentWidget();
+    QRect client;
+    if (parent) {
+        client = QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        client = s->geometry();
+    }
+    const QSize own = dialog->size();
+    dialog->move(client.left() + (client.width() - own.width()) / 2,
+                 client.top() + (client.height() - own.height()) / 2);
+}
+
+class CAboutDlg : public QDialog {
+  public:
+    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("QUILLORY のバージョン情報"));
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QPixmap(QStringLiteral(":/icons/quillory.png")).scaled(48, 48));
+        auto* text = new QLabel(QStringLiteral("Quillory バージョン %1\n\n"
+                                               "日本語テキストの整形とシフトJISへの変換\n"
+                                               "Copyright (C) Tallowmere")
+                                    .arg(QLatin1String(kVersion)),
+                                this);
+        auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        auto* row = new QHBoxLayout;
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(row);
+        layout->addWidget(ok);
+        adjustSize();
+        CenterOverParent(this);
+    }
+};
+
+}  // namespace
+
+CQuilloryApp::CQuilloryApp(std::unique_ptr<CSettingsStore> store) : m_store(std::move(store)) {}
+
+CQuilloryApp::~CQuilloryApp() {
+    if (!m_bExited) ExitInstance();
+    CDocumentBase::s_recentFileHook = nullptr;
+    CDocumentBase::s_waitCursorHook = nullptr;
+}
+
+CProfile& CQuilloryApp::Profile() {
+    return *m_store;
+}
+
+bool CQuilloryApp::InitInstance(const QStringList& args) {
+    // 1. The settings store.
+    if (!m_store) m_store = std::make_unique<CSettingsStore>();
+    // 2. (The three-dimensional look is the platform's own.) 3. The dialog colours.
+    ApplyDialogColors();
+    // 4. How document windows open.
+    CQuilloryFrame::s_nShowCmd = m_store->GetInt("Settings", "ShowCmd", CQuilloryFrame::s_nShowCmd);
+    // 5. The recent-file list and the preview setting.
+    LoadRecentFileList();
+    m_nPreviewPages = m_store->GetInt("Settings", "PreviewPages", 0);
+    CDocumentBase::s_recentFileHook = [this](const std::string& path) {
+        AddToRecentFileList(FromPath(path));
+    };
+    CDocumentBase::s_waitCursorHook = [](bool begin) {
+        if (begin)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    // 6. The key bindings.
+    if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
+    // Printing and the external editor supply their commands to the dispatch.
+    RegisterPrintCommands();
+    RegisterEditorCommands(*m_store);
+    // 7. The document template: this object makes documents and their windows.
+    // 8.-10. The main window at its stored placement.
+    m_pMainFrame = std::make_unique<CMainFrame>(*this);
+    m_pMainFrame->InitialShowWindow(1);
+    m_pMainFrame->repaint();
+    // 11. The document named on the command line, as one path.
+    const QString path = args.join(QLatin1Char(' '));
+    if (!path.isEmpty()) OpenDocumentFile(path);
+    m_pMainFrame->update();
+    return true;
+}
+
+int CQuilloryApp::ExitInstance() {
+    if (m_bExited) return 0;
+    m_bExited = true;
+    if (m_store) {
+        SaveRecentFileList();
+        if (m_nPreviewPages != 0)
+            m_store->WriteProfileInt("Settings", "PreviewPages", m_nPreviewPages);
+        if (s_exitKeyBindingsHook) s_exitKeyBindingsHook(*this);
+    }
+    return 0;
+}
+
+void CQuilloryApp::ApplyDialogColors() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    QString sheet = app->styleSheet();
+    sheet += QStringLiteral(
+        "QDialog, QMessageBox { background-color: #c0c0c0; }"
+        "QDialog QLabel, QMessageBox QLabel, QDialog QCheckBox, QDialog QRadioButton,"
+        "QDialog QGroupBox { color: black; }");
+    app->setStyleSheet(sheet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recent files
+
+void CQuilloryApp::LoadRecentFileList() {
+    m_recentFiles.clear();
+    for (int i = 1; i <= kMaxRecentFiles; ++i) {
+        const std::string p =
+            m_store->GetProfileString("Recent File List", "File" + std::to_string(i), "");
+        if (!p.empty()) m_recentFiles << QString::fromStdString(p);
+    }
+}
+
+void CQuilloryApp::SaveRecentFileList() {
+    for (int i = 1; i <= kMaxRecentFiles; ++i) {
+        const std::string key = "File" + std::to_string(i);
+        if (i <= m_recentFiles.size())
+            m_store->WriteProfileString("Recent File List", key,
+                                        m_recentFiles[i - 1].toStdString());
+        else
+            m_store->WriteProfileString("Recent File List", key, std::nullopt);
+    }
+}
+
+void CQuilloryApp::AddToRecentFileList(const QString& path) {
+    const QString full = QFileInfo(path).absoluteFilePath();
+    m_recentFiles.removeAll(full);
+    m_recentFiles.prepend(full);
+    while (m_recentFiles.size() > kMaxRecentFiles) m_recentFiles.removeLast();
+    if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
+}
+
+QString CQuilloryApp::AbbreviatePath(const QString& path, int maxLength) {
+    if (path.size() <= maxLength) return path;
+    // Keep the root and as many trailing folders as fit, with "..." for the rest.
+    const QStringList parts = path.split(QLatin1Char('/'));
+    const QString file = parts.last();
+    if (file.size() + 5 > maxLength) return file;
+    const QString root = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    QString tail = file;
+    for (qsizetype i = parts.size() - 2; i >= 1; --i) {
+        const QString candidate = parts[i] + QLatin1Char('/') + tail;
+        if (root.size() + 4 + candidate.size() > maxLength) break;
+        tail = candidate;
+    }
+    return root + QStringLiteral(".../") + tail;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents and their windows
+
+CQuilloryApp::DocEntry* CQuilloryApp::Find(const CQuilloryDoc& doc) const {
+    for (const auto& e : m_docs)
+        if (e->doc.get() == &doc) return e.get();
+    return nullptr;
+}
+
+std::vector<CQuilloryDoc*> CQuilloryApp::Documents() const {
+    std::vector<CQuilloryDoc*> docs;
+    for (const auto& e : m_docs) docs.push_back(e->doc.get());
+    return docs;
+}
+
+QString CQuilloryApp::DocTitle(const CQuilloryDoc& doc) const {
+    const DocEntry* e = Find(doc);
+    return e ? e->title : QString();
+}
+
+std::vector<CQuilloryFrame*> CQuilloryApp::FramesOf(const CQuilloryDoc& doc) const {
+    std::vector<CQuilloryFrame*> frames;
+    if (!m_pMainFrame) return frames;
+    for (QMdiSubWindow* w : m_pMainFrame->MdiArea()->subWindowList())
+        if (auto* f = qobject_cast<CQuilloryFrame*>(w); f && &f->GetDocument() == &doc)
+            frames.push_back(f);
+    return frames;
+}
+
+void CQuilloryApp::UpdateFrameTitles(const CQuilloryDoc& doc) {
+    const DocEntry* e = Find(doc);
+    if (!e) return;
+    std::vector<CQuilloryFrame*> frames = FramesOf(doc);
+    // Windows on one document are told apart by ":1", ":2", ... in creation order.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        QString title = e->title;
+        if (frames.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
+        frames[i]->setWindowTitle(title);
+    }
+    if (m_pMainFrame) m_pMainFrame->RefreshTitle();
+}
+
+CQuilloryFrame* CQuilloryApp::MakeFrame(CQuilloryDoc& doc) {
+    auto* frame = new CQuilloryFrame(doc, this);
+    frame->setWindowIcon(QIcon(QStringLiteral(":/icons/quillory.png")));
+    if (DocEntry* e = Find(doc)) frame->View()->KeepAlive(e->doc);
+    m_pMainFrame->AddFrame(frame);
+    return frame;
+}
+
+CQuilloryFrame* CQuilloryApp::CreateFrame(CQuilloryDoc& doc) {
+    if (!m_pMainFrame) return nullptr;
+    auto* frame = MakeFrame(doc);
+    UpdateFrameTitles(doc);
+    frame->resize(m_pMainFrame->MdiArea()->viewport()->size() * 3 / 4);
+    frame->ActivateFrame(-1);
+    return frame;
+}
+
+CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
+    const QFileInfo info(path);
+    // An open document is shown again rather than read twice.
+    for (const auto& e : m_docs) {
+        if (!e->doc->GetPathName().empty() && QFileInfo(FromPath(e->doc->GetPathName())) == info) {
+            std::vector<CQuilloryFrame*> frames = FramesOf(*e->doc);
+            if (!frames.empty()) {
+                frames.front()->ActivateFrame(-1);
+                return frames.front();
+            }
+        }
+    }
+    auto entry = std::make_unique<DocEntry>();
+    entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
+    const std::string full =
+        ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
+    FileResult r = entry->doc->OnOpenDocument(full);
+    if (!r.ok()) {
+        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound));
+        m_recentFiles.removeAll(info.absoluteFilePath());
+        if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
+        return nullptr;
+    }
+    entry->title = info.fileName();
+    CQuilloryDoc& doc = *entry->doc;
+    m_docs.push_back(std::move(entry));
+    return CreateFrame(doc);
+}
+
+CQuilloryFrame* CQuilloryApp::NewDocument() {
+    if (!m_pMainFrame) return nullptr;
+    auto entry = std::make_unique<DocEntry>();
+    entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
+    entry->title = QStringLiteral("%1%2").arg(QLatin1String(kUntitledBase)).arg(++m_nUntitledCount);
+    CQuilloryDoc& doc = *entry->doc;
+    m_docs.push_back(std::move(entry));
+    // The window and its view exist first: the document takes the clipboard through the view.
+    auto* frame = MakeFrame(doc);
+    doc.OnNewDocument();
+    frame->View()->OnInitialUpdate();
+    UpdateFrameTitles(doc);
+    frame->resize(m_pMainFrame->MdiArea()->viewport()->size() * 3 / 4);
+    frame->ActivateFrame(-1);
+    return frame;
+}
+
+bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
+    DocEntry* e = Find(doc);
+    QString path = FromPath(doc.GetPathName());
+    if (saveAs || path.isEmpty()) {
+        const QString suggested = path.isEmpty() && e ? e->title : path;
+        path = s_saveFileNameHook ? s_saveFileNameHook(suggested)
+                                  : QFileDialog::getSaveFileName(
+                                        m_pMainFrame.get(), QStringLiteral("名前を付けて保存"),
+                                        suggested, QStringLiteral("すべてのファイル (*)"));
+        if (path.isEmpty()) return false;
+    }
+    FileResult r = doc.OnSaveDocument(ToPath(path));
+    if (!r.ok()) {
+        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgCannotWrite));
+        return false;
+    }
+    if (ToPath(path) != doc.GetPathName()) {
+        doc.SetPathName(ToPath(QFileInfo(path).absoluteFilePath()), true);
+        if (e) e->title = QFileInfo(path).fileName();
+        UpdateFrameTitles(doc);
+    }
+    return true;
+}
+
+bool CQuilloryApp::SaveModified(CQuilloryDoc& doc) {
+    if (!doc.IsModified()) return true;
+    const DocEntry* e = Find(doc);
+    const QString name =
+        doc.GetPathName().empty() || !e ? (e ? e->title : QString()) : FromPath(doc.GetPathName());
+    switch (MessageBox(m_pMainFrame.get(), QString::fromUtf8(kAskToSave).arg(name),
+                       MsgKind::YesNoCancel)) {
+        case QMessageBox::Yes:
+            return DoSave(doc, false);
+        case QMessageBox::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CQuilloryApp::SaveAllModified() {
+    for (const auto& e : m_docs)
+        if (!SaveModified(*e->doc)) return false;
+    return true;
+}
+
+void CQuilloryApp::CloseDocument(CQuilloryDoc& doc) {
+    for (CQuilloryFrame* f : FramesOf(doc)) {
+        doc.RemoveView(f->View());
+        f->hide();
+        DetachFrame(f);
+        f->deleteLater();
+    }
+    ForgetDocument(doc);
+}
+
+void CQuilloryApp::DetachFrame(CQuilloryFrame* frame) {
+    if (!m_pMainFrame) return;
+    QMdiArea* area = m_pMainFrame->MdiArea();
+    if (area->subWindowList().contains(frame)) area->removeSubWindow(frame);
+}
+
+void CQuilloryApp::ForgetDocument(const CQuilloryDoc& doc) {
+    auto it = std::find_if(m_docs.begin(), m_docs.end(),
+                           [&](const auto& e) { return e->doc.get() == &doc; });
+    if (it != m_docs.end()) m_docs.erase(it);
+    if (m_pMainFrame) m_pMainFrame->UpdateCommandUI();
+}
+
+void CQuilloryApp::CloseAllDocuments() {
+    while (!m_docs.empty()) CloseDocument(*m_docs.front()->doc);
+}
+
+bool CQuilloryApp::CanCloseFrame(CQuilloryFrame* frame) {
+    CQuilloryDoc& doc = frame->GetDocument();
+    if (FramesOf(doc).size() > 1) return true;
+    return SaveModified(doc);
+}
+
+void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
+    CQuilloryDoc& doc = frame->GetDocument();
+    doc.RemoveView(frame->View());
+    DetachFrame(frame);
+    if (FramesOf(doc).empty())
+        ForgetDocument(doc);
+    else
+        UpdateFrameTitles(doc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool CQuilloryApp::OnDocumentCommand(CQuilloryDoc& doc, std::uint16_t id) {
+    switch (id) {
+        case cmd::ID_FILE_CLOSE:
+            if (SaveModified(doc)) CloseDocument(doc);
+            return true;
+        case cmd::ID_FILE_SAVE:
+            DoSave(doc, false);
+            return true;
+        case cmd::ID_FILE_SAVE_AS:
+            DoSave(doc, true);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CQuilloryApp::OnUpdateDocumentCommand(CQuilloryDoc&, std::uint16_t id, CCmdUI& ui) {
+    switch (id) {
+        case cmd::ID_FILE_CLOSE:
+        case cmd::ID_FILE_SAVE:
+        case cmd::ID_FILE_SAVE_AS:
+            ui.enabled = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CQuilloryApp::OnFileOpen() {
+    const QString path =
+        s_openFileNameHook
+            ? s_openFileNameHook()
+            : QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("開く"), QString(),
+                                           QStringLiteral("すべてのファイル (*)"));
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CQuilloryApp::OnAppAbout() {
+    CAboutDlg dlg(m_pMainFrame.get());
+    dlg.exec();
+}
+
+bool CQuilloryApp::OnCommand(std::uint16_t id) {
+    if (id >= cmd::ID_FILE_MRU_FILE1 && id < cmd::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
+        const int i = id - cmd::ID_FILE_MRU_FILE1;
+        if (i < m_recentFiles.size()) OpenDocumentFile(m_recentFiles[i]);
+        return true;
+    }
+    switch (id) {
+        case cmd::ID_APP_ABOUT:
+            OnAppAbout();
+            return true;
+        case cmd::ID_FILE_NEW:
+            NewDocument();
+            return true;
+        case cmd::ID_FILE_OPEN:
+            OnFileOpen();
+            return true;
+        case cmd::ID_APP_EXIT:
+            if (m_pMainFrame) m_pMainFrame->close();
+            return true;
+        case cmd::ID_HELP_INDEX:
+        case cmd::ID_DEFAULT_HELP:
+        case cmd::ID_HELP:
+        case cmd::ID_HELP_USING:
+            if (m_pMainFrame) m_pMainFrame->OnHelpContents();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CQuilloryApp::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+    if (id >= cmd::ID_FILE_MRU_FILE1 && id < cmd::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
+        ui.enabled = id - cmd::ID_FILE_MRU_FILE1 < m_recentFiles.size();
+        return true;
+    }
+    switch (id) {
+        case cmd::ID_APP_ABOUT:
+        case cmd::ID_FILE_NEW:
+        case cmd::ID_FILE_OPEN:
+        case cmd::ID_APP_EXIT:
+        case cmd::ID_HELP_INDEX:
+        case cmd::ID_DEFAULT_HELP:
+        case cmd::ID_HELP:
+        case cmd::ID_HELP_USING:
+            ui.enabled = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace quillory

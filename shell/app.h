@@ -1,0 +1,109 @@
+// The application: start-up and shutdown in their fixed order, the recent-file list and the
+// documents with their windows (untitled documents are NewTxt1, NewTxt2, ...).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/doc.h"
+#include "shell/settings_store.h"
+#include "ui/frame.h"
+
+namespace quillory {
+
+class CMainFrame;
+
+struct CCmdUI;
+
+class CQuilloryApp : public CDocManager {
+  public:
+    static constexpr int kMaxRecentFiles = 4;
+    static constexpr int kRecentDisplayLength = 30;
+
+    // `store` null: the user's own settings file.
+    explicit CQuilloryApp(std::unique_ptr<CSettingsStore> store = nullptr);
+    ~CQuilloryApp() override;
+
+    // `args`: the command line after the program name, as the shell split it.
+    bool InitInstance(const QStringList& args);
+    int ExitInstance();
+
+    CProfile& Profile();
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+
+    // ---- documents ----
+    // Opens a file into a new window (or activates its window when it is already open).
+    CQuilloryFrame* OpenDocumentFile(const QString& path);
+    // A new, unnamed document from the clipboard text.
+    CQuilloryFrame* NewDocument();
+    // Another window on the same document.
+    CQuilloryFrame* CreateFrame(CQuilloryDoc& doc);
+    std::vector<CQuilloryDoc*> Documents() const;
+    QString DocTitle(const CQuilloryDoc& doc) const;
+    std::vector<CQuilloryFrame*> FramesOf(const CQuilloryDoc& doc) const;
+    // Asks about every modified document; false when the user cancels.
+    bool SaveAllModified();
+    void CloseAllDocuments();
+    bool SaveModified(CQuilloryDoc& doc);
+    bool DoSave(CQuilloryDoc& doc, bool saveAs);
+
+    // ---- recent files ----
+    const QStringList& RecentFiles() const { return m_recentFiles; }
+    void AddToRecentFileList(const QString& path);
+    // The menu text of a path: at most 30 characters, the file name always whole.
+    static QString AbbreviatePath(const QString& path, int maxLength = kRecentDisplayLength);
+
+    // ---- commands (the document's part and the application's own) ----
+    bool OnDocumentCommand(CQuilloryDoc& doc, std::uint16_t id);
+    bool OnUpdateDocumentCommand(CQuilloryDoc& doc, std::uint16_t id, CCmdUI& ui);
+    bool OnCommand(std::uint16_t id);
+    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    void OnAppAbout();
+    void OnFileOpen();
+
+    int PreviewPages() const { return m_nPreviewPages; }
+
+    // CDocManager
+    bool CanCloseFrame(CQuilloryFrame* frame) override;
+    void OnFrameClosed(CQuilloryFrame* frame) override;
+
+    // Start-up and shutdown steps that belong to the key bindings.
+    static inline std::function<void(CQuilloryApp&)> s_loadKeyBindingsHook;
+    static inline std::function<void(CQuilloryApp&)> s_exitKeyBindingsHook;
+
+    // Chooses file names for the open and save dialogs; tests replace them.
+    static inline std::function<QString()> s_openFileNameHook;
+    static inline std::function<QString(const QString& suggested)> s_saveFileNameHook;
+
+  private:
+    struct DocEntry {
+        // Shared with the views, so a view never outlives the lines it shows.
+        std::shared_ptr<CQuilloryDoc> doc;
+        QString title;
+    };
+    DocEntry* Find(const CQuilloryDoc& doc) const;
+    void LoadRecentFileList();
+    void SaveRecentFileList();
+    void ApplyDialogColors();
+    void UpdateFrameTitles(const CQuilloryDoc& doc);
+    void CloseDocument(CQuilloryDoc& doc);
+    void ForgetDocument(const CQuilloryDoc& doc);
+    void DetachFrame(CQuilloryFrame* frame);
+    CQuilloryFrame* MakeFrame(CQuilloryDoc& doc);
+
+    std::unique_ptr<CSettingsStore> m_store;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::vector<std::unique_ptr<DocEntry>> m_docs;
+    QStringList m_recentFiles;
+    int m_nUntitledCount = 0;
+    int m_nPreviewPages = 0;
+    bool m_bExited = false;
+};
+
+}  // namespace quillory

@@ -1,0 +1,56 @@
+// The external editor: the "System"/"Editor" setting, starting it on the active document's
+// file, and the launch error messages.
+#pragma once
+
+#include <string>
+
+#include "core/doc.h"
+#include "core/profile.h"
+
+class QWidget;
+
+namespace quillory {
+
+// Launch result codes: above 31 means the program started.
+inline constexpr int kLaunchStarted = 32;
+inline constexpr int kLaunchNoAssociation = 31;
+inline constexpr int kLaunchFileNotFound = 2;
+inline constexpr int kLaunchPathNotFound = 3;
+inline constexpr int kLaunchAccessDenied = 5;
+inline constexpr int kLaunchOutOfMemory = 8;
+inline constexpr int kLaunchBadFormat = 11;
+inline constexpr int kLaunchUnknown = 22;
+
+// The message for a launch result code from 0 to 22; null for any other code.
+const char* LaunchErrorText(int code);
+
+// The result code for a start that failed with `err`; for a missing file, whether a directory
+// on the way is missing too decides between "file" and "path" not found.
+int LaunchCodeForErrno(int err, const std::string& program);
+
+// Starts `program` (a path, or a bare name found on the program search path) on its own, with
+// `argument` as its single argument, or with none when it is empty. Never through a shell.
+int LaunchProgram(const std::string& program, const std::string& argument);
+
+// Shows the table's message for codes 0 to 22; nothing for others.
+void ShowLaunchError(QWidget* owner, int code);
+
+// 0 when started, 1 when the failure is passed over silently, 3 when a message was shown.
+int RunEditor(QWidget* owner, const std::string& program, const std::string& argument);
+
+// The first ordinary desktop text editor on the program search path, else the desktop's
+// opener. Never written to the settings.
+std::string DefaultEditor();
+// "System"/"Editor", read afresh.
+std::string EditorSetting(CProfile& profile);
+
+// 32792: the editor dialog; OK stores whatever the field holds.
+void OnOptionsEditor(QWidget* parent, CProfile& profile);
+// 32793: starts the editor on the active document's file; none, or a document made from the
+// clipboard, starts it without a file. The document is not saved first.
+void OnOptionsRunEditor(QWidget* owner, CProfile& profile, const CQuilloryDoc* activeDoc);
+
+// Registers 32792 and 32793 with the command dispatch; `profile` is the program's settings.
+void RegisterEditorCommands(CProfile& profile);
+
+}  // namespace quillory

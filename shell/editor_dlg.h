@@ -1,0 +1,36 @@
+// The editor settings dialog: the program to start, typed or browsed for.
+#pragma once
+
+#include <string>
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace quillory {
+
+class CEditorDlg : public QDialog {
+    Q_OBJECT
+  public:
+    enum { IDD = 125 };
+    enum ControlId { IDC_EDITOR = 105, IDC_BROWSE = 106 };
+
+    explicit CEditorDlg(QWidget* parent = nullptr);
+
+    // Fields to controls (false) or back (true).
+    void UpdateData(bool saveAndValidate = true);
+    // The browse button: an existing file's full path replaces the field.
+    void OnBrowse();
+    void accept() override;
+
+    std::string m_strEditor;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QLineEdit* m_edit;
+    bool m_bInitialized = false;
+};
+
+}  // namespace quillory

@@ -1,0 +1,119 @@
+// The main window: the document windows in a multiple-document area, the two menus, toolbar
+// and status bar, its placement between runs, Paste into a new document, and help.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "shell/help.h"
+#include "ui/command_dispatch.h"
+#include "ui/view.h"
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+
+namespace quillory {
+
+class CQuilloryApp;
+class CQuilloryFrame;
+
+// The system's window-placement record as "Settings"/"WindowPos" keeps it.
+struct WindowPlacement {
+    unsigned flags = 0;    // 2: restore to maximised
+    unsigned showCmd = 1;  // 1 normal, 2 minimised, 3 maximised
+    int minX = -1, minY = -1;
+    int maxX = -1, maxY = -1;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class CMainFrame : public QMainWindow, public CFrameHost {
+    Q_OBJECT
+  public:
+    explicit CMainFrame(CQuilloryApp& app);
+    ~CMainFrame() override;
+
+    QMdiArea* MdiArea() const { return m_pMdiArea; }
+    CQuilloryFrame* ActiveFrame() const;
+    CQuilloryView* ActiveView() const;
+    void AddFrame(CQuilloryFrame* frame);
+
+    // The single command entry: view, its document, the document window, this window, the app.
+    bool OnCommand(std::uint16_t id);
+    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+
+    // CFrameHost
+    QMenu* FormatMenu() override { return m_pFormatMenu; }
+    void SetMessageText(const QString& text) override;
+    bool RouteCommand(std::uint16_t id) override { return OnCommand(id); }
+    void UpdateCommandUI() override;
+
+    // ---- placement ("Settings"/"WindowPos") ----
+    std::optional<WindowPlacement> ReadWindowPlacement();
+    bool WriteWindowPlacement(const WindowPlacement& wp);
+    static std::optional<WindowPlacement> ParsePlacement(const std::string& text);
+    static std::string FormatPlacement(const WindowPlacement& wp);
+    WindowPlacement GetWindowPlacement() const;
+    void SetWindowPlacement(const WindowPlacement& wp);
+    void InitialShowWindow(int nCmdShow);
+    // Stores the placement (the first step of closing).
+    void StorePlacement();
+
+    // The menus in use: 2 without a document window, 3 with one.
+    int CurrentMenu() const { return m_nCurrentMenu; }
+    const std::vector<QMenu*>& Menu2() const { return m_menu2; }
+    const std::vector<QMenu*>& Menu3() const { return m_menu3; }
+    QLabel* MessagePane() const { return m_pMessagePane; }
+    QString IndicatorText(int pane) const;
+    void RefreshRecentFiles();
+    void RefreshIndicators();
+    void RefreshTitle();
+    CHelpWindow* HelpWindow() const { return m_pHelp; }
+
+    void OnEditPaste();
+    void OnHelpContents();
+    void OnHelpKeyword();
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    // Menus, toolbar and accelerators: every action carries its command id in data().
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildAccelerators();
+    void BuildStatusBar();
+    QAction* MakeAction(const QString& label, std::uint16_t id);
+    // What the command hooks see: the active document and view, if any, and this window.
+    ui::CommandContext CommandContext() const;
+    void ShowMenu(int which);
+    void OnSubWindowActivated(QMdiSubWindow* w);
+    void FillWindowMenu(QMenu* menu);
+    bool OnFrameCommand(std::uint16_t id);
+    bool OnUpdateFrameCommand(std::uint16_t id, CCmdUI& ui);
+    void TileWindows(bool sideBySide);
+    void ArrangeIcons();
+
+    CQuilloryApp& m_app;
+    QMdiArea* m_pMdiArea;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    std::vector<QLabel*> m_indicators;
+    std::vector<QMenu*> m_menu2;
+    std::vector<QMenu*> m_menu3;
+    QMenu* m_pFormatMenu = nullptr;
+    std::vector<QMenu*> m_fileMenus;
+    std::vector<QMenu*> m_windowMenus;
+    std::multimap<std::uint16_t, QAction*> m_actions;
+    int m_nCurrentMenu = 0;
+    QPointer<CHelpWindow> m_pHelp;
+};
+
+}  // namespace quillory

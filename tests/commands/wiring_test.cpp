@@ -1,0 +1,276 @@
+// The command set inside the running program: the menus the main window shows, the toolbar's
+// states, commands sent through the main window reaching the document and repainting every
+// view, the settings command, and the hooks other parts register.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+#include "shell/app.h"
+#include "shell/mainframe.h"
+#include "shell/settings_store.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+#include "ui/dialogs_base.h"
+#include "ui/frame.h"
+#include "ui/menus.h"
+#include "ui/view.h"
+
+using namespace quillory;
+using namespace quillory::ui;
+
+namespace {
+
+struct CountingView : CDocView {
+    int updates = 0;
+    void OnDocumentUpdate(CDocView*) override { ++updates; }
+};
+
+QStringList Titles(const std::vector<QMenu*>& menus) {
+    QStringList out;
+    for (QMenu* m : menus) out << m->title();
+    return out;
+}
+
+QAction* FindAction(QMenu* menu, std::uint16_t id) {
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            if (QAction* found = FindAction(a->menu(), id)) return found;
+        } else if (ActionCommandId(a) == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class WiringTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CQuilloryApp> m_app;
+    QStringList m_messages;
+    MessageHook m_previousHook;
+
+    CQuilloryApp& Start() {
+        m_app = std::make_unique<CQuilloryApp>(std::make_unique<CSettingsStore>(
+            m_dir->filePath(QStringLiteral("Quillory.conf")).toStdString()));
+        m_app->InitInstance({});
+        return *m_app;
+    }
+    CQuilloryFrame* Open(const QByteArray& bytes) {
+        const QString path = m_dir->filePath(QStringLiteral("doc.txt"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return nullptr;
+        f.write(bytes);
+        f.close();
+        return m_app->OpenDocumentFile(path);
+    }
+
+  private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_messages.clear();
+        g_messageBoxHook = [this](const QString& text, MsgKind) {
+            m_messages << text;
+            return QMessageBox::Ok;
+        };
+    }
+    void cleanup() {
+        if (m_app) {
+            m_app->MainFrame()->close();
+            m_app->ExitInstance();
+            m_app.reset();
+        }
+        g_messageBoxHook = nullptr;
+        SetDialogRunner({});
+    }
+
+    void menusFollowTheTable() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        QCOMPARE(Titles(main->Menu2()),
+                 (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ｵﾌﾟｼｮﾝ(&O)", "ﾍﾙﾌﾟ(&H)"}));
+        QCOMPARE(Titles(main->Menu3()),
+                 (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "整形(&F)", "変換(&C)", "表示(&V)",
+                              "ｵﾌﾟｼｮﾝ(&O)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
+        QCOMPARE(main->FormatMenu(), main->Menu3().at(kFormatMenuIndex));
+        // Every item shows its table caption and prompt.
+        int items = 0;
+        for (const auto* menus : {&main->Menu2(), &main->Menu3()})
+            for (QMenu* m : *menus)
+                for (const CommandInfo& c : Commands())
+                    if (QAction* a = FindAction(m, c.id)) {
+                        QCOMPARE(a->text(), QString::fromUtf8(c.caption));
+                        QCOMPARE(a->statusTip(), c.prompt ? QString::fromUtf8(c.prompt) : "");
+                        ++items;
+                    }
+        int listed = 0;
+        for (MenuKind kind : {MenuKind::NoDocument, MenuKind::Document})
+            for (const MenuEntry& e : MenuEntries(kind)) listed += e.kind == MenuEntryKind::Item;
+        QCOMPARE(items, listed);
+    }
+
+    void toolbarFollowsTheDocumentWindows() {
+        CQuilloryApp& app = Start();
+        auto* bar = app.MainFrame()->findChild<QToolBar*>(QStringLiteral("toolBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->actions().size(), 25);
+        auto enabled = [bar](std::uint16_t id) {
+            for (QAction* a : bar->actions())
+                if (ActionCommandId(a) == id) return a->isEnabled();
+            return false;
+        };
+        QVERIFY(enabled(ID_FILE_OPEN));
+        QVERIFY(enabled(ID_EDIT_PASTE));
+        QVERIFY(enabled(ID_HELP_INDEX));
+        for (std::uint16_t id : {ID_FILE_SAVE, ID_EDIT_COPY, ID_EDIT_TARGET_LINES, ID_FORMAT_WRAP,
+                                 ID_FORMAT_TRIM_TRAILING})
+            QVERIFY2(!enabled(id), qPrintable(QString::number(id)));
+        // Resting on a button shows its prompt in the status bar.
+        for (QAction* a : bar->actions())
+            if (ActionCommandId(a) == ID_FILE_OPEN) a->showStatusText(bar->widgetForAction(a));
+        QCOMPARE(app.MainFrame()->statusBar()->currentMessage(),
+                 QStringLiteral("保存されているﾌｧｲﾙを開く"));
+        QVERIFY(Open("a\r\n"));
+        for (std::uint16_t id : {ID_FILE_SAVE, ID_EDIT_COPY, ID_EDIT_TARGET_LINES, ID_FORMAT_WRAP,
+                                 ID_FORMAT_TRIM_TRAILING})
+            QVERIFY2(enabled(id), qPrintable(QString::number(id)));
+    }
+
+    void commandsReachTheDocumentAndRepaintEveryView() {
+        CQuilloryApp& app = Start();
+        app.Profile().WriteProfileInt("System", "Verify", 0);
+        CQuilloryFrame* frame = Open("  a\r\n b \r\n");
+        QVERIFY(frame);
+        CMainFrame* main = app.MainFrame();
+        CQuilloryDoc& doc = frame->GetDocument();
+        QVERIFY(main->OnCommand(ID_WINDOW_NEW));
+        CountingView probe;
+        doc.AddView(&probe);
+        QVERIFY(main->OnCommand(ID_FORMAT_TRIM_LEADING));
+        QCOMPARE(std::string(doc.GetLine(0)), std::string("a"));
+        QCOMPARE(std::string(doc.GetLine(1)), std::string("b "));
+        QCOMPARE(probe.updates, 1);
+        QCOMPARE(doc.GetViews().size(), std::size_t(3));  // both windows and the probe
+        doc.RemoveView(&probe);
+
+        // Undo and the exclusive mark follow the document when the edit menu opens.
+        QMenu* edit = main->Menu3().at(1);
+        QAction* undo = FindAction(edit, ID_EDIT_UNDO);
+        QAction* exclusive = FindAction(edit, ID_EDIT_EXCLUSIVE);
+        emit edit->aboutToShow();
+        QVERIFY(undo->isEnabled());
+        QVERIFY(!exclusive->isChecked());
+        QVERIFY(main->OnCommand(ID_EDIT_UNDO));
+        QVERIFY(main->OnCommand(ID_EDIT_EXCLUSIVE));
+        emit edit->aboutToShow();
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(exclusive->isChecked());
+        QCOMPARE(std::string(doc.GetLine(0)), std::string("  a"));
+        QVERIFY(m_messages.isEmpty());
+
+        // With "Verify" on, the question goes through the window's message box.
+        app.Profile().WriteProfileInt("System", "Verify", 1);
+        QVERIFY(main->OnCommand(ID_FORMAT_DELETE_LINES));
+        QCOMPARE(m_messages, QStringList{QStringLiteral("処理対象行を削除します")});
+    }
+
+    void parameterDialogsCentreOverTheMainWindow() {
+        CQuilloryApp& app = Start();
+        CQuilloryFrame* frame = Open("abc\r\n");
+        QPoint pos, expected;
+        QWidget* parent = nullptr;
+        SetDialogRunner([&](QDialog& dlg) {
+            dlg.show();
+            QWidget* owner = app.MainFrame();
+            parent = dlg.parentWidget();
+            const QPoint origin = owner->mapToGlobal(QPoint(0, 0));
+            const QSize own = dlg.frameGeometry().size();
+            expected = origin + QPoint((owner->width() - own.width()) / 2,
+                                       (owner->height() - own.height()) / 2);
+            pos = dlg.frameGeometry().topLeft();
+            dlg.reject();
+            return dlg.result();
+        });
+        QVERIFY(frame->View()->OnCommand(ID_FORMAT_CUT));
+        QCOMPARE(parent, static_cast<QWidget*>(app.MainFrame()));
+        QCOMPARE(pos, expected);
+    }
+
+    void settingsCommand() {
+        CQuilloryApp& app = Start();
+        SetDialogRunner([](QDialog& dlg) {
+            dlg.show();
+            dlg.findChild<QComboBox*>(QStringLiteral("118"))->setCurrentIndex(2);
+            dlg.findChild<QPushButton*>(QStringLiteral("1"))->click();
+            return dlg.result();
+        });
+        QVERIFY(app.MainFrame()->OnCommand(ID_OPTIONS_SETTINGS));
+        QCOMPARE(app.Profile().GetInt("System", "CrLf", 9), 2);
+        QCOMPARE(app.Profile().GetInt("System", "Verify", 9), 1);
+    }
+
+    void hooksGetTheirContext() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        CommandContext printed, setup;
+        int prints = 0, setups = 0;
+        RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) {
+            printed = c;
+            ++prints;
+        });
+        RegisterCommandHandler(ID_FILE_PRINT_SETUP, [&](const CommandContext& c) {
+            setup = c;
+            ++setups;
+        });
+        // Without a document window the view's hook is not reached; the application's is.
+        main->OnCommand(ID_FILE_PRINT);
+        QCOMPARE(prints, 0);
+        QVERIFY(main->OnCommand(ID_FILE_PRINT_SETUP));
+        QCOMPARE(setups, 1);
+        QVERIFY(!setup.doc);
+        QCOMPARE(setup.parent, static_cast<QWidget*>(main));
+
+        CQuilloryFrame* frame = Open("x\r\n");
+        QVERIFY(main->OnCommand(ID_FILE_PRINT));
+        QCOMPARE(prints, 1);
+        QCOMPARE(printed.doc, &frame->GetDocument());
+        QCOMPARE(printed.view, static_cast<QWidget*>(frame->View()));
+        QVERIFY(main->OnCommand(ID_FILE_PRINT_SETUP));
+        QCOMPARE(setup.doc, &frame->GetDocument());
+        UnregisterCommandHandler(ID_FILE_PRINT);
+        UnregisterCommandHandler(ID_FILE_PRINT_SETUP);
+    }
+
+    void acceleratorsScrollTheView() {
+        CQuilloryApp& app = Start();
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) bytes += "x\r\n";
+        CQuilloryFrame* frame = Open(bytes);
+        CMainFrame* main = app.MainFrame();
+        QApplication::setActiveWindow(main);
+        frame->View()->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QScrollBar* vs = frame->View()->verticalScrollBar();
+        QCOMPARE(vs->value(), 0);
+        QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+        QCOMPARE(vs->value(), frame->View()->CharHeight());
+        QTest::keyClick(main->windowHandle(), Qt::Key_PageDown);
+        QCOMPARE(vs->value(), 11 * frame->View()->CharHeight());
+    }
+};
+
+QTEST_MAIN(WiringTest)
+#include "wiring_test.moc"

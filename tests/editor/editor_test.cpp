@@ -1,0 +1,309 @@
+// The external editor: what reaches the started program, the failure messages, the setting
+// and its dialog. A stub editor script records the arguments it was given.
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "core/temp_dir.h"
+#include "shell/editor.h"
+#include "shell/editor_dlg.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+#include "ui/dialogs_base.h"
+
+namespace quillory {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "editor_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+void MakeExecutable(const std::string& path, const std::string& content) {
+    WriteFile(path, content);
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Runs `step` once the next modal dialog is up.
+void WhenModal(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            step(w);
+        else
+            WhenModal(step);
+    });
+}
+
+class EditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
+            messages.push_back(text.toStdString());
+            return ui::kIdOk;
+        });
+        stub = dir.File("stub editor.sh");
+        record = dir.File("argv.rec");
+        // Writes the argument count, then each argument ended by a NUL, then renames the
+        // record into place so that a half-written one is never read.
+        MakeExecutable(stub,
+                       "#!/bin/sh\n"
+                       "out=\"" +
+                           record +
+                           "\"\n"
+                           "printf '%s\\n' \"$#\" > \"$out.part\"\n"
+                           "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.part\"; done\n"
+                           "mv \"$out.part\" \"$out\"\n");
+    }
+    void TearDown() override { ui::SetMessageHook({}); }
+
+    // The arguments the stub was started with (it runs on its own, so wait for its record).
+    std::vector<std::string> StubArguments() {
+        for (int i = 0; i < 1000 && !fs::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fs::exists(record)) << "the stub editor never ran";
+        const std::string bytes = ReadFile(record);
+        fs::remove(record);
+        std::vector<std::string> args;
+        const std::size_t nl = bytes.find('\n');
+        if (nl == std::string::npos) return args;
+        const int count = std::stoi(bytes.substr(0, nl));
+        std::size_t pos = nl + 1;
+        while (pos < bytes.size()) {
+            const std::size_t end = bytes.find('\0', pos);
+            args.push_back(bytes.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        EXPECT_EQ(static_cast<int>(args.size()), count);
+        return args;
+    }
+
+    TempDir dir;
+    CMemoryProfile profile;
+    std::string stub;
+    std::string record;
+    std::vector<std::string> messages;
+};
+
+TEST_F(EditorTest, DocumentPathArrivesAsOneArgument) {
+    // Blanks, Japanese, quotes and shell characters: none may change what runs.
+    const std::string path = dir.File("my notes 日本語 'a' $(touch x);.txt");
+    WriteFile(path, "abc\r\n");
+    CQuilloryDoc doc(profile);
+    ASSERT_TRUE(doc.OnOpenDocument(path).ok());
+    doc.m_lines.set(0, "unsaved");  // not saved first
+    doc.SetModifiedFlag();
+    profile.WriteProfileString("System", "Editor", stub);
+    OnOptionsRunEditor(nullptr, profile, &doc);
+    EXPECT_EQ(StubArguments(), std::vector<std::string>{path});
+    EXPECT_EQ(ReadFile(path), "abc\r\n");
+    EXPECT_FALSE(fs::exists(dir.File("x")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditorTest, NoDocumentOrClipboardDocumentGivesNoArgument) {
+    profile.WriteProfileString("System", "Editor", stub);
+    OnOptionsRunEditor(nullptr, profile, nullptr);
+    EXPECT_TRUE(StubArguments().empty());
+
+    CQuilloryDoc pasted(profile);
+    pasted.NewFromText("from the clipboard\r\n");
+    ASSERT_TRUE(pasted.GetPathName().empty());
+    OnOptionsRunEditor(nullptr, profile, &pasted);
+    EXPECT_TRUE(StubArguments().empty());
+}
+
+TEST_F(EditorTest, SettingIsReadAtEveryLaunchAndBareNamesAreSearched) {
+    const std::string bin = dir.File("bin");
+    fs::create_directory(bin);
+    fs::copy_file(stub, bin + "/quillory-stub-ed");
+    const std::string oldPath = qEnvironmentVariable("PATH").toStdString();
+    qputenv("PATH", QByteArray::fromStdString(bin + ":" + oldPath));
+    profile.WriteProfileString("System", "Editor", std::string("quillory-stub-ed"));
+    EXPECT_EQ(RunEditor(nullptr, "quillory-stub-ed", "/some file"), 0);
+    EXPECT_EQ(StubArguments(), std::vector<std::string>{"/some file"});
+    qputenv("PATH", QByteArray::fromStdString(oldPath));
+
+    profile.WriteProfileString("System", "Editor", stub);
+    OnOptionsRunEditor(nullptr, profile, nullptr);
+    EXPECT_TRUE(StubArguments().empty());
+}
+
+TEST_F(EditorTest, FailuresMapOntoTheLaunchErrorTable) {
+    WriteFile(dir.File("plain.sh"), "#!/bin/sh\n");  // not executable
+    fs::create_directory(dir.File("folder.d"));
+    MakeExecutable(dir.File("junk.bin"), "this is no program\n");
+    WriteFile(dir.File("file.txt"), "");
+    const std::string file = "ファイルが見つかりませんでした";
+    const std::string path = "パスが見つかりませんでした";
+    const std::string access =
+        "タスクへのダイナミック "
+        "リンクを実行しようとしました。または、共有違反やネットワーク保護エラーが発生しました";
+    const std::string format =
+        "実行可能ファイルが無効でした。Windowsのアプリケーションでないか、."
+        "EXEイメージにエラーがあったかのいずれかです";
+    struct Case {
+        std::string program;
+        int result;
+        std::string message;  // empty: none
+    } cases[] = {
+        {dir.File("ED.SH"), 3, file},                // missing file, with a "."
+        {"/x/ED.SH", 3, file},                       // its directory is missing too
+        {dir.File("file.txt") + "/ED.SH", 3, path},  // a file where a directory should be
+        {"quillory-no-such-editor", 1, ""},          // bare name found nowhere: silent
+        {dir.File("noed"), 1, ""},                   // no "." at all: silent
+        {"quillory-no-such.editor", 3, file},        // bare name with a "."
+        {"", 1, ""},                                 // empty setting
+        {dir.File("plain.sh"), 3, access},           // no execute permission
+        {dir.File("folder.d"), 3, access},           // a directory
+        {dir.File("junk.bin"), 3, format},           // not a program format
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        messages.clear();
+        EXPECT_EQ(RunEditor(nullptr, c.program, dir.File("doc.txt")), c.result);
+        if (c.message.empty())
+            EXPECT_TRUE(messages.empty());
+        else
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(EditorTest, ErrnoMapping) {
+    struct Case {
+        int err;
+        std::string program;
+        int code;
+    } cases[] = {
+        {0, "/bin/sh", 32},     {ENOENT, "/bin/nothing", 2},   {ENOENT, "/x/y/z", 2},
+        {ENOENT, "bare", 2},    {ENOTDIR, "/etc/passwd/x", 3}, {EACCES, "/bin/sh", 5},
+        {EPERM, "/bin/sh", 5},  {EISDIR, "/bin", 5},           {ENOEXEC, "/bin/sh", 11},
+        {ENOMEM, "/bin/sh", 8}, {EAGAIN, "/bin/sh", 8},        {E2BIG, "/bin/sh", 22},
+        {EIO, "/bin/sh", 22},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LaunchCodeForErrno(c.err, c.program), c.code) << c.err << " " << c.program;
+}
+
+TEST_F(EditorTest, ShowLaunchErrorShowsTableTextsOnly) {
+    for (int code = -1; code <= 40; ++code) {
+        messages.clear();
+        ShowLaunchError(nullptr, code);
+        if (code < 0 || code > 22) {
+            EXPECT_TRUE(messages.empty()) << code;
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1u) << code;
+        EXPECT_EQ(messages[0], LaunchErrorText(code));
+    }
+    EXPECT_STREQ(LaunchErrorText(8), "メモリ不足のためアプリケーションを起動できませんでした");
+    EXPECT_STREQ(LaunchErrorText(22), "原因不明のエラーです");
+    EXPECT_STREQ(LaunchErrorText(7), LaunchErrorText(9));
+    EXPECT_STREQ(LaunchErrorText(0),
+                 "システム メモリが足りない、実行可能ファイルが壊れていた、または再配置が無効です");
+}
+
+TEST_F(EditorTest, DefaultIsFirstDesktopEditorOnSearchPath) {
+    const std::string oldPath = qEnvironmentVariable("PATH").toStdString();
+    const std::string bin = dir.File("bin");
+    fs::create_directory(bin);
+    qputenv("PATH", QByteArray::fromStdString(bin));
+    EXPECT_EQ(DefaultEditor(), "xdg-open");
+    MakeExecutable(bin + "/mousepad", "#!/bin/sh\n");
+    MakeExecutable(bin + "/kwrite", "#!/bin/sh\n");
+    EXPECT_EQ(DefaultEditor(), "kwrite");
+    EXPECT_EQ(EditorSetting(profile), "kwrite");
+    EXPECT_FALSE(profile.HasString("System", "Editor"));  // a default is never written back
+    profile.WriteProfileString("System", "Editor", std::string("/opt/ed"));
+    EXPECT_EQ(EditorSetting(profile), "/opt/ed");
+    qputenv("PATH", QByteArray::fromStdString(oldPath));
+}
+
+TEST_F(EditorTest, DialogStoresWhatTheFieldHolds) {
+    profile.WriteProfileString("System", "Editor", std::string("/usr/bin/old"));
+    WhenModal([](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("エディタの設定"));
+        auto* edit = dlg->findChild<QLineEdit*>("105");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), "/usr/bin/old");
+        edit->clear();
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    OnOptionsEditor(nullptr, profile);
+    ASSERT_TRUE(profile.HasString("System", "Editor"));
+    EXPECT_EQ(profile.GetProfileString("System", "Editor", "default"), "");
+
+    WhenModal([](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>("105")->setText("changed");
+        dlg->findChild<QPushButton*>("2")->click();
+    });
+    OnOptionsEditor(nullptr, profile);
+    EXPECT_EQ(profile.GetProfileString("System", "Editor", "default"), "");
+}
+
+TEST_F(EditorTest, BrowseReplacesTheFieldWithTheFullPath) {
+    WhenModal([this](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>("105")->setText("typed");
+        WhenModal([this](QWidget* w) {
+            auto* fd = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(fd, nullptr);
+            EXPECT_EQ(fd->windowTitle(), QString::fromUtf8("エディタの設定"));
+            EXPECT_EQ(fd->nameFilters().size(), 2);
+            fd->setDirectory(QString::fromStdString(dir.path().string()));
+            fd->selectFile(QString::fromStdString(stub));
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        dlg->findChild<QPushButton*>("106")->click();
+        EXPECT_EQ(dlg->findChild<QLineEdit*>("105")->text().toStdString(), stub);
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    OnOptionsEditor(nullptr, profile);
+    EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), stub);
+}
+
+TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
+    RegisterEditorCommands(profile);
+    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_OPTIONS_EDITOR).enabled);
+    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_OPTIONS_RUN_EDITOR).enabled);
+    profile.WriteProfileString("System", "Editor", stub);
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{}));
+    EXPECT_TRUE(StubArguments().empty());
+
+    const std::string path = dir.File("a b.txt");
+    WriteFile(path, "x\n");
+    CQuilloryDoc doc(profile);
+    ASSERT_TRUE(doc.OnOpenDocument(path).ok());
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{&doc}));
+    EXPECT_EQ(StubArguments(), std::vector<std::string>{path});
+
+    WhenModal([](QWidget* dlg) {
+        dlg->findChild<QLineEdit*>("105")->setText("via dispatch");
+        dlg->findChild<QPushButton*>("1")->click();
+    });
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_EDITOR, ui::CommandContext{}));
+    EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), "via dispatch");
+    ui::UnregisterCommandHandler(ui::ID_OPTIONS_EDITOR);
+    ui::UnregisterCommandHandler(ui::ID_OPTIONS_RUN_EDITOR);
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,220 @@
+// The print-format dialog and its font button, driven as a user would, offscreen.
+#include <cmath>
+#include <functional>
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "print/pdf_probe.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+#include "ui/dialogs_base.h"
+#include "ui/print_commands.h"
+#include "ui/print_format_dlg.h"
+
+namespace quillory {
+namespace {
+
+// Runs `step` once the next modal dialog is up.
+void WhenModal(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            WhenModal(step);
+            return;
+        }
+        step(w);
+    });
+}
+
+QLineEdit* Edit(QWidget* dlg, int id) {
+    return dlg->findChild<QLineEdit*>(QString::number(id));
+}
+QPushButton* Button(QWidget* dlg, int id) {
+    return dlg->findChild<QPushButton*>(QString::number(id));
+}
+
+// Picks `font` in the font dialog that the next step opens.
+void ChooseInFontDialog(const QFont& font, bool accept = true) {
+    WhenModal([font, accept](QWidget* w) {
+        auto* fd = qobject_cast<QFontDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        fd->setCurrentFont(font);
+        if (accept)
+            fd->accept();
+        else
+            fd->reject();
+    });
+}
+
+class PrintFormatDlgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::EnsureApp();
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
+            messages << text;
+            return ui::kIdOk;
+        });
+        view.CreateFromProfile(profile);
+    }
+    void TearDown() override { ui::SetMessageHook({}); }
+
+    CMemoryProfile profile;
+    CPrintFont view;
+    QStringList messages;
+};
+
+TEST_F(PrintFormatDlgTest, ShowsStoredValuesAndOkWritesAllFive) {
+    profile.WriteProfileInt("Print", "Top", 12);
+    WhenModal([](QWidget* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("印刷形式"));
+        EXPECT_EQ(Edit(dlg, 166)->text(), "30");
+        EXPECT_EQ(Edit(dlg, 168)->text(), "12");
+        EXPECT_EQ(Edit(dlg, 116)->text(), "50");
+        EXPECT_EQ(Button(dlg, 2)->text(), QString::fromUtf8("ｷｬﾝｾﾙ"));
+        Edit(dlg, 166)->setText("-4");
+        Edit(dlg, 167)->setText(" 40 ");
+        Edit(dlg, 169)->setText("0");
+        Edit(dlg, 116)->setText("66");
+        Button(dlg, 1)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &view);
+    EXPECT_EQ(profile.GetInt("Print", "Left", 0), -4);
+    EXPECT_EQ(profile.GetInt("Print", "Top", 0), 12);
+    EXPECT_EQ(profile.GetInt("Print", "Right", 0), 40);
+    EXPECT_EQ(profile.GetInt("Print", "Bottom", 99), 0);
+    EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 66);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(PrintFormatDlgTest, NonNumberIsRefusedAndNothingWritten) {
+    WhenModal([this](QWidget* dlg) {
+        Edit(dlg, 166)->setText("55");
+        Edit(dlg, 167)->setText("abc");
+        Button(dlg, 1)->click();
+        EXPECT_TRUE(dlg->isVisible());  // still open
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8("整数を入力してください。")});
+        Button(dlg, 2)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &view);
+    EXPECT_FALSE(profile.HasInt("Print", "Left"));
+    EXPECT_FALSE(profile.HasInt("Print", "Right"));
+}
+
+TEST_F(PrintFormatDlgTest, CancelAfterFontChangeKeepsAndStoresTheFont) {
+    // The dialog offers only the styles a face has: DejaVu Sans has bold oblique.
+    QFont chosen("DejaVu Sans");
+    chosen.setPixelSize(13);
+    chosen.setWeight(QFont::Bold);
+    chosen.setItalic(true);
+    chosen.setUnderline(true);
+    WhenModal([chosen](QWidget* dlg) {
+        Edit(dlg, 166)->setText("77");
+        ChooseInFontDialog(chosen);
+        Button(dlg, 165)->click();
+        Button(dlg, 2)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &view);
+    EXPECT_FALSE(profile.HasInt("Print", "Left"));
+    EXPECT_FALSE(profile.HasInt("Print", "LineMax"));
+    EXPECT_EQ(profile.GetProfileString("PFont", "FaceName", ""), "DejaVu Sans");
+    EXPECT_EQ(profile.GetInt("PFont", "Size", 0), -13);
+    EXPECT_EQ(profile.GetInt("PFont", "Weight", 0), 700);
+    EXPECT_EQ(profile.GetInt("PFont", "Italic", 0), 1);
+    EXPECT_EQ(profile.GetInt("PFont", "Underline", 0), 1);
+    // The view prints with it at once: 13 hundredths of an inch is 9.36 points.
+    ASSERT_TRUE(view.font.has_value());
+    EXPECT_EQ(view.font->family(), "DejaVu Sans");
+    EXPECT_NEAR(view.font->pointSizeF(), 9.36, 0.01);
+    EXPECT_TRUE(view.font->bold());
+    EXPECT_TRUE(view.font->italic());
+    EXPECT_TRUE(view.font->underline());
+}
+
+TEST_F(PrintFormatDlgTest, PointSizeChoiceIsStoredAsScreenCharacterHeight) {
+    QFont chosen("IPAGothic");
+    chosen.setPointSize(24);
+    WhenModal([chosen](QWidget* dlg) {
+        ChooseInFontDialog(chosen);
+        Button(dlg, 165)->click();
+        Button(dlg, 1)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &view);
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_EQ(profile.GetInt("PFont", "Size", 0), -static_cast<int>(std::lround(24 * dpi / 72)));
+    EXPECT_EQ(profile.GetInt("Print", "Left", 0), 30);  // OK wrote the unchanged values
+}
+
+TEST_F(PrintFormatDlgTest, CancelledFontDialogChangesNothing) {
+    const QFont before = *view.font;
+    WhenModal([](QWidget* dlg) {
+        ChooseInFontDialog(QFont("IPAMincho"), false);
+        Button(dlg, 165)->click();
+        Button(dlg, 2)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &view);
+    EXPECT_FALSE(profile.HasString("PFont", "FaceName"));
+    EXPECT_FALSE(profile.HasInt("PFont", "Size"));
+    EXPECT_EQ(*view.font, before);
+}
+
+TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
+    QWidget viewA, viewB;
+    CPrintFont& a = AttachPrintFont(&viewA, profile);
+    CPrintFont& b = AttachPrintFont(&viewB, profile);
+    QFont chosen("IPAMincho");
+    chosen.setPixelSize(20);
+    WhenModal([chosen](QWidget* dlg) {
+        ChooseInFontDialog(chosen);
+        Button(dlg, 165)->click();
+        Button(dlg, 2)->click();
+    });
+    OnFilePrintFormat(nullptr, profile, &PrintFontFor(&viewA, profile));
+    EXPECT_EQ(a.font->family(), "IPAMincho");
+    EXPECT_EQ(&PrintFontFor(&viewA, profile), &a);
+    EXPECT_EQ(b.font->family(), kFallbackPrintFace);  // until it is initialised again
+    EXPECT_EQ(AttachPrintFont(&viewB, profile).font->family(), "IPAMincho");
+    EXPECT_EQ(b.desc.size, -20);
+}
+
+TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
+    RegisterPrintCommands();
+    QWidget viewWidget;
+    CPrintFont& font = AttachPrintFont(&viewWidget, profile);
+    CQuilloryDoc doc(profile);
+    EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT).enabled);
+    EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_FORMAT).enabled);
+    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_SETUP).enabled);
+    const ui::CommandContext withDoc{&doc, &viewWidget, &viewWidget};
+    EXPECT_TRUE(ui::UpdateCommand(withDoc, ui::ID_FILE_PRINT).enabled);
+    EXPECT_TRUE(ui::UpdateCommand(withDoc, ui::ID_FILE_PRINT_PREVIEW).enabled);
+
+    QFont chosen("IPAMincho");
+    chosen.setPixelSize(16);
+    WhenModal([chosen](QWidget* dlg) {
+        Edit(dlg, 116)->setText("20");
+        ChooseInFontDialog(chosen);
+        Button(dlg, 165)->click();
+        Button(dlg, 1)->click();
+    });
+    EXPECT_TRUE(ui::HandleViewCommand(doc, ui::ID_FILE_PRINT_FORMAT, &viewWidget));
+    EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 20);
+    EXPECT_EQ(font.font->family(), "IPAMincho");  // the view's own font changed
+
+    bool setupShown = false;
+    WhenModal([&setupShown](QWidget* dlg) {
+        setupShown = true;
+        QMetaObject::invokeMethod(dlg, "reject");
+    });
+    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_FILE_PRINT_SETUP, ui::CommandContext{}));
+    EXPECT_TRUE(setupShown);
+}
+
+}  // namespace
+}  // namespace quillory

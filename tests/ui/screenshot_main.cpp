@@ -1,0 +1,63 @@
+// Starts the program on a file, selects some target lines and saves a picture of the screen
+// (run by hand under Xvfb: screenshot OUT.png FILE [help|menu]).
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+
+#include "shell/app.h"
+#include "shell/help.h"
+#include "shell/mainframe.h"
+#include "shell/settings_store.h"
+#include "ui/frame.h"
+#include "ui/view.h"
+
+int main(int argc, char* argv[]) {
+    QApplication qapp(argc, argv);
+    if (argc < 3) return 2;
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString conf = QDir::tempPath() + QStringLiteral("/quillory-shot.conf");
+    QFile::remove(conf);
+    quillory::CQuilloryApp app(std::make_unique<quillory::CSettingsStore>(conf.toStdString()));
+    app.InitInstance({QString::fromLocal8Bit(argv[2])});
+    quillory::CMainFrame* main = app.MainFrame();
+    main->setGeometry(0, 0, 900, 560);
+    if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
+        f->setGeometry(10, 10, 860, 420);
+        quillory::CQuilloryDoc& doc = f->GetDocument();
+        doc.m_nStartLine = 3;
+        doc.m_nEndLine = 5;
+        doc.UpdateAllViews();
+        main->SetMessageText(QStringLiteral("12,4"));
+    }
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    const bool help = mode == "help";
+    if (mode == "menu") {
+        if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
+            f->showMaximized();
+            QTimer::singleShot(300, [f] {
+                QWidget* vp = f->View()->viewport();
+                const QPoint at(200, 90);
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(at),
+                                  QPointF(vp->mapToGlobal(at)), Qt::RightButton, Qt::RightButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(vp, &press);
+            });
+        }
+    }
+    if (help) {
+        main->OnHelpKeyword();
+        if (QWidget* h = main->HelpWindow()) h->setGeometry(60, 40, 820, 540);
+    }
+    QTimer::singleShot(800, [&] {
+        QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        if (shot.isNull() || qgetenv("QT_QPA_PLATFORM") == "offscreen") shot = main->grab();
+        shot.save(out);
+        QApplication::exit(0);
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,848 @@
+// The windowed program offscreen: start-up, the view's mouse and clipboard behaviour, the
+// document windows' show state, the main window's placement and the painting of target lines.
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "convert/cp932.h"
+#include "shell/app.h"
+#include "shell/help.h"
+#include "shell/mainframe.h"
+#include "shell/settings_store.h"
+#include "ui/display.h"
+#include "ui/frame.h"
+#include "ui/view.h"
+
+using namespace quillory;
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Sjis(const char* utf8) {
+    return QByteArray::fromStdString(cp932::FromUtf8(utf8).bytes);
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    if (type == QEvent::MouseMove && button == Qt::NoButton) buttons = Qt::NoButton;
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CQuilloryApp> m_app;
+    QStringList m_messages;
+    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+
+    QString ConfPath() const { return m_dir->filePath(QStringLiteral("Quillory.conf")); }
+    QString File(const QString& name) const { return m_dir->filePath(name); }
+
+    // A fresh program on the test's settings file.
+    CQuilloryApp& Start(const QStringList& args = {}) {
+        m_app.reset();
+        CQuilloryFrame::s_nShowCmd = 1;
+        m_app = std::make_unique<CQuilloryApp>(
+            std::make_unique<CSettingsStore>(ConfPath().toStdString()));
+        m_app->InitInstance(args);
+        return *m_app;
+    }
+    void Stop() {
+        if (!m_app) return;
+        m_app->MainFrame()->close();
+        m_app->ExitInstance();
+        m_app.reset();
+    }
+    CQuilloryFrame* OpenLines(const QByteArray& bytes, const QString& name = "doc.txt") {
+        WriteBytes(File(name), bytes);
+        return m_app->OpenDocumentFile(File(name));
+    }
+
+  private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_messages.clear();
+        m_answer = QMessageBox::Ok;
+        g_messageBoxHook = [this](const QString& text, MsgKind) {
+            m_messages << text;
+            return m_answer;
+        };
+    }
+    void cleanup() {
+        Stop();
+        g_messageBoxHook = nullptr;
+    }
+
+    // ---- start-up ----
+
+    void startsWithEmptyProfile() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->CurrentMenu(), 2);
+        QVERIFY(main->MdiArea()->subWindowList().isEmpty());
+        QCOMPARE(main->MessagePane()->text(), QStringLiteral("ﾚﾃﾞｨ"));
+        QCOMPARE(main->menuBar()->actions().size(), 5);
+        QVERIFY(m_messages.isEmpty());
+        Stop();
+        CSettingsStore store(ConfPath().toStdString());
+        QCOMPARE(store.GetProfileString("Recent File List", "File1", "none"), std::string("none"));
+        QVERIFY(!store.GetProfileString("Settings", "WindowPos", "").empty());
+    }
+
+    void startsWithPath_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "a.txt";
+        QTest::newRow("blanks are part of the one path") << "my file.txt";
+    }
+    void startsWithPath() {
+        QFETCH(QString, name);
+        WriteBytes(File(name), Sjis("一行目\r\n二行目\r\n"));
+        // The shell split the words; joined by single blanks they are the path again.
+        CQuilloryApp& app = Start(File(name).split(QLatin1Char(' ')));
+        CMainFrame* main = app.MainFrame();
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(main->MdiArea()->subWindowList().size(), 1);
+        QCOMPARE(main->CurrentMenu(), 3);
+        CQuilloryFrame* frame = main->ActiveFrame();
+        QVERIFY(frame);
+        QCOMPARE(frame->windowTitle(), name);
+        QCOMPARE(frame->GetDocument().GetLineCount(), std::size_t{2});
+        QCOMPARE(app.RecentFiles().value(0), File(name));
+        Stop();
+        CSettingsStore store(ConfPath().toStdString());
+        QCOMPARE(QString::fromStdString(store.GetProfileString("Recent File List", "File1", "")),
+                 File(name));
+    }
+
+    void quotedPathFailsAndRunsOn() {
+        WriteBytes(File("q.txt"), "x\r\n");
+        CQuilloryApp& app = Start({QLatin1Char('"') + File("q.txt") + QLatin1Char('"')});
+        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        QVERIFY(app.MainFrame()->isVisible());
+        QVERIFY(app.MainFrame()->MdiArea()->subWindowList().isEmpty());
+        QCOMPARE(app.MainFrame()->CurrentMenu(), 2);
+        QVERIFY(app.RecentFiles().isEmpty());
+    }
+
+    void recentFilesKeepFourNewestFirst() {
+        CQuilloryApp& app = Start();
+        for (int i = 1; i <= 5; ++i) OpenLines("x\r\n", QStringLiteral("r%1.txt").arg(i));
+        QCOMPARE(app.RecentFiles(),
+                 (QStringList{File("r5.txt"), File("r4.txt"), File("r3.txt"), File("r2.txt")}));
+        QCOMPARE(CQuilloryApp::AbbreviatePath("/short/path.txt"), QString("/short/path.txt"));
+        const QString abbreviated =
+            CQuilloryApp::AbbreviatePath("/home/someone/documents/letters/2026/reply.txt");
+        QVERIFY(abbreviated.size() <= 30);
+        QVERIFY(abbreviated.startsWith("/.../"));
+        QVERIFY(abbreviated.endsWith("/2026/reply.txt"));
+        QCOMPARE(CQuilloryApp::AbbreviatePath("/x/" + QString(40, 'n') + ".txt"),
+                 QString(40, 'n') + ".txt");
+    }
+
+    void commandStatesFollowTheRouting() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        auto action = [main](std::uint16_t id) -> QAction* {
+            for (QAction* a : main->findChildren<QAction*>())
+                if (a->data().toInt() == id && !a->text().isEmpty()) return a;
+            return nullptr;
+        };
+        main->UpdateCommandUI();
+        // No document window: the view's commands have no handler and are grayed.
+        QVERIFY(!action(cmd::ID_EDIT_COPY)->isEnabled());
+        QVERIFY(!action(cmd::ID_EDIT_SELECT_ALL_LINES)->isEnabled());
+        QVERIFY(action(cmd::ID_EDIT_PASTE)->isEnabled());
+        QVERIFY(action(cmd::ID_FILE_OPEN)->isEnabled());
+        QCOMPARE(main->windowTitle(), QString("Quillory"));
+
+        CQuilloryFrame* f = OpenLines("a\r\nb\r\n");
+        QCOMPARE(main->windowTitle(), QString("Quillory - doc.txt"));
+        QVERIFY(action(cmd::ID_EDIT_COPY)->isEnabled());
+        QVERIFY(!action(cmd::ID_EDIT_UNDO)->isEnabled());
+        QVERIFY(!action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
+        main->OnCommand(cmd::ID_EDIT_EXCLUSIVE);
+        QVERIFY(f->GetDocument().m_bExclusive);
+        QVERIFY(action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
+        f->GetDocument().SaveUndo();
+        f->GetDocument().UpdateAllViews();
+        QVERIFY(action(cmd::ID_EDIT_UNDO)->isEnabled());
+
+        // The file menus list the recent file under its number.
+        bool listed = false;
+        for (QAction* a : main->Menu3().front()->actions())
+            if (a->text().startsWith("&1 ") && a->text().endsWith("doc.txt")) listed = true;
+        QVERIFY(listed);
+    }
+
+    void windowMenuArrangesAndLists() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        OpenLines("a\r\n", "a.txt");
+        OpenLines("b\r\n", "b.txt");
+        const QRect area = main->MdiArea()->viewport()->rect();
+        main->OnCommand(cmd::ID_WINDOW_TILE_HORZ);
+        const QList<QMdiSubWindow*> windows = main->MdiArea()->subWindowList();
+        QCOMPARE(windows.size(), 2);
+        // One above the other, together filling the area.
+        QCOMPARE(windows[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+        QCOMPARE(windows[1]->geometry().bottomRight(), area.bottomRight());
+        QCOMPARE(windows[1]->y(), area.height() / 2);
+        main->OnCommand(cmd::ID_WINDOW_TILE_VERT);
+        QCOMPARE(windows[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+        QCOMPARE(windows[1]->geometry().bottomRight(), area.bottomRight());
+        // The window menu lists the open windows with the active one checked.
+        QMenu* windowMenu = main->Menu3().at(6);
+        emit windowMenu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : windowMenu->actions())
+            if (a->property("windowList").toBool() && !a->isSeparator())
+                listed << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(listed, (QStringList{"&1 a.txt", "&2 b.txt*"}));
+    }
+
+    void recentFileCommandOpensTheFile() {
+        WriteBytes(File("old.txt"), "o\r\n");
+        CSettingsStore(ConfPath().toStdString())
+            .WriteProfileString("Recent File List", "File1", File("old.txt").toStdString());
+        CQuilloryApp& app = Start();
+        QCOMPARE(app.RecentFiles(), QStringList{File("old.txt")});
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1));
+        QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("old.txt"));
+        // A recent file that went away: the message, and it leaves the list.
+        QFile::remove(File("old.txt"));
+        app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);
+        app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        QVERIFY(app.RecentFiles().isEmpty());
+    }
+
+    void aboutBox() {
+        CQuilloryApp& app = Start();
+        QString title;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                title = w->windowTitle();
+                w->close();
+            }
+        });
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_APP_ABOUT));
+        QCOMPARE(title, QStringLiteral("QUILLORY のバージョン情報"));
+    }
+
+    void cancelledCloseStillStoresPlacement() {
+        CQuilloryApp& app = Start();
+        CQuilloryFrame* frame = OpenLines("a\r\n");
+        frame->GetDocument().SetModifiedFlag(true);
+        CSettingsStore(ConfPath().toStdString())
+            .WriteProfileString("Settings", "WindowPos", std::nullopt);
+        m_answer = QMessageBox::Cancel;
+        app.MainFrame()->close();
+        QVERIFY(app.MainFrame()->isVisible());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].contains("doc.txt"));
+        QVERIFY(!app.Profile().GetProfileString("Settings", "WindowPos", "").empty());
+        m_answer = QMessageBox::No;
+        QVERIFY(app.MainFrame()->close());
+        QVERIFY(app.Documents().empty());
+    }
+
+    // ---- ruler and pointer ----
+
+    void rulerText_data() {
+        QTest::addColumn<int>("hscroll");
+        QTest::addColumn<int>("widest");
+        QTest::addColumn<QString>("begins");
+        QTest::addColumn<int>("length");
+        QTest::newRow("no scroll") << 0 << 80 * 7 << "----*----+----*----+" << 80;
+        QTest::newRow("three columns") << 3 * 7 << 80 * 7 << "-*----+----*" << 77;
+        QTest::newRow("part of a column") << 3 * 7 + 4 << 80 * 7 << "-*----+" << 77;
+        QTest::newRow("nothing left") << 80 * 7 << 80 * 7 << "" << 0;
+    }
+    void rulerText() {
+        QFETCH(int, hscroll);
+        QFETCH(int, widest);
+        QFETCH(QString, begins);
+        QFETCH(int, length);
+        const QString r = display::RulerText(hscroll, widest, 7);
+        QCOMPARE(r.left(begins.size()), begins);
+        QCOMPARE(r.size(), length);
+        // What a bar can show: the same start, no more marks than asked for.
+        const QString bar = display::RulerText(hscroll, widest + 10000000 * 7, 7, 50);
+        QCOMPARE(bar.size(), 50);
+        QCOMPARE(bar.left(begins.size()), begins);
+    }
+
+    void rulerInPositionBar() {
+        Start();
+        CQuilloryFrame* frame = OpenLines("");
+        CQuilloryView* view = frame->View();
+        const int w = view->CharWidth();
+        QCOMPARE(w * 2, display::DisplayFont().pixelSize());  // half-width is half a full cell
+        QLabel* ruler = frame->PositionBar()->Ruler();
+        QCOMPARE(ruler->text().size(), 80);  // empty document
+        QVERIFY(ruler->text().startsWith("----*----+"));
+        QCOMPARE(ruler->geometry(), frame->PositionBar()->rect().adjusted(1, 1, -1, -1));
+        QCOMPARE(ruler->font().family(), display::DisplayFont().family());
+
+        // A long line scrolled right by three columns: the ruler starts at column 4.
+        CQuilloryFrame* wide = OpenLines(QByteArray(300, 'x') + "\r\n", "wide.txt");
+        wide->View()->ScrollToPosition(QPoint(3 * w, 0));
+        QVERIFY(wide->PositionBar()->Ruler()->text().startsWith("-*----+"));
+        QCOMPARE(wide->View()->TotalSize().width(), 300 * w);
+        QCOMPARE(wide->View()->Ruler().size(), 297);
+        // The bar holds the marks over the window; a longer line does not lengthen them.
+        const QString shown = wide->PositionBar()->Ruler()->text();
+        QVERIFY(wide->View()->Ruler().startsWith(shown));
+        QVERIFY(shown.size() * w >= wide->PositionBar()->Ruler()->width());
+        QVERIFY(shown.size() < 297);
+    }
+
+    void pointerPosition() {
+        CQuilloryApp& app = Start();
+        QByteArray bytes;
+        for (int i = 0; i < 100; ++i) bytes += "line\r\n";
+        CQuilloryFrame* frame = OpenLines(bytes);
+        CQuilloryView* view = frame->View();
+        const int w = view->CharWidth(), h = view->CharHeight();
+        QLabel* pane = app.MainFrame()->MessagePane();
+        SendMouse(view->viewport(), QEvent::MouseMove, QPoint(0, 0), Qt::NoButton);
+        QCOMPARE(pane->text(), QString("1,1"));
+        SendMouse(view->viewport(), QEvent::MouseMove, QPoint(4 * w + 1, 2 * h + 1), Qt::NoButton);
+        QCOMPARE(pane->text(), QString("5,3"));
+        view->ScrollToPosition(QPoint(0, 10 * h));
+        SendMouse(view->viewport(), QEvent::MouseMove, QPoint(0, 0), Qt::NoButton);
+        QCOMPARE(pane->text(), QString("1,11"));
+        QCOMPARE(display::PointerText(0, 0, 0, 10 * h, w, h), QString("1,11"));
+    }
+
+    // ---- mouse selection and the formatting menu ----
+
+    void mouseSelection() {
+        Start();
+        QByteArray bytes;
+        for (int i = 1; i <= 10; ++i) bytes += QByteArray::number(i) + "\r\n";
+        CQuilloryFrame* frame = OpenLines(bytes);
+        CQuilloryView* view = frame->View();
+        CQuilloryDoc& doc = frame->GetDocument();
+        QWidget* vp = view->viewport();
+        const int h = view->CharHeight();
+        auto at = [h](int line) { return QPoint(3, (line - 1) * h + h / 2); };
+
+        SendMouse(vp, QEvent::MouseButtonPress, at(5), Qt::LeftButton);
+        SendMouse(vp, QEvent::MouseButtonRelease, at(5), Qt::LeftButton);
+        QCOMPARE(doc.m_nStartLine, 5);
+        QCOMPARE(doc.m_nEndLine, 5);
+        SendMouse(vp, QEvent::MouseButtonPress, at(2), Qt::LeftButton, Qt::ShiftModifier);
+        SendMouse(vp, QEvent::MouseButtonRelease, at(2), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(doc.m_nStartLine, 2);
+        QCOMPARE(doc.m_nEndLine, 5);
+
+        // Drag from 3 to 7: the highlight follows while the button is held.
+        SendMouse(vp, QEvent::MouseButtonPress, at(3), Qt::LeftButton);
+        SendMouse(vp, QEvent::MouseMove, at(6), Qt::LeftButton);
+        QCOMPARE(doc.m_nEndLine, 6);
+        QVERIFY(doc.IsTargetLine(5));
+        SendMouse(vp, QEvent::MouseMove, at(7), Qt::LeftButton);
+        SendMouse(vp, QEvent::MouseButtonRelease, at(7), Qt::LeftButton);
+        QCOMPARE(doc.m_nStartLine, 3);
+        QCOMPARE(doc.m_nEndLine, 7);
+        // After the release, moves no longer select.
+        SendMouse(vp, QEvent::MouseMove, at(9), Qt::NoButton);
+        QCOMPARE(doc.m_nEndLine, 7);
+
+        // Upwards: the pair is in order once the button is released.
+        SendMouse(vp, QEvent::MouseButtonPress, at(8), Qt::LeftButton);
+        SendMouse(vp, QEvent::MouseMove, at(4), Qt::LeftButton);
+        SendMouse(vp, QEvent::MouseButtonRelease, at(4), Qt::LeftButton);
+        QCOMPARE(doc.m_nStartLine, 4);
+        QCOMPARE(doc.m_nEndLine, 8);
+
+        // Below END: a range without lines, nothing highlighted.
+        SendMouse(vp, QEvent::MouseButtonPress, at(15), Qt::LeftButton);
+        SendMouse(vp, QEvent::MouseButtonRelease, at(15), Qt::LeftButton);
+        QCOMPARE(doc.m_nStartLine, 15);
+        for (std::size_t i = 0; i < doc.GetLineCount(); ++i) QVERIFY(!doc.IsTargetLine(i));
+    }
+
+    void contextMenuIsFormattingMenu_data() {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void contextMenuIsFormattingMenu() {
+        QFETCH(bool, maximized);
+        CQuilloryApp& app = Start();
+        CQuilloryFrame* frame = OpenLines("a\r\n");
+        if (maximized) frame->showMaximized();
+        QCOMPARE(frame->isMaximized(), maximized);
+        CMainFrame* main = app.MainFrame();
+        QVERIFY(main->FormatMenu());
+        QCOMPARE(main->FormatMenu()->title(), QStringLiteral("整形(&F)"));
+        QCOMPARE(main->Menu3().at(2), main->FormatMenu());
+        SendMouse(frame->View()->viewport(), QEvent::MouseButtonPress, QPoint(5, 5),
+                  Qt::RightButton);
+        QCOMPARE(frame->View()->LastContextMenu(), main->FormatMenu());
+        QTRY_VERIFY(main->FormatMenu()->isVisible());
+        main->FormatMenu()->hide();
+    }
+
+    // ---- scrolling ----
+
+    void scrollingStopsAtTheEnds() {
+        Start();
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) bytes += "x\r\n";
+        CQuilloryFrame* frame = OpenLines(bytes);
+        CQuilloryView* view = frame->View();
+        const int h = view->CharHeight();
+        QScrollBar* vs = view->verticalScrollBar();
+        QCOMPARE(view->TotalSize().height(), 201 * h);  // every line and the END line
+        QCOMPARE(vs->maximum(), 201 * h - view->viewport()->height());
+        QVERIFY(view->OnCommand(cmd::ID_VIEW_LINE_UP));
+        QCOMPARE(vs->value(), 0);
+        view->OnCommand(cmd::ID_VIEW_LINE_DOWN);
+        QCOMPARE(vs->value(), h);
+        view->OnCommand(cmd::ID_VIEW_PAGE_DOWN);
+        QCOMPARE(vs->value(), 11 * h);
+        view->OnCommand(cmd::ID_VIEW_PAGE_UP);
+        view->OnCommand(cmd::ID_VIEW_PAGE_UP);
+        QCOMPARE(vs->value(), 0);
+        vs->setValue(vs->maximum());
+        view->OnCommand(cmd::ID_VIEW_LINE_DOWN);
+        QCOMPARE(vs->value(), vs->maximum());
+        view->OnCommand(cmd::ID_VIEW_PAGE_DOWN);
+        QCOMPARE(vs->value(), vs->maximum());
+        QCOMPARE(view->ScrollPosition().x(), 0);
+        // The accelerators reach the same commands through the main window.
+        vs->setValue(0);
+        QVERIFY(m_app->MainFrame()->OnCommand(cmd::ID_VIEW_LINE_DOWN));
+        QCOMPARE(vs->value(), h);
+    }
+
+    void acceleratorKeysScrollAndCopy() {
+        CQuilloryApp& app = Start();
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) bytes += "k\r\n";
+        CQuilloryFrame* frame = OpenLines(bytes);
+        CQuilloryView* view = frame->View();
+        app.MainFrame()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(app.MainFrame()));
+        const int h = view->CharHeight();
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->ScrollPosition().y(), h);
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCOMPARE(view->ScrollPosition().y(), 11 * h);
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(view->ScrollPosition().y(), 10 * h);
+        frame->GetDocument().m_nStartLine = frame->GetDocument().m_nEndLine = 1;
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("k\r\n"));
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(app.MainFrame()->MdiArea()->subWindowList().size(), 2);
+    }
+
+    // ---- clipboard ----
+
+    void copyOfTheRange() {
+        Start();
+        CQuilloryFrame* frame = OpenLines("a\r\nb\r\nc\r\nd\r\n");
+        CQuilloryDoc& doc = frame->GetDocument();
+        doc.m_nStartLine = 2;
+        doc.m_nEndLine = 3;
+        doc.m_strSearch = "zz";  // only the range counts for copy
+        QClipboard* cb = QGuiApplication::clipboard();
+        cb->setText("before");
+        QVERIFY(m_app->MainFrame()->OnCommand(cmd::ID_EDIT_COPY));
+        QCOMPARE(cb->text(), QString("b\r\nc\r\n"));
+        // A range without lines leaves the clipboard alone.
+        cb->setText("kept");
+        doc.m_nStartLine = doc.m_nEndLine = 9;
+        frame->View()->OnCommand(cmd::ID_EDIT_COPY);
+        QCOMPARE(cb->text(), QString("kept"));
+        // Shift-JIS is decoded for the clipboard.
+        CQuilloryFrame* jp = OpenLines(Sjis("日本語ｶﾅ\r\n"), "jp.txt");
+        jp->View()->OnCommand(cmd::ID_EDIT_COPY);
+        QCOMPARE(cb->text(), QStringLiteral("日本語ｶﾅ\r\n"));
+    }
+
+    void pasteMakesNewDocuments() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        QClipboard* cb = QGuiApplication::clipboard();
+        cb->setText(QStringLiteral("あい\n☃x😀\r\n\r\nz"));
+        QVERIFY(main->OnCommand(cmd::ID_EDIT_PASTE));
+        CQuilloryFrame* first = main->ActiveFrame();
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QString("NewTxt1"));
+        CQuilloryDoc& doc = first->GetDocument();
+        // LF alone (as other programs here write it) and CR LF both end a line.
+        QCOMPARE(doc.GetLineCount(), std::size_t{4});
+        QCOMPARE(QByteArray(doc.GetLine(0).data(), int(doc.GetLine(0).size())), Sjis("あい"));
+        QCOMPARE(std::string(doc.GetLine(1)), std::string("?x?"));
+        QCOMPARE(std::string(doc.GetLine(2)), std::string(""));
+        QCOMPARE(std::string(doc.GetLine(3)), std::string("z"));
+        QCOMPARE(doc.m_nStartLine, 1);
+        QCOMPARE(doc.m_nEndLine, 4);
+        QVERIFY(!doc.IsModified());
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral(" 2 ")), qPrintable(m_messages[0]));
+        QCOMPARE(main->CurrentMenu(), 3);
+
+        // Another paste: a second window, the first document unchanged; no message this time.
+        cb->setText("plain");
+        main->OnCommand(cmd::ID_EDIT_PASTE);
+        QCOMPARE(main->MdiArea()->subWindowList().size(), 2);
+        QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt2"));
+        QCOMPARE(doc.GetLineCount(), std::size_t{4});
+        QCOMPARE(m_messages.size(), 1);
+
+        cb->clear();
+        main->OnCommand(cmd::ID_EDIT_PASTE);
+        QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt3"));
+        QCOMPARE(main->ActiveFrame()->GetDocument().GetLineCount(), std::size_t{0});
+        QCOMPARE(main->ActiveFrame()->GetDocument().m_nEndLine, 0);
+    }
+
+    // ---- document windows ----
+
+    void showStateFollowsMaximiseAndRestore() {
+        Start();
+        CQuilloryFrame* a = OpenLines("a\r\n", "a.txt");
+        QVERIFY(!a->isMaximized());
+        a->showMaximized();
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        CQuilloryFrame* b = OpenLines("b\r\n", "b.txt");
+        QVERIFY(b->isMaximized());
+        b->showNormal();
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 1);
+        b->showMinimized();
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 1);
+        a->showNormal();
+        a->showMaximized();
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        a->showMinimized();
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        // A hidden window's size changes say nothing.
+        a->showNormal();
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 1);
+        CQuilloryFrame::s_nShowCmd = 3;
+        const QRect ruler = a->PositionBar()->Ruler()->geometry();
+        a->hide();
+        a->resize(a->size() + QSize(10, 10));
+        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        QCOMPARE(a->PositionBar()->Ruler()->geometry(), ruler);
+    }
+
+    void storedShowCmdOpensMaximisedAndIsNeverWritten() {
+        CSettingsStore(ConfPath().toStdString()).WriteProfileInt("Settings", "ShowCmd", 3);
+        Start();
+        CQuilloryFrame* f = OpenLines("a\r\n");
+        QVERIFY(f->isMaximized());
+        f->showNormal();
+        Stop();
+        QCOMPARE(CSettingsStore(ConfPath().toStdString()).GetInt("Settings", "ShowCmd", 0), 3);
+    }
+
+    void rulerFitsAfterResize() {
+        Start();
+        CQuilloryFrame* f = OpenLines("a\r\n");
+        f->resize(f->width() + 37, f->height());
+        QCOMPARE(f->PositionBar()->Ruler()->geometry(),
+                 f->PositionBar()->rect().adjusted(1, 1, -1, -1));
+    }
+
+    void closingDocumentWindows() {
+        CQuilloryApp& app = Start();
+        CQuilloryFrame* f = OpenLines("a\r\n");
+        CQuilloryDoc* doc = &f->GetDocument();
+        // A second window on the same document: closing one asks nothing.
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_WINDOW_NEW));
+        QCOMPARE(app.FramesOf(*doc).size(), std::size_t{2});
+        QCOMPARE(app.FramesOf(*doc)[1]->windowTitle(), QString("doc.txt:2"));
+        doc->SetModifiedFlag(true);
+        QVERIFY(app.FramesOf(*doc)[1]->close());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(app.FramesOf(*doc).size(), std::size_t{1});
+        // The last one asks; Cancel keeps it.
+        m_answer = QMessageBox::Cancel;
+        QVERIFY(!f->close());
+        QCOMPARE(m_messages.size(), 1);
+        m_answer = QMessageBox::No;
+        QVERIFY(f->close());
+        QVERIFY(app.Documents().empty());
+        QTRY_COMPARE(app.MainFrame()->CurrentMenu(), 2);
+    }
+
+    void saveAndSaveAs() {
+        CQuilloryApp& app = Start();
+        CQuilloryFrame* f = OpenLines("a\r\n");
+        CQuilloryDoc& doc = f->GetDocument();
+        const QString target = File("saved.txt");
+        CQuilloryApp::s_saveFileNameHook = [&](const QString&) { return target; };
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS));
+        CQuilloryApp::s_saveFileNameHook = nullptr;
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(f->windowTitle(), QString("saved.txt"));
+        QCOMPARE(app.RecentFiles().value(0), target);
+        // A folder in the way: the message, and the document stays modified.
+        QDir(m_dir->path()).mkdir("blocked.txt");
+        doc.SetModifiedFlag(true);
+        CQuilloryApp::s_saveFileNameHook = [&](const QString&) { return File("blocked.txt"); };
+        app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS);
+        CQuilloryApp::s_saveFileNameHook = nullptr;
+        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルに書き込めません")});
+        QVERIFY(doc.IsModified());
+    }
+
+    // ---- main window placement ----
+
+    void placementRoundTrip_data() {
+        QTest::addColumn<int>("state");  // 1 normal, 2 minimised, 3 maximised
+        QTest::newRow("normal") << 1;
+        QTest::newRow("maximised") << 3;
+        QTest::newRow("minimised") << 2;
+    }
+    void placementRoundTrip() {
+        QFETCH(int, state);
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        main->setGeometry(40, 50, 640, 420);
+        if (state == 3) main->showMaximized();
+        if (state == 2) main->showMinimized();
+        main->close();
+        const std::string stored = app.Profile().GetProfileString("Settings", "WindowPos", "");
+        std::optional<WindowPlacement> wp = CMainFrame::ParsePlacement(stored);
+        QVERIFY2(wp, stored.c_str());
+        QCOMPARE(int(wp->showCmd), state);
+        QCOMPARE(wp->flags, state == 3 ? 2u : 0u);
+        QCOMPARE(QRect(QPoint(wp->left, wp->top), QPoint(wp->right - 1, wp->bottom - 1)),
+                 QRect(40, 50, 640, 420));
+        Stop();
+
+        CQuilloryApp& again = Start();
+        CMainFrame* next = again.MainFrame();
+        QCOMPARE(next->isMaximized(), state == 3);
+        QCOMPARE(next->isMinimized(), state == 2);
+        if (state == 3) next->showNormal();
+        if (state == 2) next->showNormal();
+        QCOMPARE(next->geometry(), QRect(40, 50, 640, 420));
+    }
+
+    void placementText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ten numbers") << "2,3,-1,-1,-1,-1,10,20,610,420" << true;
+        QTest::newRow("nine numbers") << "0,1,-1,-1,-1,-1,10,20,610" << false;
+        QTest::newRow("text after the tenth") << "0,1,-1,-1,-1,-1,10,20,610,420,99xyz" << true;
+        QTest::newRow("blanks") << "0, 1,-1,-1,-1,-1,10,20,610,420" << true;
+        QTest::newRow("not numbers") << "a,b" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void placementText() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(CMainFrame::ParsePlacement(text.toStdString()).has_value(), valid);
+    }
+
+    void nineNumberPlacementIsIgnored() {
+        CSettingsStore(ConfPath().toStdString())
+            .WriteProfileString("Settings", "WindowPos", "0,3,-1,-1,-1,-1,10,20,610");
+        CQuilloryApp& app = Start();
+        QVERIFY(app.MainFrame()->isVisible());
+        QVERIFY(!app.MainFrame()->isMaximized());
+        QVERIFY(app.MainFrame()->geometry() != QRect(10, 20, 600, 400));
+        WindowPlacement wp;
+        wp.flags = 2;
+        wp.showCmd = 3;
+        wp.left = 1;
+        wp.top = 2;
+        wp.right = 3;
+        wp.bottom = 4;
+        QCOMPARE(CMainFrame::FormatPlacement(wp), std::string("2,3,-1,-1,-1,-1,1,2,3,4"));
+    }
+
+    // ---- painting ----
+
+    void targetLinesWhiteOnNavyUnderTheTextOnly() {
+        Start();
+        CQuilloryFrame* frame = OpenLines(Sjis("漢字AB\r\nCD\r\n"));
+        CQuilloryView* view = frame->View();
+        CQuilloryDoc& doc = frame->GetDocument();
+        doc.m_nStartLine = doc.m_nEndLine = 1;
+        doc.UpdateAllViews();
+        const int w = view->CharWidth(), h = view->CharHeight();
+        QImage img(view->viewport()->size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            view->Draw(p, img.rect());
+        }
+        auto count = [&](QRect r, QColor c) {
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (img.pixelColor(x, y) == c) ++n;
+            return n;
+        };
+        const QColor navy(0, 0, 128), white(255, 255, 255);
+        auto dark = [&](QRect r) {  // glyph ink, antialiased or not
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.red() < 100 && c.green() < 100 && c.blue() < 100) ++n;
+                }
+            return n;
+        };
+        const QRect text0(0, 0, 6 * w, h);  // 漢字AB: six bytes, six cells
+        QVERIFY(count(text0, navy) > text0.width() * text0.height() / 2);
+        QVERIFY(count(text0, white) > 10);  // the glyphs
+        QCOMPARE(count(text0, QColor(0, 0, 0)), 0);
+        // Right of the line-end mark the row keeps the window's white.
+        const QRect rest0(7 * w, 0, 20 * w, h);
+        QCOMPARE(count(rest0, white), rest0.width() * rest0.height());
+        // The line that is not a target: black on white.
+        const QRect text1(0, h, 2 * w, h);
+        QVERIFY(dark(text1) > 5);
+        QCOMPARE(count(text1, navy), 0);
+        // END in its own blue under the last line.
+        QVERIFY(count(QRect(0, 2 * h, 3 * w, h), QColor(0, 128, 255)) > 5);
+    }
+
+    void undecodableBytesKeepTheirCells() {
+        Start();
+        CQuilloryFrame* frame = OpenLines(
+            "A\x80"
+            "B\r\n");
+        CQuilloryView* view = frame->View();
+        const int w = view->CharWidth(), h = view->CharHeight();
+        QImage img(view->viewport()->size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            view->Draw(p, img.rect());
+        }
+        // Each of the three bytes draws inside its own cell only: ink in every cell.
+        for (int cell = 0; cell < 3; ++cell) {
+            int ink = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = cell * w; x < (cell + 1) * w; ++x)
+                    if (img.pixelColor(x, y) != QColor(255, 255, 255)) ++ink;
+            QVERIFY2(ink > 0, qPrintable(QString::number(cell)));
+        }
+    }
+
+    void clippedLinesPaintLikeWholeLines_data() {
+        QTest::addColumn<int>("offsetCells");
+        QTest::newRow("at a character") << 1000;
+        QTest::newRow("inside a two-byte character") << 1001;
+        QTest::newRow("near the start") << 1;
+    }
+    void clippedLinesPaintLikeWholeLines() {
+        QFETCH(int, offsetCells);
+        Start();  // the display font needs the application
+        std::string line = "a";
+        for (int i = 0; i < 2000; ++i)
+            line +=
+                cp932::FromUtf8(i % 3 ? "字" : "x").bytes;  // 0x8E 0x9A: a trail that could lead
+        const int w = display::FontMetrics().charWidth, h = display::FontMetrics().charHeight;
+        const QSize size(60 * w, h);
+        auto paint = [&](bool clipped) {
+            QImage img(size, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            if (clipped)
+                display::DrawLine(p, -offsetCells * w, 0, line, Qt::white, QColor(0, 0, 128), 0,
+                                  size.width());
+            else
+                display::DrawLine(p, -offsetCells * w, 0, line, Qt::white, QColor(0, 0, 128));
+            return img;
+        };
+        const QImage clipped = paint(true);
+        QCOMPARE(clipped, paint(false));
+        QVERIFY(clipped.pixelColor(size.width() / 2, h / 2) != QColor(Qt::white) ||
+                clipped.pixelColor(size.width() / 2 + 1, h / 2) != QColor(Qt::white));
+    }
+
+    // ---- help ----
+
+    void missingHelpFileIsNamed() {
+        if (QFile::exists(HelpFilePath())) QSKIP("a help file is installed beside the tests");
+        CQuilloryApp& app = Start();
+        app.MainFrame()->OnCommand(cmd::ID_HELP_KEYWORD);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages[0].contains(QFileInfo(HelpFilePath()).fileName()));
+    }
+
+    void helpDescribesEveryMenuCommand() {
+        CHelpWindow help(nullptr);
+        QVERIFY(help.Load(QStringLiteral(QUILLORY_HELP_SOURCE)));
+        QFile f(QStringLiteral(QUILLORY_HELP_SOURCE));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        CQuilloryApp& app = Start();
+        static const QRegularExpression decoration(QStringLiteral("\\(&.\\)|\\.\\.\\.|&"));
+        QStringList missing;
+        for (const auto* menus : {&app.MainFrame()->Menu2(), &app.MainFrame()->Menu3()}) {
+            for (QMenu* top : *menus) {
+                std::vector<QMenu*> pending{top};
+                while (!pending.empty()) {
+                    QMenu* m = pending.back();
+                    pending.pop_back();
+                    for (QAction* a : m->actions()) {
+                        if (a->menu()) pending.push_back(a->menu());
+                        if (a->isSeparator() || a->menu() || a->property("mruEntry").toBool())
+                            continue;
+                        QString label = a->text().remove(decoration).trimmed();
+                        // The sub-menu's entries name their conversion together with it.
+                        if (label.size() <= 4 && m != top) continue;
+                        if (!html.contains(label)) missing << label;
+                    }
+                }
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+        // The keyword index: filtering and opening a keyword.
+        QVERIFY(help.Keywords()->count() > 40);
+        help.ShowKeywordSearch(QStringLiteral("置換"));
+        int shown = 0;
+        for (int i = 0; i < help.Keywords()->count(); ++i)
+            if (!help.Keywords()->item(i)->isHidden()) ++shown;
+        QCOMPARE(shown, 2);
+        QVERIFY(help.Keywords()->currentItem()->text().contains(QStringLiteral("置換")));
+        QVERIFY(help.FindNext());
+        help.close();
+    }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"

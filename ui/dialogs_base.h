@@ -1,0 +1,124 @@
+// What every dialog and message box of the program shares: the message boxes (replaceable, so
+// tests never block), the dialog colours, the placement over the parent, and the field exchange
+// with its checks ("整数を入力してください。", the range message, typed text to code page 932).
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+class QCheckBox;
+class QGridLayout;
+class QLineEdit;
+class QVBoxLayout;
+class QPushButton;
+class QWidget;
+
+namespace quillory::ui {
+
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+inline constexpr const char kMsgEnterInteger[] = "整数を入力してください。";
+inline constexpr const char kMsgEnterIntegerRange[] = "%1 から %2 迄の整数を入力してください。";
+
+enum class MessageKind {
+    Exclamation,  // OK only, exclamation icon
+    Question,     // OK and Cancel, question icon
+};
+
+// Shows a message box captioned "Quillory"; returns kIdOk or kIdCancel.
+int ShowMessage(QWidget* parent, const QString& text, MessageKind kind);
+
+// Replaces how message boxes are shown (tests record them instead); returns the previous hook.
+// An empty hook restores the real message box.
+using MessageHook = std::function<int(QWidget* parent, const QString& text, MessageKind kind)>;
+MessageHook SetMessageHook(MessageHook hook);
+
+// Runs a modal dialog; returns QDialog::Accepted or Rejected. Tests replace the runner to drive
+// the dialog without a nested event loop. An empty runner restores exec().
+using DialogRunner = std::function<int(QDialog& dialog)>;
+DialogRunner SetDialogRunner(DialogRunner runner);
+int RunDialog(QDialog& dialog);
+
+// The program's dialog colours: grey background (192, 192, 192), black text.
+void ApplyDialogColours(QWidget* widget);
+
+// Moves a dialog so that it is centred over its parent's client area (integer halves), or over
+// the desktop when it has no parent. Its size is kept; nothing keeps it on the screen.
+void CenterOverParent(QWidget* dialog);
+
+// The exchange between a dialog's fields and its controls. Loading never fails; saving stops at
+// the first field that fails: its message is shown, the focus goes back to its control and the
+// dialog stays open.
+class CDataExchange {
+  public:
+    CDataExchange(QWidget* dialog, bool save,
+                  std::map<QLineEdit*, std::pair<QString, std::string>>* prefill)
+        : m_dialog(dialog), m_save(save), m_prefill(prefill) {}
+    bool Saving() const { return m_save; }
+    bool Failed() const { return m_failed; }
+
+    // A signed decimal integer.
+    void Int(QLineEdit* edit, int& value);
+    // The same, then checked against lo..hi.
+    void IntRange(QLineEdit* edit, int& value, int lo, int hi);
+    // Code page 932 bytes shown as Unicode; typed text is converted back on save. Text that was
+    // not edited keeps its original bytes, also bytes that have no Unicode form.
+    void Text(QLineEdit* edit, std::string& bytes);
+    void Check(QCheckBox* box, int& value);
+
+  private:
+    void Fail(QWidget* control, const QString& message);
+    QWidget* m_dialog;
+    bool m_save;
+    bool m_failed = false;
+    std::map<QLineEdit*, std::pair<QString, std::string>>* m_prefill;
+};
+
+// The base of the parameter dialogs: fields are moved into the controls when the dialog first
+// shows, then it centres itself; OK moves them back and closes only when every field passes.
+class CQuilloryDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // The dialog's object name is "dialog" and its template number; controls are named by their
+    // numbers ("114"), OK "1" and Cancel "2".
+    CQuilloryDialog(QWidget* parent, int templateId, const QString& title);
+
+    // Moves the fields out of (save) or into the controls; false when a field failed.
+    bool UpdateData(bool save);
+    void setVisible(bool visible) override;
+    void accept() override;
+
+    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+
+  protected:
+    virtual void DoDataExchange(CDataExchange& dx) = 0;
+    // The framework's initialisation (fields into controls), then the placement.
+    virtual void OnInitDialog();
+
+    // Builders for the usual layout: labelled fields on the left, OK and Cancel on the right.
+    QLineEdit* AddEdit(int id, const QString& label);
+    QCheckBox* AddCheck(int id, const QString& label);
+    void AddWidgetRow(QWidget* left, QWidget* right);
+    QPushButton* AddButton(int id, const QString& text);
+    void AddToButtonColumn(QWidget* widget);
+    void FinishLayout(bool withCancel = true);
+
+  private:
+    bool m_initDone = false;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QGridLayout* m_fields = nullptr;
+    QVBoxLayout* m_buttons = nullptr;
+    int m_row = 0;
+    std::map<QLineEdit*, std::pair<QString, std::string>> m_prefill;
+};
+
+// "「X」(U+XXXX) はシフトJISで表せない文字です。"
+QString UnencodableMessage(char32_t c);
+
+}  // namespace quillory::ui

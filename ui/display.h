@@ -1,0 +1,55 @@
+// Painting Shift-JIS lines: the display font, one cell per byte, placeholders for bytes that do
+// not decode, and the texts the view writes into the ruler and the status bar.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRawFont>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+
+namespace quillory::display {
+
+inline const QColor kTextColor{0, 0, 0};
+inline const QColor kBackColor{255, 255, 255};
+inline const QColor kTargetText{255, 255, 255};
+inline const QColor kTargetBack{0, 0, 128};
+inline const QColor kEndColor{0, 128, 255};
+inline const QColor kLineEndPen{0, 0, 128};
+
+// IPAGothic at an even pixel size: its half-width glyphs are exactly half a full-width glyph,
+// so one byte of a line is one cell of the screen.
+QFont DisplayFont();
+
+// The cell metrics of the display font, measured once.
+struct Metrics {
+    int charWidth = 8;    // one cell (one byte) in pixels
+    int charHeight = 16;  // one line
+    int ascent = 13;
+};
+const Metrics& FontMetrics();
+
+// Draws one line's bytes with its top-left corner at (x, y), each character in its own cells.
+// `back` fills exactly the cells of the text; an invalid colour leaves the background alone.
+// Only the characters between clipLeft and clipRight (same coordinates as x) are drawn.
+void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
+              const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
+              int clipRight = std::numeric_limits<int>::max());
+
+// The line-end arrow just right of a text `cx` pixels wide (integer divisions as on screen).
+void DrawLineEnd(QPainter& p, int cx, int y, int w, int h);
+
+// "-", "*" and "+" marks from the first visible column (hscroll / w + 1) while c < widest / w,
+// at most `maxMarks` of them (a bar shows only so many).
+QString RulerText(int hscroll, int widest, int w, int maxMarks = std::numeric_limits<int>::max());
+
+// "column,line" (1-based) of the pointer at (x, y) in client coordinates.
+QString PointerText(int x, int y, int hscroll, int vscroll, int w, int h);
+
+}  // namespace quillory::display

@@ -1,0 +1,85 @@
+// The document window: the position bar with the column ruler above the text view, and the
+// program-wide show state of new document windows.
+#pragma once
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+namespace quillory {
+
+class CQuilloryDoc;
+class CQuilloryView;
+class CQuilloryFrame;
+
+// Message boxes captioned with the program's title. Tests replace the hook to answer them.
+enum class MsgKind { Exclamation, Question, YesNoCancel };
+QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text,
+                                       MsgKind kind = MsgKind::Exclamation);
+inline std::function<QMessageBox::StandardButton(const QString&, MsgKind)> g_messageBoxHook;
+
+// The owner of documents and their windows (the application).
+class CDocManager {
+  public:
+    virtual ~CDocManager() = default;
+    // Asks about saving when `frame` is the last window of a modified document.
+    virtual bool CanCloseFrame(CQuilloryFrame* frame) = 0;
+    virtual void OnFrameClosed(CQuilloryFrame* frame) = 0;
+};
+
+// The one-line bar above the view; its static text (control 105) shows the ruler.
+class CPositionBar : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kRulerId = 105;
+    static constexpr int kBarId = 505;
+    explicit CPositionBar(QWidget* parent);
+    QLabel* Ruler() const { return m_pRuler; }
+    // Fits the ruler to the bar less one pixel on every side.
+    void FitRuler();
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    QLabel* m_pRuler;
+};
+
+class CQuilloryFrame : public QMdiSubWindow {
+    Q_OBJECT
+  public:
+    CQuilloryFrame(CQuilloryDoc& doc, CDocManager* manager, QWidget* parent = nullptr);
+    ~CQuilloryFrame() override;
+
+    CQuilloryView* View() const { return m_pView; }
+    CPositionBar* PositionBar() const { return m_pPositionBar; }
+    CQuilloryDoc& GetDocument() const;
+
+    // Shows and activates the window; -1 takes the program-wide show state.
+    void ActivateFrame(int nCmdShow = -1);
+    // The document window's own commands (none besides what the view and document take).
+    bool OnCommand(std::uint16_t id);
+
+    // 1 (normal) or 3 (maximised): how the next document window opens.
+    static inline int s_nShowCmd = 1;
+    // Run after each activation (the key texts are written into the menus there).
+    static inline std::function<void(CQuilloryFrame*)> s_activateHook;
+
+  protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void FollowShowState();
+
+    CDocManager* m_pManager;
+    CPositionBar* m_pPositionBar;
+    CQuilloryView* m_pView;
+};
+
+}  // namespace quillory

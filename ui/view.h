@@ -1,0 +1,160 @@
+// The text view: one document's lines in the display font, target lines inverted, the ruler,
+// the pointer position, mouse range selection, the formatting menu, scrolling and the clipboard.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/doc.h"
+
+class QMenu;
+
+namespace quillory {
+
+// Command identifiers. Key-definition files store these numbers, so they never change.
+namespace cmd {
+inline constexpr std::uint16_t ID_EDIT_TARGET_LINES = 32769;
+inline constexpr std::uint16_t ID_FORMAT_WRAP = 32784;
+inline constexpr std::uint16_t ID_FORMAT_INDENT_WRAP = 32801;
+inline constexpr std::uint16_t ID_FORMAT_JOIN_LINES = 32791;
+inline constexpr std::uint16_t ID_FORMAT_INDENT = 32773;
+inline constexpr std::uint16_t ID_FORMAT_DELETE_BLANK_LINES = 32799;
+inline constexpr std::uint16_t ID_FORMAT_COLLAPSE_BLANK_LINES = 32800;
+inline constexpr std::uint16_t ID_FORMAT_TRIM_LEADING = 32797;
+inline constexpr std::uint16_t ID_FORMAT_TRIM_TRAILING = 32798;
+inline constexpr std::uint16_t ID_EDIT_EXCLUSIVE = 32826;
+inline constexpr std::uint16_t ID_EDIT_SELECT_ALL_LINES = 32802;
+inline constexpr std::uint16_t ID_FILE_REVERT = 32807;
+inline constexpr std::uint16_t ID_OPTIONS_SETTINGS = 32806;
+inline constexpr std::uint16_t ID_OPTIONS_EDITOR = 32792;
+inline constexpr std::uint16_t ID_OPTIONS_RUN_EDITOR = 32793;
+inline constexpr std::uint16_t ID_OPTIONS_KEY_CUSTOMIZE = 32828;
+inline constexpr std::uint16_t ID_HELP_KEYWORD = 32810;
+inline constexpr std::uint16_t ID_VIEW_LINE_DOWN = 32812;
+inline constexpr std::uint16_t ID_VIEW_LINE_UP = 32813;
+inline constexpr std::uint16_t ID_VIEW_PAGE_DOWN = 32814;
+inline constexpr std::uint16_t ID_VIEW_PAGE_UP = 32815;
+inline constexpr std::uint16_t ID_FILE_NEW = 57600;
+inline constexpr std::uint16_t ID_FILE_OPEN = 57601;
+inline constexpr std::uint16_t ID_FILE_CLOSE = 57602;
+inline constexpr std::uint16_t ID_FILE_SAVE = 57603;
+inline constexpr std::uint16_t ID_FILE_SAVE_AS = 57604;
+inline constexpr std::uint16_t ID_FILE_PRINT_SETUP = 57606;
+inline constexpr std::uint16_t ID_FILE_PRINT = 57607;
+inline constexpr std::uint16_t ID_FILE_PRINT_PREVIEW = 57608;
+inline constexpr std::uint16_t ID_FILE_MRU_FILE1 = 57616;  // 57616..57619
+inline constexpr std::uint16_t ID_EDIT_COPY = 57634;
+inline constexpr std::uint16_t ID_EDIT_PASTE = 57637;
+inline constexpr std::uint16_t ID_EDIT_UNDO = 57643;
+inline constexpr std::uint16_t ID_WINDOW_NEW = 57648;
+inline constexpr std::uint16_t ID_WINDOW_ARRANGE = 57649;
+inline constexpr std::uint16_t ID_WINDOW_CASCADE = 57650;
+inline constexpr std::uint16_t ID_WINDOW_TILE_HORZ = 57651;
+inline constexpr std::uint16_t ID_WINDOW_TILE_VERT = 57652;
+inline constexpr std::uint16_t ID_APP_ABOUT = 57664;
+inline constexpr std::uint16_t ID_APP_EXIT = 57665;
+inline constexpr std::uint16_t ID_HELP_INDEX = 57666;
+inline constexpr std::uint16_t ID_HELP_USING = 57667;
+inline constexpr std::uint16_t ID_CONTEXT_HELP = 57668;
+inline constexpr std::uint16_t ID_HELP = 57669;
+inline constexpr std::uint16_t ID_DEFAULT_HELP = 57670;
+inline constexpr std::uint16_t ID_NEXT_PANE = 57680;
+inline constexpr std::uint16_t ID_PREV_PANE = 57681;
+inline constexpr std::uint16_t ID_VIEW_TOOLBAR = 59392;
+inline constexpr std::uint16_t ID_VIEW_STATUS_BAR = 59393;
+}  // namespace cmd
+
+// What an update handler reports for a menu item or toolbar button.
+struct CCmdUI {
+    bool enabled = false;
+    bool checked = false;
+    bool checkable = false;
+};
+
+// What the view needs from the main window (implemented by CMainFrame).
+class CFrameHost {
+  public:
+    virtual ~CFrameHost() = default;
+    // The popup the right button shows: the formatting menu of the document menu.
+    virtual QMenu* FormatMenu() = 0;
+    // The message pane of the status bar.
+    virtual void SetMessageText(const QString& text) = 0;
+    // Routes a command like a menu item (view, document, document window, main window, app).
+    virtual bool RouteCommand(std::uint16_t id) = 0;
+    // Enabled and checked states may have changed.
+    virtual void UpdateCommandUI() = 0;
+};
+
+class CQuilloryFrame;
+
+class CQuilloryView : public QAbstractScrollArea, public CDocView {
+    Q_OBJECT
+  public:
+    explicit CQuilloryView(CQuilloryDoc& doc, QWidget* parent = nullptr);
+    ~CQuilloryView() override;
+
+    CQuilloryDoc& GetDocument() { return m_doc; }
+    // Keeps the document alive for as long as this view exists.
+    void KeepAlive(std::shared_ptr<CQuilloryDoc> doc) { m_keepAlive = std::move(doc); }
+
+    // The view's command handlers; false when the view does not handle `id`.
+    bool OnCommand(std::uint16_t id);
+    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+
+    void OnInitialUpdate();
+
+    // CDocView
+    void OnDocumentUpdate(CDocView* sender) override;
+    std::string ClipboardText() override;
+    // Characters the last clipboard intake could not encode (written as '?').
+    int ClipboardReplacedCount() const { return m_nClipboardReplaced; }
+
+    int CharWidth() const { return m_nCharWidth; }
+    int CharHeight() const { return m_nCharHeight; }
+    QPoint ScrollPosition() const;
+    void ScrollToPosition(QPoint pos);
+    QSize TotalSize() const { return m_totalSize; }
+    // The whole ruler from the first visible column; the bar shows as much of it as fits.
+    QString Ruler() const;
+    // The popup shown by the last right-button press (for the window's own checks).
+    QMenu* LastContextMenu() const { return m_pLastContextMenu; }
+
+    // Paints the visible part of the document into `p` (the viewport's coordinates).
+    void Draw(QPainter& p, const QRect& clip);
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    CFrameHost* Host() const;
+    CQuilloryFrame* ParentFrame() const;
+    // Widest visible line (at least 80 columns), scroll ranges and the ruler.
+    void UpdateScrollSizes();
+    void ScrollVertically(int delta);
+    void OnEditCopy();
+    void OnFileRevert();
+
+    CQuilloryDoc& m_doc;
+    int m_nCharWidth = 8;
+    int m_nCharHeight = 16;
+    bool m_bDragSelection = false;
+    int m_nClipboardReplaced = 0;
+    QSize m_totalSize{100, 100};
+    QSize m_pageSize;
+    QSize m_lineSize;
+    int m_nRulerScroll = 0;  // the ruler's start, from the horizontal scroll position
+    QMenu* m_pLastContextMenu = nullptr;
+    std::shared_ptr<CQuilloryDoc> m_keepAlive;  // destroyed after the view has left the doc
+};
+
+}  // namespace quillory
