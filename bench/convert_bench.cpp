@@ -137,9 +137,12 @@ int main(int argc, char** argv) {
                 }
             });
         }
-        std::printf("%-18s %9.1f %9.3f %12.1f %12.1f %14.1f\n", name, bytes / 1048576.0, opSeconds,
-                    bytes / 1048576.0 / opSeconds, sjisBytes / 1048576.0 / opSeconds,
-                    alone > 0 ? bytes / 1048576.0 / alone : 0.0);
+        std::printf("%-18s %9.1f %9.3f %12.1f %12.1f", name, bytes / 1048576.0, opSeconds,
+                    bytes / 1048576.0 / opSeconds, sjisBytes / 1048576.0 / opSeconds);
+        if (alone > 0)
+            std::printf(" %14.1f\n", bytes / 1048576.0 / alone);
+        else
+            std::printf(" %14s\n", "-");
         std::fflush(stdout);
     };
     codes::JisState state;

@@ -2,6 +2,7 @@
 // and the append helper that lets a converter write through a raw pointer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -121,14 +122,22 @@ inline void Store2(char* p, std::uint16_t v) {  // high byte first
 
 // Lets `write(begin)` fill at most `bound` bytes of a scratch area and return its end, then
 // appends what was written to `out`. Converters know their worst-case growth per input byte;
-// the scratch (one per thread, kept between lines) spares `out` a zero-filled resize to the
-// bound for every line.
+// the scratch (one per thread, kept between lines, at most 1 MiB) spares `out` a zero-filled
+// resize to the bound for every line.
 template <class Writer>
 inline void AppendBounded(std::string& out, std::size_t bound, Writer&& write) {
+    constexpr std::size_t kKeep = std::size_t{1} << 20;
+    if (bound > kKeep) {  // a huge line: write in place rather than keep a huge scratch
+        const std::size_t base = out.size();
+        out.resize(base + bound);
+        char* const end = write(out.data() + base);
+        out.resize(static_cast<std::size_t>(end - out.data()));
+        return;
+    }
     thread_local std::unique_ptr<char[]> scratch;
     thread_local std::size_t capacity = 0;
     if (capacity < bound) {
-        capacity = bound < 4096 ? 4096 : bound + bound / 2;
+        capacity = bound < 4096 ? 4096 : std::min(bound + bound / 2, kKeep);
         scratch.reset(new char[capacity]);
     }
     char* const begin = scratch.get();

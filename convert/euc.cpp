@@ -153,6 +153,29 @@ void EucPairsToSjis(const unsigned char* b, std::uint64_t starts, unsigned char*
 
 }  // namespace
 
+namespace {
+
+char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* p) {
+    while (i < n) {
+        const unsigned char b = s[i];
+        const unsigned char row = kLeadIndex[b];
+        if (row != kNoLead) {
+            if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
+            detail::Store2(p, kEucOfPair[row * 256u + s[i + 1]]);
+            p += 2;
+            i += 2;
+            continue;
+        }
+        *p = static_cast<char>(0x8E);
+        p += sjis::IsHalfWidthKana(b);
+        *p++ = static_cast<char>(b);
+        ++i;
+    }
+    return p;
+}
+
+}  // namespace
+
 void SjisToEucLine(std::string_view in, std::string& out) {
     AppendBounded(out, 2 * in.size() + kSlack, [&](char* p) {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
@@ -161,6 +184,10 @@ void SjisToEucLine(std::string_view in, std::string& out) {
         alignas(16) unsigned char conv[2 * kBlock + 8];
         std::size_t i = 0;
         while (i < n) {
+            if (n - i < kBlock) {  // a short rest costs less character by character
+                p = SjisToEucTail(s, n, i, p);
+                break;
+            }
             const Block blk(s, n, i);
             const unsigned char* b = blk.b;
             const std::uint64_t valid = blk.ValidMask();

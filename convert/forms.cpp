@@ -1,9 +1,8 @@
-
-
 #include "convert/forms.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -42,8 +41,8 @@ constexpr unsigned kCopyRow = kRows + 1;
 constexpr std::uint32_t kCompose = 4;
 
 // Where a character the conversion may change can start: one-byte characters in at most
-// three byte ranges, and pairs of the rows 0x81-0x84 with the second byte in a range. A superset is
-// harmless: such a character just goes through the table.
+// three byte ranges, and pairs of the rows 0x81-0x84 with the second byte in a range. A
+// superset is harmless: such a character just goes through the table.
 struct ByteRanges {
     unsigned count = 0;
     std::array<unsigned char, 3> lo{}, hi{};
@@ -60,6 +59,9 @@ struct CharMap {
     ByteRanges singles;
     PairTriggers pairs;
     bool compose = false;
+    // Every character keeps its length: the line is copied whole and changed characters are
+    // written over their own bytes.
+    bool sameLength = true;
 };
 
 ByteRanges RangesOf(const std::array<bool, 256>& in) {
@@ -102,6 +104,7 @@ CharMap Compile(const Spec& spec) {
             m.info[b] = 1 | (spec.compose && sjis::IsHalfWidthKana(ub) ? kCompose : 0);
             m.word[b] = Word(spec.single[b] ? spec.single[b] : static_cast<std::uint16_t>(b));
             changes[b] = spec.single[b] != 0 || (m.info[b] & kCompose);
+            if (spec.single[b] >= 0x100 || (m.info[b] & kCompose)) m.sameLength = false;
         } else if (b >= kFirstLead && b < kFirstLead + kRows) {
             const unsigned row = 1 + b - kFirstLead;
             m.info[b] = 2 | row * 256 << 16;
@@ -109,6 +112,7 @@ CharMap Compile(const Spec& spec) {
             for (unsigned t = 0; t < 256; ++t) {
                 const std::uint16_t v = spec.rows[(b - kFirstLead) * 256 + t];
                 m.word[row * 256 + t] = Word(v ? v : static_cast<std::uint16_t>(b << 8 | t));
+                if (v && v < 0x100) m.sameLength = false;
                 if (v) {
                     lo = std::min(lo, t);
                     hi = std::max(hi, t);
@@ -210,18 +214,26 @@ const CharMap& FullMap(Width mode) {
     return maps[static_cast<unsigned>(mode) & 3];
 }
 
+// Stores the two output bytes of a word (the second one is overwritten later when the
+// output is one byte long).
 inline void Store2(char* p, std::uint32_t word) {
-    p[0] = static_cast<char>(word);
-    p[1] = static_cast<char>(word >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto bytes = static_cast<std::uint16_t>(word);
+        std::memcpy(p, &bytes, 2);
+    } else {
+        p[0] = static_cast<char>(word);
+        p[1] = static_cast<char>(word >> 8);
+    }
 }
 
-constexpr bool IsLead(unsigned char b) {
-    // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
+// The vector lead-byte test below relies on this: 0x81-0x9F and 0xE0-0xFC are the one run
+// 0xA1-0xDC once bit 5 is flipped.
+constexpr bool IsLeadFlipped(unsigned char b) {
     return static_cast<unsigned char>((b ^ 0x20) - 0xA1) < 0x3C;
 }
 static_assert([] {
     for (unsigned b = 0; b < 256; ++b)
-        if (IsLead(static_cast<unsigned char>(b)) !=
+        if (IsLeadFlipped(static_cast<unsigned char>(b)) !=
             sjis::IsLeadByte(static_cast<unsigned char>(b)))
             return false;
     return true;
@@ -401,23 +413,31 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
         }
         std::size_t from = i;  // bytes [from, end) are still to be written
         const int chars = static_cast<int>(len) - CountBits(leadStarts);
-        if (CountBits(todo) * 3 > chars) {
+        if (CountBits(todo) * 2 > chars) {
             // Every character of the block, taken from the mask of character starts.
             std::uint64_t starts = ~(leadStarts << 1) &
                                    (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
-            if (end < i + len) starts &= ~(std::uint64_t{1} << (len - 1));  // the lone lead byte
+            const std::uint64_t last = std::uint64_t{1} << (len - 1);
+            if (end < i + len) starts &= ~last;  // the lone lead byte
+            // A one-byte character at the end of the line has no byte after it to look at.
+            const bool lastSingle = i + len == n && (starts & last) && !(bm.leads & last);
+            if (lastSingle) starts &= ~last;
             while (starts) {
                 const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
                 starts &= starts - 1;
                 const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
-                if (k + 1 < n) {
+                if constexpr (Compose) {
                     const std::size_t used = Step<Compose>(m, s, k, lead, p);
-                    if (Compose && used > 1 + lead) starts &= starts - 1;  // the mark it took
+                    if (used > 1 + lead) starts &= starts - 1;  // the mark it took
                     from = k + used;
                 } else {
-                    LastByte(m, s[k], p);
-                    from = k + 1;
+                    Step<Compose>(m, s, k, lead, p);
                 }
+            }
+            if constexpr (!Compose) from = lastSingle ? n - 1 : end;
+            if (lastSingle && from == n - 1) {
+                LastByte(m, s[n - 1], p);
+                from = n;
             }
         } else {
             while (todo) {
@@ -442,8 +462,43 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
 
+// For maps that keep every character's length: copy the line, then write each changed
+// character over its own bytes.
+void ConvertInPlace(std::string_view in, std::string& out, const CharMap& m) {
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    const std::size_t base = out.size();
+    out.append(in);
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* const d = out.data() + base;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        if (leadStarts >> (len - 1) & 1 && i + len == n) {
+            // A lead byte that ends the line forms no character and is dropped.
+            todo &= ~(std::uint64_t{1} << (len - 1));
+            out.pop_back();
+        }
+        while (todo) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
+            todo &= todo - 1;
+            const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+            const std::uint32_t info = m.info[s[k]];
+            const std::uint32_t word = m.word[(info >> 16) + s[k + lead]] | (info >> 8 & 0xFF);
+            d[k] = static_cast<char>(word);
+            d[k + lead] = static_cast<char>(word >> (8 * lead));  // d[k] again for one byte
+        }
+        i += len + (leadStarts >> (len - 1) & 1);
+    }
+}
+
 void Convert(std::string_view in, std::string& out, const CharMap& m) {
-    if (m.compose)
+    if (m.sameLength)
+        ConvertInPlace(in, out, m);
+    else if (m.compose)
         ConvertBlocks<true>(in, out, m);
     else
         ConvertBlocks<false>(in, out, m);

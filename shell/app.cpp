@@ -15,6 +15,8 @@
 #include <algorithm>
 
 #include "core/document_base.h"
+#include "keys/startup.h"
+#include "keys/ui/key_commands.h"
 #include "res/strings.h"
 #include "shell/editor.h"
 #include "shell/mainframe.h"
@@ -83,6 +85,7 @@ CQuilloryApp::~CQuilloryApp() {
     if (!m_bExited) ExitInstance();
     CDocumentBase::s_recentFileHook = nullptr;
     CDocumentBase::s_waitCursorHook = nullptr;
+    UnregisterKeyCustomizeCommand();  // it refers to this object's bindings
 }
 
 CProfile& CQuilloryApp::Profile() {
@@ -109,6 +112,8 @@ bool CQuilloryApp::InitInstance(const QStringList& args) {
             QApplication::restoreOverrideCursor();
     };
     // 6. The key bindings.
+    LoadKeyBindingsAtStartup(m_keycust, m_commandNames, *m_store);  // a missing file: no message
+    RegisterKeyCustomizeCommand(m_keycust, m_commandNames);
     if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
     // Printing and the external editor supply their commands to the dispatch.
     RegisterPrintCommands();

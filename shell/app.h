@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/doc.h"
+#include "keys/command_names.h"
+#include "keys/keycust.h"
 #include "shell/settings_store.h"
 #include "ui/frame.h"
 
@@ -69,6 +71,10 @@ class CQuilloryApp : public CDocManager {
 
     int PreviewPages() const { return m_nPreviewPages; }
 
+    // ---- key bindings: the list the key dispatch and the customization dialog use ----
+    CKeycustList& KeyBindings() { return m_keycust; }
+    const CCommandNameTable& CommandNames() const { return m_commandNames; }
+
     // CDocManager
     bool CanCloseFrame(CQuilloryFrame* frame) override;
     void OnFrameClosed(CQuilloryFrame* frame) override;
@@ -98,6 +104,9 @@ class CQuilloryApp : public CDocManager {
     CQuilloryFrame* MakeFrame(CQuilloryDoc& doc);
 
     std::unique_ptr<CSettingsStore> m_store;
+    // After the store: going away, the binding list writes its file path into it.
+    CKeycustList m_keycust;
+    CCommandNameTable m_commandNames;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::vector<std::unique_ptr<DocEntry>> m_docs;
     QStringList m_recentFiles;

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 
+#include "keys/ui/menu_key_text.h"
 #include "res/strings.h"
 #include "shell/app.h"
 #include "shell/help.h"
@@ -200,6 +201,10 @@ bool CMainFrame::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
     return OnUpdateFrameCommand(id, ui) || m_app.OnUpdateCommand(id, ui);
 }
 
+const CKeycustList* CMainFrame::KeyBindings() const {
+    return &m_app.KeyBindings();
+}
+
 ui::CommandContext CMainFrame::CommandContext() const {
     ui::CommandContext c;
     c.parent = const_cast<CMainFrame*>(this);
@@ -292,10 +297,11 @@ void CMainFrame::AddFrame(CQuilloryFrame* frame) {
     frame->installEventFilter(this);
 }
 
-void CMainFrame::OnSubWindowActivated(QMdiSubWindow*) {
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* w) {
     // The last window's close leaves no active window: back to menu 2.
     const bool any = !m_pMdiArea->subWindowList().isEmpty();
     ShowMenu(any ? 3 : 2);
+    if (w) UpdateMenus(m_app.KeyBindings(), this);  // the key texts of the document menu
     RefreshTitle();
     UpdateCommandUI();
 }

@@ -53,6 +53,7 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     void SetMessageText(const QString& text) override;
     bool RouteCommand(std::uint16_t id) override { return OnCommand(id); }
     void UpdateCommandUI() override;
+    const CKeycustList* KeyBindings() const override;
 
     // ---- placement ("Settings"/"WindowPos") ----
     std::optional<WindowPlacement> ReadWindowPlacement();

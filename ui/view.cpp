@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "convert/cp932.h"
+#include "keys/ui/key_dispatch.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
@@ -241,7 +242,25 @@ void CQuilloryView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CQuilloryView::keyPressEvent(QKeyEvent* e) {
+    // A key the user bound runs its command as a menu item would (the main window's
+    // accelerators never get here); every other key takes its default processing.
+    if (CFrameHost* host = Host())
+        if (const CKeycustList* keys = host->KeyBindings())
+            if (const std::uint16_t id = BoundCommandForKey(*keys, *e)) {
+                e->accept();
+                host->RouteCommand(id);
+                return;
+            }
     QWidget::keyPressEvent(e);
+}
+
+bool CQuilloryView::event(QEvent* e) {
+    // A bound key wins over menu mnemonics and shortcuts on the same keys.
+    if (e->type() == QEvent::ShortcutOverride)
+        if (CFrameHost* host = Host())
+            if (const CKeycustList* keys = host->KeyBindings())
+                if (AcceptBoundShortcut(*keys, *static_cast<QKeyEvent*>(e))) return true;
+    return QAbstractScrollArea::event(e);
 }
 
 void CQuilloryView::ScrollVertically(int delta) {

@@ -15,6 +15,8 @@ class QMenu;
 
 namespace quillory {
 
+class CKeycustList;
+
 // Command identifiers. Key-definition files store these numbers, so they never change.
 namespace cmd {
 inline constexpr std::uint16_t ID_EDIT_TARGET_LINES = 32769;
@@ -87,6 +89,8 @@ class CFrameHost {
     virtual bool RouteCommand(std::uint16_t id) = 0;
     // Enabled and checked states may have changed.
     virtual void UpdateCommandUI() = 0;
+    // The user's key bindings, looked up at each key press; null: none.
+    virtual const CKeycustList* KeyBindings() const { return nullptr; }
 };
 
 class CQuilloryFrame;
@@ -134,6 +138,7 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
 
   private:
     CFrameHost* Host() const;

@@ -1,0 +1,14 @@
+#include "keys/startup.h"
+
+namespace quillory {
+
+bool LoadKeyBindingsAtStartup(CKeycustList& list, CCommandNameTable& commands, CProfile& profile) {
+    list.SetProfile(&profile);
+    const std::string path =
+        profile.GetProfileString(kKeycustSection, kKeycustEntry, DefaultKeyFilePath());
+    const bool loaded = list.Load(path);
+    commands.AppendStandardCommands();
+    return loaded;
+}
+
+}  // namespace quillory

@@ -1,0 +1,350 @@
+#include "keys/keycust.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../core/temp_dir.h"
+#include "core/profile.h"
+#include "keys/command_names.h"
+#include "keys/startup.h"
+
+namespace quillory {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string Bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int x : b) s.push_back(static_cast<char>(x));
+    return s;
+}
+
+// A record as the file holds it: tag, then key, Alt, Shift, Ctrl, command.
+std::string Rec(int tag, int key, int alt, int shift, int ctrl, int cmd) {
+    std::string s;
+    for (int v : {tag, key, alt, shift, ctrl, cmd}) {
+        s.push_back(static_cast<char>(v & 0xFF));
+        s.push_back(static_cast<char>((v >> 8) & 0xFF));
+    }
+    return s;
+}
+std::string ClassDef(int schema = 1, const std::string& name = "CKeycust") {
+    std::string s =
+        Bytes({0xFF, 0xFF, schema & 0xFF, schema >> 8, static_cast<int>(name.size()) & 0xFF,
+               static_cast<int>(name.size()) >> 8});
+    return s + name;
+}
+// A record after a class definition: the five values without a tag.
+std::string Values(int key, int alt, int shift, int ctrl, int cmd) {
+    return Rec(0, key, alt, shift, ctrl, cmd).substr(2);
+}
+std::string Count(int n) {
+    return Bytes({n & 0xFF, n >> 8});
+}
+
+const std::string kF1Open =
+    Bytes({0x01, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00, 'C',  'K',  'e',  'y',  'c',
+           'u',  's',  't',  0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0xE1});
+const std::string kCtrlAltASettings =
+    Bytes({0x01, 0x80, 0x41, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x26, 0x80});
+
+TEST(KeyFile, EmptyListIsTwoZeroBytesAndLoadsBack) {
+    TempDir dir;
+    CKeycustList list;
+    ASSERT_TRUE(list.Save(dir.File("empty.key")));
+    EXPECT_EQ(ReadFile(dir.File("empty.key")), Bytes({0, 0}));
+
+    CKeycustList other;
+    other.Add(CKeycust(112, 0, 0, 0, 57601));
+    ASSERT_TRUE(other.Load(dir.File("empty.key")));
+    EXPECT_EQ(other.GetSize(), 0);
+}
+
+TEST(KeyFile, BytesOfOneAndTwoBindings) {
+    TempDir dir;
+    CKeycustList list;
+    list.Add(CKeycust(112, 0, 0, 0, 57601));  // F1 -> 開く
+    ASSERT_TRUE(list.Save(dir.File("one.key")));
+    EXPECT_EQ(ReadFile(dir.File("one.key")), kF1Open);
+
+    list.Add(CKeycust('A', 1, 0, 1, 32806));  // Ctrl+Alt+A -> 設定
+    ASSERT_TRUE(list.Save(dir.File("two.key")));
+    std::string expected = kF1Open;
+    expected[0] = 2;
+    EXPECT_EQ(ReadFile(dir.File("two.key")), expected + kCtrlAltASettings);
+    EXPECT_EQ(ReadFile(dir.File("two.key")).size(), 14u + 12u * 2u);
+}
+
+TEST(KeyFile, ShiftComesBeforeCtrlInTheFile) {
+    std::vector<CKeycust> out;
+    ASSERT_TRUE(CKeycustList::Parse(Count(1) + ClassDef() + Values(65, 0, 1, 0, 32769), out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].m_bShift, 1u);
+    EXPECT_EQ(out[0].m_bCtrl, 0u);
+    EXPECT_EQ(out[0], CKeycust(65, 0, 1, 0, 32769));
+}
+
+TEST(KeyFile, LoadThenSaveGivesTheSameBytes) {
+    TempDir dir;
+    const std::string file = Count(4) + ClassDef() + Values(112, 0, 0, 0, 57601) +
+                             Rec(0x8001, 65, 1, 0, 1, 32806) + Rec(0x8001, 96, 1, 1, 1, 32830) +
+                             Rec(0x8001, 13, 0, 1, 0, 59393);
+    WriteFile(dir.File("in.key"), file);
+    CKeycustList list;
+    ASSERT_TRUE(list.Load(dir.File("in.key")));
+    ASSERT_EQ(list.GetSize(), 4);
+    EXPECT_EQ(list.GetAt(2), CKeycust(96, 1, 1, 1, 32830));
+    ASSERT_TRUE(list.Save(dir.File("out.key")));
+    EXPECT_EQ(ReadFile(dir.File("out.key")), file);
+    // Saving without a path goes to the file loaded last.
+    list.RemoveAt(0);
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(list.GetPath(), dir.File("out.key"));
+    EXPECT_EQ(ReadFile(dir.File("in.key")), file);
+}
+
+TEST(KeyFile, ReaderNumbersClassesAndObjectsInOrder) {
+    // 1 class, 2 object, 3 class (defined again), 4 object; 0x8003 names the second class.
+    const std::string file = Count(3) + ClassDef() + Values(112, 0, 0, 0, 1) + ClassDef() +
+                             Values(113, 0, 0, 0, 2) + Rec(0x8003, 114, 0, 0, 0, 3);
+    std::vector<CKeycust> out;
+    ASSERT_TRUE(CKeycustList::Parse(file, out));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[2].m_nCommand, 3u);
+    // The long form of a class reference names the class too.
+    const std::string big = Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) +
+                            Bytes({0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80}) + Values(113, 0, 0, 0, 2);
+    ASSERT_TRUE(CKeycustList::Parse(big, out));
+    EXPECT_EQ(out.size(), 2u);
+    // Bytes after the last record are not part of the list.
+    ASSERT_TRUE(CKeycustList::Parse(Count(1) + ClassDef() + Values(112, 0, 0, 0, 1) + "xyz", out));
+    EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(KeyFile, MalformedFilesFailAndKeepTheBindings) {
+    const std::string good = Count(3) + ClassDef() + Values(112, 0, 0, 0, 57601) +
+                             Rec(0x8001, 65, 1, 0, 1, 32806) + Rec(0x8001, 66, 0, 0, 1, 32769);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty file", ""},
+        {"wrong class name", Count(1) + ClassDef(1, "CKeycusx") + Values(112, 0, 0, 0, 1)},
+        {"other class", Count(1) + ClassDef(1, "CObject") + Values(112, 0, 0, 0, 1)},
+        {"schema 2", Count(1) + ClassDef(2) + Values(112, 0, 0, 0, 1)},
+        {"schema 0", Count(1) + ClassDef(0) + Values(112, 0, 0, 0, 1)},
+        {"name of 64 bytes",
+         Count(1) + ClassDef(1, "CKeycust" + std::string(56, 'x')) + Values(112, 0, 0, 0, 1)},
+        {"name length 0xFFFF", Count(1) + Bytes({0xFF, 0xFF, 1, 0, 0xFF, 0xFF}) + "CKeycust"},
+        {"class reference before any class", Count(1) + Rec(0x8001, 112, 0, 0, 0, 1)},
+        {"class reference past the numbering",
+         Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) + Rec(0x8003, 113, 0, 0, 0, 1)},
+        {"class reference naming an object",
+         Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) + Rec(0x8002, 113, 0, 0, 0, 1)},
+        {"class reference 0",
+         Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) + Rec(0x8000, 113, 0, 0, 0, 1)},
+        {"back-reference to an object",
+         Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) + Rec(0x0002, 113, 0, 0, 0, 1)},
+        {"reference to an object not read", Count(1) + Rec(0x0005, 113, 0, 0, 0, 1)},
+        {"null object", Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) + Bytes({0, 0})},
+        {"long back-reference", Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) +
+                                    Bytes({0xFF, 0x7F, 0x02, 0, 0, 0}) + Values(113, 0, 0, 0, 1)},
+        {"long count, truncated", Bytes({0xFF, 0xFF, 0x02, 0x00})},
+    };
+    // Every prefix of a good file is a truncated file.
+    for (std::size_t n = 1; n < good.size(); ++n) cases.push_back({"truncated", good.substr(0, n)});
+
+    TempDir dir;
+    CMemoryProfile profile;
+    WriteFile(dir.File("good.key"), good);
+    const std::string old = Count(1) + ClassDef() + Values(123, 1, 1, 1, 57665);
+    WriteFile(dir.File("old.key"), old);
+    CKeycustList list(&profile);
+    ASSERT_TRUE(list.Load(dir.File("good.key")));
+    ASSERT_TRUE(list.Load(dir.File("old.key")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.bytes.size()) + " bytes");
+        std::vector<CKeycust> out{CKeycust(1, 0, 0, 0, 1)};
+        EXPECT_FALSE(CKeycustList::Parse(c.bytes, out));
+        EXPECT_EQ(out.size(), 1u);  // untouched
+
+        WriteFile(dir.File("bad.key"), c.bytes);
+        EXPECT_FALSE(list.Load(dir.File("bad.key")));
+        ASSERT_EQ(list.GetSize(), 1);
+        EXPECT_EQ(list.GetAt(0), CKeycust(123, 1, 1, 1, 57665));
+        EXPECT_EQ(list.GetPath(), dir.File("bad.key"));
+        // Only a successful load stores the path.
+        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("old.key"));
+    }
+}
+
+TEST(KeyFile, FailedOpenKeepsBindingsButTakesThePath) {
+    TempDir dir;
+    CMemoryProfile profile;
+    WriteFile(dir.File("a.key"), kF1Open);
+    {
+        CKeycustList list(&profile);
+        ASSERT_TRUE(list.Load(dir.File("a.key")));
+        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("a.key"));
+        EXPECT_FALSE(list.Load(dir.File("missing.key")));
+        ASSERT_EQ(list.GetSize(), 1);
+        EXPECT_EQ(list.GetAt(0), CKeycust(112, 0, 0, 0, 57601));
+        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("a.key"));
+        // A save without a path writes to the path that failed.
+        ASSERT_TRUE(list.Save());
+        EXPECT_EQ(ReadFile(dir.File("missing.key")), kF1Open);
+    }
+    // The list stores its path when it goes away.
+    EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("missing.key"));
+}
+
+TEST(KeyFile, SaveFailsWhenTheFileCannotBeCreated) {
+    TempDir dir;
+    CKeycustList list;
+    list.Add(CKeycust(112, 0, 0, 0, 57601));
+    EXPECT_FALSE(list.Save(dir.File("no/such/dir/x.key")));
+    EXPECT_EQ(list.GetPath(), dir.File("no/such/dir/x.key"));
+    EXPECT_FALSE(list.Save(dir.path().string()));  // a directory
+    EXPECT_FALSE(CKeycustList().Save());           // no path yet
+}
+
+TEST(KeyTable, SixtyOneKeysInOrder) {
+    CKeycustList list;
+    ASSERT_EQ(list.KeyCount(), 61);
+    struct Entry {
+        int pos;
+        const char* name;
+        std::uint32_t code;
+    } kEntries[] = {{0, "F1", 112},    {9, "F10", 121},    {11, "F12", 123},   {12, "A", 65},
+                    {37, "Z", 90},     {38, "Insert", 45}, {39, "Delete", 46}, {40, "BackSpace", 8},
+                    {41, "Enter", 13}, {42, "Space", 32},  {43, "PageUp", 33}, {44, "PageDown", 34},
+                    {45, "End", 35},   {46, "Home", 36},   {47, "*", 106},     {48, "+", 107},
+                    {49, "-", 109},    {50, "/", 111},     {51, "0", 96},      {60, "9", 105}};
+    for (const auto& e : kEntries) {
+        EXPECT_EQ(list.KeyNameAt(e.pos), e.name) << e.pos;
+        EXPECT_EQ(list.KeyCodeAt(e.pos), e.code) << e.pos;
+        EXPECT_EQ(list.KeyName(e.code), e.name);
+    }
+    EXPECT_EQ(list.KeyName(48), "");  // the main keyboard's 0
+    EXPECT_EQ(list.KeyName(37), "");  // an arrow key
+    EXPECT_EQ(list.KeyText(112, 1, 1, 1), "Alt+Shift+Ctrl+F1");
+    EXPECT_EQ(list.KeyText('A', 0, 0, 1), "Ctrl+A");
+    EXPECT_EQ(list.KeyText(48, 0, 0, 1), "Ctrl+");
+}
+
+TEST(Bindings, FindNeedsEqualModifierSets) {
+    CKeycustList list;
+    list.Add(CKeycust(112, 0, 1, 0, 100));  // Shift+F1
+    list.Add(CKeycust(113, 0, 0, 1, 200));  // Ctrl+F2
+    list.Add(CKeycust(113, 0, 0, 1, 300));  // a repeat: the first one counts
+    list.Add(CKeycust(114, 1, 0, 0, 100));  // Alt+F3, same command as Shift+F1
+    EXPECT_EQ(list.FindCommand(112, 0, 0, 0), 0u);
+    EXPECT_EQ(list.FindCommand(112, 0, 1, 0), 100u);
+    EXPECT_EQ(list.FindCommand(112, 0, 1, 1), 0u);
+    EXPECT_EQ(list.FindCommand(113, 0, 1, 1), 0u);
+    EXPECT_EQ(list.FindCommand(113, 0, 0, 1), 200u);
+    EXPECT_EQ(list.FindBinding(113, 0, 0, 1), 1);
+    EXPECT_EQ(list.FindBinding(114, 0, 0, 1), -1);
+    EXPECT_EQ(list.FindByCommand(100), 0);
+    list.RemoveAt(0);
+    EXPECT_EQ(list.FindByCommand(100), 2);  // later bindings moved up
+    list.SetCommand(0, 400);
+    EXPECT_EQ(list.FindCommand(113, 0, 0, 1), 400u);
+    EXPECT_EQ(list.FindByCommand(999), -1);
+}
+
+TEST(Startup, DefaultPath) {
+    EXPECT_EQ(DefaultKeyFilePath("/"), "/quillory.key");
+    EXPECT_EQ(DefaultKeyFilePath("/home/ann"), "/home/ann/quillory.key");
+    EXPECT_EQ(DefaultKeyFilePath("/home/ann/"), "/home/ann/quillory.key");
+}
+
+// Runs in a temporary current directory and restores the old one.
+class StartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(old_); }
+    std::string Cwd() const { return std::filesystem::current_path().string(); }
+    TempDir dir_;
+    std::filesystem::path old_;
+};
+
+TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
+    CMemoryProfile profile;
+    CCommandNameTable commands;
+    {
+        CKeycustList list;
+        EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile));
+        EXPECT_EQ(list.GetSize(), 0);
+        EXPECT_EQ(list.GetPath(), Cwd() + "/quillory.key");
+        EXPECT_EQ(commands.GetSize(), 75);
+        EXPECT_FALSE(profile.HasString("System", "Keycust"));
+    }
+    EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Cwd() + "/quillory.key");
+}
+
+TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
+    WriteFile("quillory.key", kF1Open);
+    CMemoryProfile profile;
+    {
+        CKeycustList list;
+        CCommandNameTable commands;
+        EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile));
+        EXPECT_EQ(list.FindCommand(112, 0, 0, 0), 57601u);
+        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Cwd() + "/quillory.key");
+    }
+    std::filesystem::create_directory("sub");
+    std::string two = kF1Open + kCtrlAltASettings;
+    two[0] = 2;
+    WriteFile("sub/mine.key", two);
+    profile.WriteProfileString("System", "Keycust", Cwd() + "/sub/mine.key");
+    CKeycustList list;
+    CCommandNameTable commands;
+    EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile));
+    EXPECT_EQ(list.FindCommand('A', 1, 0, 1), 32806u);
+}
+
+TEST(CommandNames, SeventyFiveAssignableCommandsInOrder) {
+    CCommandNameTable t;
+    t.AppendStandardCommands();
+    ASSERT_EQ(t.GetSize(), 75);
+    struct Entry {
+        int pos;
+        const char* name;
+        std::uint32_t id;
+    } kEntries[] = {{0, "開く", 57601},
+                    {4, "最初の状態に戻す", 32807},
+                    {14, "対象行選択", 32769},
+                    {35, "全て変換", 32829},
+                    {39, "全て変換", 32830},
+                    {53, "URL形式", 32787},
+                    {54, "URL形式", 32796},
+                    {60, "JIS", 32805},
+                    {63, "ステータス バー", 59393},
+                    {64, "設定", 32806},
+                    {74, "バージョン情報", 57664}};
+    for (const auto& e : kEntries) {
+        EXPECT_EQ(t.Names()[e.pos], e.name) << e.pos;
+        EXPECT_EQ(t.Ids()[e.pos], e.id) << e.pos;
+    }
+    // The customization and paging commands cannot be assigned; every other id occurs once.
+    for (std::uint32_t id : {32828u, 32812u, 32813u, 32814u, 32815u}) EXPECT_EQ(t.IndexOf(id), -1);
+    for (int i = 0; i < t.GetSize(); ++i) EXPECT_EQ(t.IndexOf(t.Ids()[i]), i);
+    t.AppendCommand("x", 1);
+    EXPECT_EQ(t.GetSize(), 76);
+    EXPECT_EQ(t.Names().back(), "x");
+}
+
+}  // namespace
+}  // namespace quillory

@@ -1,0 +1,148 @@
+// The key customization as the program's menus and command dispatch see it.
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QtTest>
+#include <set>
+
+#include "keys/command_names.h"
+#include "keys/keycust.h"
+#include "keys/ui/key_commands.h"
+#include "keys/ui/key_customize_dlg.h"
+#include "keys/ui/key_dispatch.h"
+#include "keys/ui/menu_key_text.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+#include "ui/dialogs_base.h"
+#include "ui/menus.h"
+
+using namespace quillory;
+
+namespace {
+
+QAction* ActionOf(QMenuBar* bar, uint id) {
+    QWidget* menu = FindMenu(bar, id);
+    if (!menu) return nullptr;
+    for (QAction* a : menu->actions())
+        if (ui::ActionCommandId(a) == id) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+class KeysWiringTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // The names the dialog lists are the menu captions without mnemonics and dots; only the two
+    // URL items are named by their first word.
+    void commandNamesFollowTheMenuCaptions() {
+        CCommandNameTable t;
+        t.AppendStandardCommands();
+        QStringList differing;
+        for (int i = 0; i < t.GetSize(); ++i) {
+            const ui::CommandInfo* c = ui::FindCommand(static_cast<std::uint16_t>(t.Ids()[i]));
+            QVERIFY2(c && c->caption, qPrintable(QString::number(t.Ids()[i])));
+            const QString caption = QString::fromStdString(ui::PlainCaption(c->caption));
+            const QString name = QString::fromStdString(t.Names()[i]);
+            if (caption != name) {
+                QVERIFY2(caption.startsWith(name), qPrintable(caption + " / " + name));
+                differing << QString::number(t.Ids()[i]);
+            }
+        }
+        QCOMPARE(differing, (QStringList{"32787", "32796"}));
+    }
+
+    void acceleratorsAreTheMainWindows() {
+        std::set<std::tuple<unsigned, bool, bool, bool>> table;
+        for (const auto& a : ui::Accelerators()) {
+            QVERIFY(IsAcceleratorKey(a.key, a.alt, a.shift, a.ctrl));
+            table.insert({a.key, a.alt, a.shift, a.ctrl});
+        }
+        for (unsigned vk = 1; vk < 256; ++vk)
+            for (int m = 0; m < 8; ++m) {
+                const bool alt = m & 1, shift = m & 2, ctrl = m & 4;
+                QCOMPARE(IsAcceleratorKey(vk, alt, shift, ctrl),
+                         table.count({vk, alt, shift, ctrl}) == 1);
+            }
+    }
+
+    // The command opens the dialog over the window it came from and writes into its menu bar.
+    void customizeCommandEditsTheDocumentMenu() {
+        QMainWindow main;
+        ui::BuildMenuBar(main.menuBar(), ui::MenuKind::Document, [](std::uint16_t) {}, {});
+        QWidget* view = new QWidget;
+        main.setCentralWidget(view);
+        CKeycustList bindings;
+        CCommandNameTable names;
+        names.AppendStandardCommands();
+        RegisterKeyCustomizeCommand(bindings, names);
+        QVERIFY(ui::HasCommandHandler(ui::ID_OPTIONS_KEY_CUSTOMIZE));
+
+        int runs = 0;
+        auto old = ui::SetDialogRunner([&](QDialog& d) {
+            ++runs;
+            auto* dlg = qobject_cast<CKeyCustomizeDlg*>(&d);
+            if (!dlg) return int(QDialog::Rejected);
+            [&] { QCOMPARE(dlg->parentWidget(), &main); }();
+            dlg->CtrlBox()->click();
+            dlg->CommandList()->setCurrentRow(names.IndexOf(ui::ID_FILE_OPEN) + 1);
+            dlg->KeyList()->setCurrentRow(12);  // Ctrl+A
+            dlg->CommandList()->setCurrentRow(names.IndexOf(ui::ID_FORMAT_WRAP) + 1);
+            return int(QDialog::Rejected);  // Escape: the assignments stay
+        });
+        ui::CommandContext ctx;
+        ctx.parent = view;
+        QVERIFY(ui::HandleHookedCommand(ui::ID_OPTIONS_KEY_CUSTOMIZE, ctx));
+        ui::SetDialogRunner(old);
+        QCOMPARE(runs, 1);
+        QCOMPARE(bindings.FindCommand(112, 0, 0, 1), uint(ui::ID_FILE_OPEN));
+        QCOMPARE(bindings.FindCommand('A', 0, 0, 1), uint(ui::ID_FORMAT_WRAP));
+        QAction* open = ActionOf(main.menuBar(), ui::ID_FILE_OPEN);
+        QVERIFY(open);
+        QVERIFY(open->text().endsWith(QStringLiteral("\tCtrl+F1")));
+        QCOMPARE(open->text().count(QLatin1Char('\t')), 1);
+        QAction* wrap = ActionOf(main.menuBar(), ui::ID_FORMAT_WRAP);
+        QCOMPARE(wrap->text(), QString::fromUtf8("折り返し(&O)...\tCtrl+A"));
+
+        // A fresh menu bar gets every key text back.
+        ui::BuildMenuBar(main.menuBar(), ui::MenuKind::Document, [](std::uint16_t) {}, {});
+        QVERIFY(!ActionOf(main.menuBar(), ui::ID_FORMAT_WRAP)->text().contains('\t'));
+        UpdateMenus(bindings, &main);
+        QCOMPARE(ActionOf(main.menuBar(), ui::ID_FORMAT_WRAP)->text(),
+                 QString::fromUtf8("折り返し(&O)...\tCtrl+A"));
+
+        UnregisterKeyCustomizeCommand();
+        QVERIFY(!ui::HasCommandHandler(ui::ID_OPTIONS_KEY_CUSTOMIZE));
+    }
+
+    // The dialog's failure messages are the program's message boxes.
+    void messagesGoThroughTheMessageHook() {
+        QStringList shown;
+        auto oldHook = ui::SetMessageHook([&](QWidget*, const QString& text, ui::MessageKind k) {
+            shown << text;
+            [&] { QCOMPARE(k, ui::MessageKind::Exclamation); }();
+            return ui::kIdOk;
+        });
+        CKeyCustomizeDlg::s_fileNameHook = [](bool) {
+            return QStringLiteral("/nonexistent/x.key");
+        };
+        CKeycustList bindings;
+        CCommandNameTable names;
+        names.AppendStandardCommands();
+        {
+            CKeyCustomizeDlg dlg(bindings, names, nullptr);
+            dlg.LoadButton()->click();
+            dlg.SaveButton()->click();
+        }
+        CKeyCustomizeDlg::s_fileNameHook = nullptr;
+        ui::SetMessageHook(oldHook);
+        QCOMPARE(shown, (QStringList{QString::fromUtf8("読み込めません"),
+                                     QString::fromUtf8("保存できません")}));
+    }
+};
+
+QTEST_MAIN(KeysWiringTest)
+#include "keys_wiring_test.moc"
