@@ -1,5 +1,6 @@
 // The batch tool's argument parser: argv to a checked list of steps.
 #include <clocale>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,50 @@ TEST_F(ArgsTest, HelpListsEveryOperationWithItsMenuCaption) {
     EXPECT_LT(help.find("--replace SEARCH"), conv);
     EXPECT_LT(conv, help.find("--jis-to-sjis"));
     EXPECT_LT(help.find("--from-jis-code"), view);
+}
+
+// Random command lines from option names and odd words: the parser either accepts or gives
+// one line, and never reads past the end of argv.
+TEST_F(ArgsTest, RandomCommandLinesGiveOneLineOrSteps) {
+    const std::vector<std::string> words = {"--lines",
+                                            "--search",
+                                            "--interval",
+                                            "--serial",
+                                            "--embed",
+                                            "--range-replace",
+                                            "--to-wide",
+                                            "--eol",
+                                            "-o",
+                                            "--in-place",
+                                            "--",
+                                            "-",
+                                            "--wrap=",
+                                            "--upper=x",
+                                            "1",
+                                            "-1",
+                                            "0",
+                                            "32768",
+                                            "all",
+                                            "lf",
+                                            "",
+                                            "\x82",
+                                            "\xE3\x81\x82",
+                                            "file",
+                                            "--count-chars"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::string> args;
+        const int n = static_cast<int>(next() % 7);
+        for (int i = 0; i < n; ++i) args.push_back(words[(next() >> 8) % words.size()]);
+        auto r = ParseArguments(args);
+        if (!r.ok()) {
+            EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+            continue;
+        }
+        for (const auto& step : r.invocation.steps)
+            EXPECT_LE(step.numbers.size() + step.texts.size(), 4u);
+    }
 }
 
 }  // namespace
