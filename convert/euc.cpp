@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "convert/code_tables.h"
 #include "convert/codes.h"
 
@@ -36,80 +38,310 @@ inline bool IsEucByte(unsigned char b) {
 
 }  // namespace
 
+// Characters are found 64 bytes at a time from masks (PairStarts), so the loops below branch
+// per block and per half-width kana rather than per character. A block is read in place when
+// more than 128 bytes remain (the kana steps re-copy up to 64 bytes past a position in the
+// block), otherwise from a zero-padded copy, so nothing is read past the line.
+namespace {
+
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kSlack = 3 * kBlock + 8;
+
+struct Block {
+    const unsigned char* b;
+    std::size_t valid;  // bytes of the line in this block
+    bool hasNext;       // the line goes on after the block
+    alignas(16) unsigned char stage[2 * kBlock + 8 + 72];
+
+    Block(const unsigned char* s, std::size_t n, std::size_t i) {
+        const std::size_t left = n - i;
+        valid = left < kBlock ? left : kBlock;
+        hasNext = left > kBlock;
+        if (left >= 2 * kBlock + 8) {
+            b = s + i;
+        } else {
+            // Zeros after the line's bytes cover every read a block makes past them.
+            std::memcpy(stage, s + i, left);
+            std::memset(stage + left, 0, 72);
+            b = stage;
+        }
+    }
+    std::uint64_t ValidMask() const {
+        return valid == kBlock ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
+    }
+};
+
+inline unsigned Ctz(std::uint64_t m) {
+    return static_cast<unsigned>(__builtin_ctzll(m));
+}
+
+#if defined(__SSE2__)
+// Byte k of the result is 0xFF when bit k of `bits` is set.
+inline __m128i ExpandBits(unsigned bits) {
+    const __m128i select =
+        _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i v = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits & 0xFF)),
+                                         _mm_set1_epi8(static_cast<char>((bits >> 8) & 0xFF)));
+    return _mm_cmpeq_epi8(_mm_and_si128(v, select), select);
+}
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128i AtLeast(__m128i v, unsigned char x) {  // unsigned v >= x
+    return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(static_cast<char>(x))), v);
+}
+inline __m128i AtMost(__m128i v, unsigned char x) {  // unsigned v <= x
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(static_cast<char>(x))), v);
+}
+inline __m128i Splat(unsigned char x) {
+    return _mm_set1_epi8(static_cast<char>(x));
+}
+inline __m128i Load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The EUC bytes of the pairs of a block whose pairs all have JIS codes, computed for 16 bytes
+// at a time by the JIS arithmetic: first bytes at `starts`, second bytes after them.
+void SjisPairsToEuc(const unsigned char* b, std::uint64_t starts, unsigned char* conv) {
+    const std::uint64_t seconds = starts << 1;
+    for (int q = 0; q < 4; ++q) {
+        const __m128i c = Load(b + 16 * q);
+        const __m128i next = Load(b + 16 * q + 1);
+        // Row: 2r + 0x21 (+1 when the second byte is 0x9F or above), r from the lead byte.
+        const __m128i sub = _mm_sub_epi8(Splat(0xC1), _mm_and_si128(AtMost(c, 0x9F), Splat(0x40)));
+        const __m128i r = _mm_sub_epi8(c, sub);
+        const __m128i row =
+            _mm_sub_epi8(_mm_add_epi8(_mm_add_epi8(r, r), Splat(0xA1)), AtLeast(next, 0x9F));
+        // Cell from the second byte alone.
+        const __m128i ge9F = AtLeast(c, 0x9F);
+        const __m128i low = _mm_add_epi8(Splat(0x61), AtLeast(c, 0x7F));
+        const __m128i cell = _mm_add_epi8(c, Select(ge9F, Splat(0x02), low));
+        const __m128i out =
+            Select(ExpandBits(static_cast<unsigned>(starts >> (16 * q))), row,
+                   Select(ExpandBits(static_cast<unsigned>(seconds >> (16 * q))), cell, c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(conv + 16 * q), out);
+    }
+}
+
+// The Shift-JIS bytes of the pairs of a well-formed EUC block (single shift 2 pairs are
+// rewritten afterwards).
+void EucPairsToSjis(const unsigned char* b, std::uint64_t starts, unsigned char* conv) {
+    const std::uint64_t seconds = starts << 1;
+    __m128i carry = _mm_setzero_si128();
+    for (int q = 0; q < 4; ++q) {
+        const __m128i c = Load(b + 16 * q);
+        const __m128i next = Load(b + 16 * q + 1);
+        // Lead: ((h - 0x21) >> 1) + 0x81, and 0x40 more from 0xA0.
+        const __m128i half =
+            _mm_and_si128(_mm_srli_epi16(_mm_sub_epi8(c, Splat(0xA1)), 1), Splat(0x7F));
+        __m128i lead = _mm_add_epi8(half, Splat(0x81));
+        lead = _mm_add_epi8(lead, _mm_and_si128(AtLeast(lead, 0xA0), Splat(0x40)));
+        // Trail, for the pair starting here: odd rows l + 0x1F or + 0x20, even rows l + 0x7E.
+        const __m128i odd = _mm_cmpeq_epi8(_mm_and_si128(c, Splat(1)), Splat(1));
+        const __m128i subOdd = _mm_sub_epi8(Splat(0x60), AtMost(next, 0xDF));
+        const __m128i trail = _mm_sub_epi8(next, Select(odd, subOdd, Splat(0x02)));
+        // Move each trail one byte on, to the pair's second byte.
+        const __m128i moved = _mm_or_si128(_mm_slli_si128(trail, 1), _mm_srli_si128(carry, 15));
+        carry = trail;
+        const __m128i out =
+            Select(ExpandBits(static_cast<unsigned>(starts >> (16 * q))), lead,
+                   Select(ExpandBits(static_cast<unsigned>(seconds >> (16 * q))), moved, c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(conv + 16 * q), out);
+    }
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* p) {
+    while (i < n) {
+        const unsigned char b = s[i];
+        const unsigned char row = kLeadIndex[b];
+        if (row != kNoLead) {
+            if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
+            detail::Store2(p, kEucOfPair[row * 256u + s[i + 1]]);
+            p += 2;
+            i += 2;
+            continue;
+        }
+        *p = static_cast<char>(0x8E);
+        p += sjis::IsHalfWidthKana(b);
+        *p++ = static_cast<char>(b);
+        ++i;
+    }
+    return p;
+}
+
+}  // namespace
+
 void SjisToEucLine(std::string_view in, std::string& out) {
-    AppendBounded(out, 2 * in.size(), [&](char* p) {
+    AppendBounded(out, 2 * in.size() + kSlack, [&](char* p) {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
+        // The block with its pairs converted; [64] is a pair's second byte from the next block.
+        alignas(16) unsigned char conv[2 * kBlock + 8];
         std::size_t i = 0;
         while (i < n) {
-            const unsigned char b = s[i];
-            if (b < 0x80) {
-                *p++ = static_cast<char>(b);
-                ++i;
-                continue;
+            if (n - i < kBlock) {  // a short rest costs less character by character
+                p = SjisToEucTail(s, n, i, p);
+                break;
             }
-            const unsigned char row = kLeadIndex[b];
-            if (row != kNoLead) {
-                if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
-                const std::uint16_t v = kEucOfPair[row * 256u + s[i + 1]];
-                p[0] = static_cast<char>(v >> 8);
-                p[1] = static_cast<char>(v);
-                p += 2;
-                i += 2;
-                continue;
+            const Block blk(s, n, i);
+            const unsigned char* b = blk.b;
+            const std::uint64_t valid = blk.ValidMask();
+            std::uint64_t starts = detail::PairStarts(detail::MaskLead64(b) & valid);
+            const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
+            std::size_t consumed = blk.valid;
+            std::size_t written = blk.valid;
+            bool spill = false;
+            if (starts & top) {
+                if (blk.hasNext) {
+                    spill = true;  // the pair's second byte is the next block's first
+                    ++consumed, ++written;
+                } else {
+                    starts &= ~top, --written;  // a lone lead byte at the end is dropped
+                }
             }
-            if (sjis::IsHalfWidthKana(b)) *p++ = static_cast<char>(0x8E);
-            *p++ = static_cast<char>(b);
-            ++i;
+            bool done = false;
+#if defined(__SSE2__)
+            // Pairs without a JIS code or with a bad second byte take the table below.
+            const std::uint64_t plainLead = detail::MaskRange64(b, 0x81, 0xEF);
+            const std::uint64_t trailOk =
+                detail::MaskRange64(b, 0x40, 0x7E) | detail::MaskRange64(b, 0x80, 0xFC);
+            if ((starts & ~plainLead) == 0 && ((starts << 1) & ~trailOk) == 0) {
+                SjisPairsToEuc(b, starts, conv);
+                if (spill)
+                    detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                                   kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
+                done = true;
+            }
+#endif
+            if (!done) {
+                std::memcpy(conv, b, kBlock + 1);
+                for (std::uint64_t m = starts; m; m &= m - 1) {
+                    const unsigned k = Ctz(m);
+                    detail::Store2(reinterpret_cast<char*>(conv) + k,
+                                   kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
+                }
+            }
+            std::memcpy(p, conv, kBlock + 1);
+            const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
+            std::size_t shift = 0;
+            for (std::uint64_t m = kana; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                p[k + shift] = static_cast<char>(0x8E);
+                p[k + shift + 1] = static_cast<char>(b[k]);
+                ++shift;
+                std::memcpy(p + k + 1 + shift, conv + k + 1, kBlock);
+            }
+            p += written + shift;
+            i += consumed;
         }
         return p;
     });
 }
 
+namespace {
+
+// One character of EUC at s[i]; returns the position after it.
+inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+        *p++ = static_cast<char>(b);
+        return i + 1;
+    }
+    if (b == 0x8E) {  // single shift 2: the half-width katakana byte follows
+        if (i + 1 < n) *p++ = static_cast<char>(s[i + 1]);
+        return i + 2;
+    }
+    const unsigned char next = i + 1 < n ? s[i + 1] : 0;
+    const std::uint16_t c = detail::SjisOfJis(b & 0x7F, next & 0x7F);
+    if (c) {
+        detail::Store2(p, c);
+        p += 2;
+        return i + 2;
+    }
+    if (b == 0x8F && i + 2 < n && IsEucByte(s[i + 1]) && IsEucByte(s[i + 2])) {
+        // Single shift 3: a JIS X 0212 character Shift-JIS cannot hold. Its three bytes are
+        // kept as they are, so nothing is lost and the text after it stays aligned.
+        p[0] = static_cast<char>(b);
+        p[1] = static_cast<char>(s[i + 1]);
+        p[2] = static_cast<char>(s[i + 2]);
+        p += 3;
+        return i + 3;
+    }
+    *p++ = static_cast<char>(b);
+    if (kLeadIndex[b] == kNoLead) return i + 1;
+    // Shift-JIS mixed in: keep the character whole.
+    if (i + 1 < n) *p++ = static_cast<char>(next);
+    return i + 2;
+}
+
+}  // namespace
+
 void EucToSjisLine(std::string_view in, std::string& out) {
-    // Every step writes at most as many bytes as it consumes.
-    AppendBounded(out, in.size(), [&](char* p) {
+    // Output never outgrows the input; the slack is for the block copies.
+    AppendBounded(out, in.size() + kSlack, [&](char* p) {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         std::size_t i = 0;
         while (i < n) {
-            const unsigned char b = s[i];
-            if (b < 0x80) {
-                *p++ = static_cast<char>(b);
-                ++i;
+            const Block blk(s, n, i);
+            const unsigned char* b = blk.b;
+            const std::uint64_t valid = blk.ValidMask();
+            // Well-formed EUC: every byte from 0x80 up is one of a pair, so pairs start at
+            // every other byte of each run of such bytes, like Shift-JIS lead bytes.
+            const std::uint64_t high = detail::MaskRange64(b, 0x80, 0xFF) & valid;
+            const std::uint64_t starts = detail::PairStarts(high);
+            const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
+            const std::uint64_t euc = detail::MaskRange64(b, 0xA1, 0xFE);
+            const std::uint64_t ss2 = starts & detail::MaskRange64(b, 0x8E, 0x8E);
+            const std::uint64_t seconds = starts << 1;
+            // A pair that starts on the block's last byte takes the next block's first byte.
+            std::size_t consumed = blk.valid;
+            bool spillOk = true;
+            if (starts & top) {
+                const unsigned char next = b[kBlock];
+                spillOk = blk.hasNext && blk.valid == kBlock &&
+                          ((ss2 & top) ? next >= 0x80 : IsEucByte(next));
+                ++consumed;
+            }
+            const bool plain = spillOk && (starts & ~(euc | ss2)) == 0 &&
+                               ((seconds & valid) & ~high) == 0 &&
+                               ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
+            if (!plain) {  // anything else goes character by character
+                const std::size_t end = i + blk.valid;
+                while (i < end) i = EucStep(s, n, i, p);
                 continue;
             }
-            if (b == 0x8E) {  // single shift 2: the half-width katakana byte follows
-                if (i + 1 < n) *p++ = static_cast<char>(s[i + 1]);
-                i += 2;
-                continue;
+            alignas(16) unsigned char conv[2 * kBlock + 8];
+            const std::uint64_t pairs = starts & ~ss2;
+#if defined(__SSE2__)
+            EucPairsToSjis(b, starts, conv);
+            if (pairs & top)
+                detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                               detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
+#else
+            std::memcpy(conv, b, kBlock + 1);
+            for (std::uint64_t m = pairs; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                detail::Store2(reinterpret_cast<char*>(conv) + k,
+                               detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
             }
-            const unsigned char next = i + 1 < n ? s[i + 1] : 0;
-            const std::uint16_t c = sjis::SjisFromJis(b & 0x7F, next & 0x7F);
-            if (c) {
-                p[0] = static_cast<char>(c >> 8);
-                p[1] = static_cast<char>(c);
-                p += 2;
-                i += 2;
-                continue;
+#endif
+            std::memcpy(p, conv, kBlock + 1);
+            // Single shift 2 pairs become their one kana byte; what follows moves back by one.
+            std::ptrdiff_t shift = 0;
+            for (std::uint64_t m = ss2; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                p[k + shift] = static_cast<char>(b[k + 1]);
+                --shift;
+                std::memcpy(p + k + 2 + shift, conv + k + 2, kBlock);
             }
-            if (b == 0x8F && i + 2 < n && IsEucByte(s[i + 1]) && IsEucByte(s[i + 2])) {
-                // Single shift 3: a JIS X 0212 character Shift-JIS cannot hold. Its three bytes
-                // are kept as they are, so nothing is lost and the text after it stays aligned.
-                p[0] = static_cast<char>(b);
-                p[1] = static_cast<char>(s[i + 1]);
-                p[2] = static_cast<char>(s[i + 2]);
-                p += 3;
-                i += 3;
-                continue;
-            }
-            *p++ = static_cast<char>(b);
-            if (kLeadIndex[b] != kNoLead) {  // Shift-JIS mixed in: keep the character whole
-                if (i + 1 < n) *p++ = static_cast<char>(next);
-                i += 2;
-            } else {
-                ++i;
-            }
+            p += static_cast<std::ptrdiff_t>(consumed) + shift;
+            i += consumed;
         }
         return p;
     });

@@ -32,6 +32,21 @@ inline char* PutJisCode(char* p, std::uint16_t j) {
 char* DecodeHexDigits(const unsigned char* s, std::size_t n, char* p) {
     std::size_t i = 0;
     while (i < n) {
+        // Codes as this program writes them, "XX " and "XXXX ", in one step each.
+        if (i + 2 < n && s[i] != ' ' && s[i + 2] == ' ') {
+            const unsigned char v = HexByte(s[i], s[i + 1]);
+            if (v) *p++ = static_cast<char>(v);
+            i += 3;
+            continue;
+        }
+        if (i + 4 < n && s[i] != ' ' && s[i + 2] != ' ' && s[i + 4] == ' ') {
+            const unsigned char v = HexByte(s[i], s[i + 1]);
+            if (v) *p++ = static_cast<char>(v);
+            const unsigned char w = HexByte(s[i + 2], s[i + 3]);
+            if (w) *p++ = static_cast<char>(w);
+            i += 5;
+            continue;
+        }
         const unsigned char b = s[i];
         if (b == ' ') {
             ++i;
@@ -102,7 +117,7 @@ void JisHexToCharsLine(std::string_view in, std::string& out) {
         while (k < m) {
             const unsigned char row = t[k];
             const unsigned char cell = k + 1 < m ? t[k + 1] : 0;
-            const std::uint16_t c = sjis::SjisFromJis(row, cell);
+            const std::uint16_t c = detail::SjisOfJis(row, cell);
             if (c) {
                 p[0] = static_cast<char>(c >> 8);
                 p[1] = static_cast<char>(c);

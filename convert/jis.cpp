@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "convert/code_tables.h"
 #include "convert/codes.h"
 
@@ -15,6 +17,14 @@ constexpr unsigned char kSi = 0x0F;
 inline bool IsLead(unsigned char b) {
     return detail::kLeadIndex[b] != detail::kNoLead;
 }
+
+// Bytes that end a run of plain or kana bytes: ESC, SO, SI and Shift-JIS lead bytes.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = b == kEsc || b == kSo || b == kSi || sjis::IsLeadByte(static_cast<unsigned char>(b));
+    return t;
+}();
 
 inline char* Put(char* p, unsigned char b) {
     *p = static_cast<char>(b);
@@ -71,12 +81,11 @@ void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
             if (kanji) {
                 const std::size_t start = i;
                 // Runs of row/cell pairs are the bulk of kanji text.
-                while (i < n) {
-                    const unsigned char cell = i + 1 < n ? s[i + 1] : 0;
-                    const std::uint16_t c = sjis::SjisFromJis(s[i], cell);
+                while (i + 1 < n) {
+                    const std::uint16_t c = detail::SjisOfJis(s[i], s[i + 1]);
                     if (!c) break;
-                    p = Put(Put(p, static_cast<unsigned char>(c >> 8)),
-                            static_cast<unsigned char>(c));
+                    detail::Store2(p, c);
+                    p += 2;
                     i += 2;
                 }
                 if (i != start) continue;  // the byte that ended the run is dispatched afresh
@@ -85,14 +94,19 @@ void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
                     ++i;
                     continue;
                 }
-            } else if (kana && !IsLead(b)) {
-                const auto v = static_cast<unsigned char>(b + 0x80);
-                if (v != 0 && !IsLead(v)) p = Put(p, v);
-                ++i;
-                continue;
+            } else if (kana) {
+                if (!IsLead(b)) {
+                    do {
+                        const auto v = static_cast<unsigned char>(s[i] + 0x80);
+                        if (v != 0 && !IsLead(v)) p = Put(p, v);
+                        ++i;
+                    } while (i < n && !kSpecial[s[i]]);
+                    continue;
+                }
             } else if (!IsLead(b)) {
-                p = Put(p, b);
-                ++i;
+                do {
+                    p = Put(p, s[i++]);
+                } while (i < n && !kSpecial[s[i]]);
                 continue;
             }
             // A Shift-JIS lead byte mixed into the text: keep the character whole.
@@ -145,15 +159,17 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
             if (sjis::IsHalfWidthKana(b)) {
                 if (method == KanaMethod::EightBit) {
                     p = Put(p, b);
-                } else {
-                    if (!kana) {
-                        p = method == KanaMethod::Shift ? Put(p, kSo) : Put3(p, kEsc, '(', 'I');
-                        kana = true;
-                        kanji = false;
-                    }
-                    p = Put(p, static_cast<unsigned char>(b - 0x80));
+                    ++i;
+                    continue;
                 }
-                ++i;
+                if (!kana) {
+                    p = method == KanaMethod::Shift ? Put(p, kSo) : Put3(p, kEsc, '(', 'I');
+                    kana = true;
+                    kanji = false;
+                }
+                do {
+                    p = Put(p, static_cast<unsigned char>(s[i++] - 0x80));
+                } while (i < n && sjis::IsHalfWidthKana(s[i]));
                 continue;
             }
             if (!IsLead(b)) {  // 0x80, 0xA0, 0xFD-0xFF
@@ -182,8 +198,19 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
                 for (char d : designation) *p++ = d;
                 kanji = true;
             }
-            p = Put(Put(p, static_cast<unsigned char>(j >> 8)), static_cast<unsigned char>(j));
+            detail::Store2(p, j);
+            p += 2;
             i += 2;
+            // The rest of a run of characters with codes, without the state tests.
+            while (i + 1 < n) {
+                const unsigned char row = detail::kLeadIndex[s[i]];
+                if (row == detail::kNoLead) break;
+                const std::uint16_t code = detail::kJisOfPair[row * 256u + s[i + 1]];
+                if (!code) break;
+                detail::Store2(p, code);
+                p += 2;
+                i += 2;
+            }
         }
         state.kanji = kanji;
         state.kana = kana;

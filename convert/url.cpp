@@ -10,6 +10,11 @@ using detail::AppendBounded;
 namespace {
 
 template <bool kPercentForm>
+inline bool IsSpecial(unsigned char b) {
+    return kPercentForm ? b == '%' || b == '&' || b == '+' : b == '=';
+}
+
+template <bool kPercentForm>
 void DecodeUrlLine(std::string_view in, std::string& out) {
     constexpr unsigned char kEscape = kPercentForm ? '%' : '=';
     // Only & grows: one byte becomes CR LF.
@@ -20,6 +25,15 @@ void DecodeUrlLine(std::string_view in, std::string& out) {
         std::size_t i = 0;
         while (i < n) {
             const unsigned char b = s[i];
+            // The common case in one step: the escape byte and two digits that are no
+            // special bytes themselves.
+            if (b == kEscape && i + 2 < n && !IsSpecial<kPercentForm>(s[i + 1])) {
+                const unsigned char v = HexByte(s[i + 1], s[i + 2]);
+                if (v) *p++ = static_cast<char>(v);
+                pending = false;
+                i += 3;
+                continue;
+            }
             if (b == kEscape) {
                 pending = true;
                 ++i;

@@ -71,7 +71,8 @@ TEST(EucDocument, RandomRoundTripAcrossTargetLines) {
         Lines original;
         for (int k = 0; k < 10; ++k) {
             std::string line;
-            for (int n = static_cast<int>(rng() % 30); n > 0; --n) {
+            // Short lines and lines of several 64-byte blocks.
+            for (int n = static_cast<int>(rng() % (k % 3 == 0 ? 300 : 30)); n > 0; --n) {
                 const int r = static_cast<int>(rng() % 10);
                 if (r < 3) {
                     line += static_cast<char>(1 + rng() % 0x7F);

@@ -10,6 +10,7 @@
 #include "convert/codes.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
+#include "tests/convert/reference.h"
 
 namespace quillory {
 namespace {
@@ -30,6 +31,41 @@ std::string RandomLine(std::mt19937& rng, std::size_t maxLen, bool allowNul) {
         c = static_cast<char>(b);
     }
     return s;
+}
+
+// Well-formed Shift-JIS (ASCII, kana, two-byte characters), or its EUC or JIS form, with a few
+// bytes changed: reaches the fast paths of the converters and their exits.
+std::string MutatedText(std::mt19937& rng) {
+    std::string line;
+    for (int n = static_cast<int>(rng() % 200); n > 0; --n) {
+        const unsigned r = rng() % 8;
+        if (r < 2) {
+            line += static_cast<char>(0x20 + rng() % 0x5F);
+        } else if (r < 3) {
+            line += static_cast<char>(0xA1 + rng() % 63);
+        } else {
+            const std::uint16_t c =
+                sjis::SjisFromJis(static_cast<unsigned char>(0x21 + rng() % 94),
+                                  static_cast<unsigned char>(0x21 + rng() % 94));
+            line += static_cast<char>(c >> 8);
+            line += static_cast<char>(c & 0xFF);
+        }
+    }
+    std::string form;
+    codes::JisState st;
+    switch (rng() % 3) {
+        case 0:
+            form = line;
+            break;
+        case 1:
+            codes::SjisToEucLine(line, form);
+            break;
+        default:
+            codes::SjisToJisLine(line, form, st, {codes::KanaMethod::Shift, 1});
+    }
+    for (int k = static_cast<int>(rng() % 3); k > 0 && !form.empty(); --k)
+        form[rng() % form.size()] = static_cast<char>(kInteresting[rng() % sizeof kInteresting]);
+    return form;
 }
 
 // A heap copy of exactly the line's size.
@@ -103,9 +139,10 @@ const Converter kConverters[] = {
 TEST(Fuzz, LineConverters) {
     std::mt19937 rng(0xC0DE);
     codes::JisState states[std::size(kConverters)];
-    for (int round = 0; round < 40000; ++round) {
+    for (int round = 0; round < 25000; ++round) {
         const bool withNul = round % 16 == 0;
-        const std::string line = RandomLine(rng, round % 7 == 0 ? 600 : 40, withNul);
+        const std::string line =
+            round % 2 ? MutatedText(rng) : RandomLine(rng, round % 7 == 0 ? 600 : 40, withNul);
         const ExactLine exact(line);
         const bool hasNul = line.find('\0') != std::string::npos;
         for (std::size_t k = 0; k < std::size(kConverters); ++k) {
@@ -139,6 +176,61 @@ TEST(Fuzz, LineConverters) {
                 ASSERT_EQ(codes::FindSeparator(exact.view(), from, sep), std::string_view::npos);
             }
         }
+    }
+}
+
+// The converters against their plain byte-by-byte forms, on random and on mostly well-formed
+// lines, with the JIS state running on from line to line.
+TEST(Fuzz, AgreeWithPlainForms) {
+    std::mt19937 rng(0xFACE);
+    codes::JisState decodeState, refDecodeState;
+    codes::JisState encodeState[3][6], refEncodeState[3][6];
+    auto hex = [](std::string_view s) {
+        std::string out;
+        codes::CharsToHexLine(s, out);
+        return out;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const std::string line = round % 2 ? MutatedText(rng) : RandomLine(rng, 300, false);
+        const ExactLine exact(line);
+        const std::string_view in = exact.view();
+        std::string out;
+        codes::JisToSjisLine(in, out, decodeState);
+        ASSERT_EQ(hex(out), hex(reference::JisToSjis(line, refDecodeState))) << hex(line);
+        for (int method = 0; method < 3; ++method) {
+            for (int d = 0; d < 6; ++d) {
+                const codes::JisOptions o{static_cast<codes::KanaMethod>(method), d - 1};
+                out.clear();
+                codes::SjisToJisLine(in, out, encodeState[method][d], o);
+                ASSERT_EQ(hex(out), hex(reference::SjisToJis(line, refEncodeState[method][d], o)))
+                    << method << " " << d << " " << hex(line);
+            }
+        }
+        auto check = [&](void (*f)(std::string_view, std::string&), const std::string& expected,
+                         const char* name) {
+            std::string got;
+            f(in, got);
+            ASSERT_EQ(hex(got), hex(expected)) << name << " " << hex(line);
+        };
+        check(codes::EucToSjisLine, reference::EucToSjis(line), "EucToSjis");
+        check(codes::SjisToEucLine, reference::SjisToEuc(line), "SjisToEuc");
+        check(codes::UrlPercentLine, reference::UrlDecode(line, true), "UrlPercent");
+        check(codes::UrlEqualsLine, reference::UrlDecode(line, false), "UrlEquals");
+        check(codes::HexToCharsLine, reference::HexToChars(line), "HexToChars");
+        check(codes::JisHexToCharsLine, reference::JisHexToChars(line), "JisHexToChars");
+        // Code text as this program writes it, with a few bytes changed.
+        std::string codes = hex(line);
+        if (round % 3 == 0) codes::CharsToJisHexLine(line, codes);
+        for (int k = static_cast<int>(rng() % 3); k > 0 && !codes.empty(); --k)
+            codes[rng() % codes.size()] =
+                static_cast<char>(kInteresting[rng() % sizeof kInteresting]);
+        const ExactLine exactCodes(codes);
+        std::string got;
+        codes::HexToCharsLine(exactCodes.view(), got);
+        ASSERT_EQ(hex(got), hex(reference::HexToChars(codes)));
+        got.clear();
+        codes::JisHexToCharsLine(exactCodes.view(), got);
+        ASSERT_EQ(hex(got), hex(reference::JisHexToChars(codes)));
     }
 }
 

@@ -49,6 +49,24 @@ TEST(CodeText, LongLinesAreNotCut) {
     ASSERT_EQ(f.lines()[0].size(), 60000u);
     f.doc.HexToChars();
     EXPECT_EQ(f.lines()[0], line);
+
+    // Lines whose worst-case output passes a megabyte take the converters' in-place path.
+    std::string big;
+    for (int k = 0; k < 100000; ++k) big += "a\x88\x9f\xb1";
+    DocFixture g({big});
+    g.doc.CharsToJisHex();
+    EXPECT_EQ(g.lines()[0].size(), 100000u * (3 + 5 + 3));
+    g.doc.RestoreUndo();
+    g.doc.CharsToHex();
+    EXPECT_EQ(g.lines()[0].size(), 3 * big.size());
+    g.doc.HexToChars();
+    EXPECT_EQ(g.lines()[0], big);
+    g.doc.SjisToJis();
+    g.doc.JisToSjis();
+    EXPECT_EQ(g.lines()[0], big);
+    g.doc.SjisToEuc();
+    g.doc.EucToSjis();
+    EXPECT_EQ(g.lines()[0], big);
 }
 
 TEST(CodeText, RoundTrips) {

@@ -1,5 +1,8 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
+#include "convert/code_tables.h"
 #include "convert/sjis.h"
 
 namespace quillory::sjis {
@@ -105,3 +108,54 @@ TEST(CharacterModel, Classes) {
 
 }  // namespace
 }  // namespace quillory::sjis
+
+namespace quillory::codes::detail {
+namespace {
+
+// The block-wise character finder against the character step, on random lead-byte patterns
+// (dense ones too, where runs of lead-class bytes are long).
+TEST(BlockMasks, PairStartsMatchTheCharacterStep) {
+    std::mt19937_64 rng(64);
+    for (int round = 0; round < 20000; ++round) {
+        std::uint64_t lead = rng();
+        if (round % 3 == 0) lead |= rng();
+        if (round % 5 == 0) lead = ~std::uint64_t{0} << (rng() % 64);
+        std::uint64_t expected = 0;
+        for (int k = 0; k < 64;) {
+            if (lead >> k & 1) {
+                expected |= std::uint64_t{1} << k;
+                k += 2;
+            } else {
+                ++k;
+            }
+        }
+        ASSERT_EQ(PairStarts(lead), expected) << std::hex << lead;
+    }
+}
+
+TEST(BlockMasks, ByteClasses) {
+    unsigned char block[64];
+    for (int base = 0; base < 256; base += 64) {
+        for (int k = 0; k < 64; ++k) block[k] = static_cast<unsigned char>(base + k);
+        std::uint64_t lead = 0, kana = 0, range = 0;
+        for (int k = 0; k < 64; ++k) {
+            if (sjis::IsLeadByte(block[k])) lead |= std::uint64_t{1} << k;
+            if (sjis::IsHalfWidthKana(block[k])) kana |= std::uint64_t{1} << k;
+            if (block[k] >= 0x40 && block[k] <= 0x7E) range |= std::uint64_t{1} << k;
+        }
+        EXPECT_EQ(MaskLead64(block), lead) << base;
+        EXPECT_EQ(MaskRange64(block, 0xA1, 0xDF), kana) << base;
+        EXPECT_EQ(MaskRange64(block, 0x40, 0x7E), range) << base;
+    }
+}
+
+TEST(BlockMasks, SjisOfJisMatchesTheArithmetic) {
+    for (int h = 0; h < 256; ++h)
+        for (int l = 0; l < 256; ++l)
+            ASSERT_EQ(
+                SjisOfJis(static_cast<unsigned char>(h), static_cast<unsigned char>(l)),
+                sjis::SjisFromJis(static_cast<unsigned char>(h), static_cast<unsigned char>(l)));
+}
+
+}  // namespace
+}  // namespace quillory::codes::detail

@@ -1,0 +1,175 @@
+// Throughput of the code conversions through the document operations.
+//   convert_bench CORPUS [REPS]
+// CORPUS is the Shift-JIS corpus (bench/gen_corpus.py). The EUC, JIS, URL, hex and CR/LF
+// forms are made in-process by the opposite conversion (or a small encoder for the URL forms)
+// before timing. Each figure is the fastest of REPS runs (default 3); MB/s counts the bytes of
+// the operation's input and, in the last column, of the Shift-JIS corpus it stands for.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "bench/bench_util.h"
+#include "convert/codes.h"
+#include "core/doc.h"
+
+using namespace quillory;
+
+namespace {
+
+LineList Copy(const CQuilloryDoc& doc) {
+    return doc.m_lines;
+}
+
+LineList Encode(const LineList& lines,
+                const std::function<void(std::string_view, std::string&)>& f) {
+    LineList out;
+    out.reserve(lines.size());
+    std::string buf;
+    for (auto l : lines) {
+        buf.clear();
+        f(l, buf);
+        out.push_back(buf);
+    }
+    return out;
+}
+
+void PercentEncode(std::string_view in, std::string& out) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : in) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+}
+
+void EqualsEncode(std::string_view in, std::string& out) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : in) {
+        if (c >= 0x20 && c < 0x7F && c != '=') {
+            out += static_cast<char>(c);
+        } else {
+            out += '=';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+}
+
+// Joins every `group` lines with `sep`, as a file with other line ends reads.
+LineList Join(const LineList& lines, std::string_view sep, std::size_t group) {
+    LineList out;
+    std::string buf;
+    for (std::size_t i = 0; i < lines.size(); i += group) {
+        buf.clear();
+        for (std::size_t k = i; k < lines.size() && k < i + group; ++k) {
+            if (k != i) buf += sep;
+            buf += lines[k];
+        }
+        out.push_back(buf);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: convert_bench CORPUS [REPS]\n");
+        return 2;
+    }
+    const int reps = argc > 2 ? std::atoi(argv[2]) : 3;
+    CMemoryProfile profile;
+    CQuilloryDoc doc(profile);
+    if (!doc.OnOpenDocument(argv[1]).ok()) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const LineList sjis = Copy(doc);
+    const double sjisBytes = static_cast<double>(sjis.content_bytes());
+    std::printf("corpus: %zu lines, %.1f MB\n", sjis.size(), sjisBytes / 1048576.0);
+
+    auto formOf = [&](void (CQuilloryDoc::*op)()) {
+        doc.SetLines(sjis);
+        (doc.*op)();
+        return Copy(doc);
+    };
+    const LineList euc = formOf(&CQuilloryDoc::SjisToEuc);
+    const LineList jis = formOf(&CQuilloryDoc::SjisToJis);
+    const LineList hex = formOf(&CQuilloryDoc::CharsToHex);
+    const LineList jisHex = formOf(&CQuilloryDoc::CharsToJisHex);
+    const LineList percent = Encode(sjis, PercentEncode);
+    const LineList equals = Encode(sjis, EqualsEncode);
+    const LineList crJoined = Join(sjis, "\r", 20);
+    const LineList lfJoined = Join(sjis, "\n", 20);
+
+    std::printf("%-18s %9s %9s %12s %12s %14s\n", "operation", "input MB", "seconds", "input MB/s",
+                "corpus MB/s", "converter MB/s");
+    using LineFn = std::function<void(std::string_view, std::string&)>;
+    auto measure = [&](const char* name, const LineList& input, void (CQuilloryDoc::*op)(),
+                       const LineFn& line) {
+        doc.SetLines(input);
+        const double bytes = static_cast<double>(input.content_bytes());
+        const double s = bench::Best(reps, [&] {
+            (doc.*op)();
+            doc.RestoreUndo();
+        });
+        // RestoreUndo is part of the timed loop; time it alone and take it off.
+        const double restore = bench::Best(reps, [&] {
+            doc.SaveUndo();
+            doc.RestoreUndo();
+        });
+        const double opSeconds = s - restore > 0 ? s - restore : s;
+        // The line converter alone over the same lines, into one reused buffer.
+        double alone = 0;
+        if (line) {
+            std::string buf;
+            alone = bench::Best(reps, [&] {
+                for (auto l : input) {
+                    buf.clear();
+                    line(l, buf);
+                }
+            });
+        }
+        std::printf("%-18s %9.1f %9.3f %12.1f %12.1f", name, bytes / 1048576.0, opSeconds,
+                    bytes / 1048576.0 / opSeconds, sjisBytes / 1048576.0 / opSeconds);
+        if (alone > 0)
+            std::printf(" %14.1f\n", bytes / 1048576.0 / alone);
+        else
+            std::printf(" %14s\n", "-");
+        std::fflush(stdout);
+    };
+    codes::JisState state;
+    measure("SjisToEuc", sjis, &CQuilloryDoc::SjisToEuc, codes::SjisToEucLine);
+    measure("EucToSjis", euc, &CQuilloryDoc::EucToSjis, codes::EucToSjisLine);
+    measure(
+        "SjisToJis", sjis, &CQuilloryDoc::SjisToJis,
+        [&](std::string_view in, std::string& out) { codes::SjisToJisLine(in, out, state, {}); });
+    state = {};
+    measure("JisToSjis", jis, &CQuilloryDoc::JisToSjis,
+            [&](std::string_view in, std::string& out) { codes::JisToSjisLine(in, out, state); });
+    measure("UrlPercentToSjis", percent, &CQuilloryDoc::UrlPercentToSjis, codes::UrlPercentLine);
+    measure("UrlEqualsToSjis", equals, &CQuilloryDoc::UrlEqualsToSjis, codes::UrlEqualsLine);
+    measure("CrToLineBreak", crJoined, &CQuilloryDoc::CrToLineBreak, nullptr);
+    measure("LfToLineBreak", lfJoined, &CQuilloryDoc::LfToLineBreak, nullptr);
+    measure("CharsToHex", sjis, &CQuilloryDoc::CharsToHex, codes::CharsToHexLine);
+    measure("CharsToJisHex", sjis, &CQuilloryDoc::CharsToJisHex, codes::CharsToJisHexLine);
+    measure("HexToChars", hex, &CQuilloryDoc::HexToChars, codes::HexToCharsLine);
+    measure("JisHexToChars", jisHex, &CQuilloryDoc::JisHexToChars, codes::JisHexToCharsLine);
+    {
+        doc.SetLines(sjis);
+        std::int32_t count = 0;
+        const double s = bench::Best(reps, [&] { count = doc.CountChars(); });
+        std::printf("%-18s %9.1f %9.3f %12.1f %12.1f   (%d characters)\n", "CountChars",
+                    sjisBytes / 1048576.0, s, sjisBytes / 1048576.0 / s, sjisBytes / 1048576.0 / s,
+                    count);
+    }
+    std::printf("peak RSS: %.1f MB\n", bench::PeakRssKiB() / 1024.0);
+    return 0;
+}
