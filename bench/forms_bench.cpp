@@ -1,6 +1,6 @@
 // Throughput of the twelve form operations on a corpus file, as whole document operations
 // (every line a target; undo snapshot and line replacement included) and as bare line
-// converters.
+// converters. Each figure is the best of REPS runs.
 //   forms_bench CORPUS [REPS]
 #include <sys/stat.h>
 
@@ -88,6 +88,15 @@ int main(int argc, char** argv) {
         {"KatakanaToHiragana", [](CQuilloryDoc& d) { d.KatakanaToHiragana(); },
          forms::KatakanaToHiragana},
     };
+
+    // The first operation after loading also pays for the first touch of its new line storage
+    // (page faults); it is shown on its own, and later figures are steady state.
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        ops[0].run(doc);
+        bench::Report(std::string(ops[0].name) + " first", bytes, bench::Seconds(t0));
+        doc.RestoreUndo();
+    }
 
     std::printf("\n-- document operation (all lines targets) --\n");
     for (const auto& op : ops) {

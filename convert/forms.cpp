@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -37,11 +40,55 @@ struct Spec {
 constexpr unsigned kCopyRow = kRows + 1;
 constexpr std::uint32_t kCompose = 4;
 
+// Where a character the conversion may change can start: one-byte characters in at most
+// three byte ranges, and pairs of the rows 0x81-0x84 with the second byte in a range. A
+// superset is harmless: such a character just goes through the table.
+struct ByteRanges {
+    unsigned count = 0;
+    std::array<unsigned char, 3> lo{}, hi{};
+};
+
+struct PairTriggers {
+    unsigned count = 0;
+    std::array<unsigned char, kRows> lead{}, lo{}, hi{};
+};
+
 struct CharMap {
     std::array<std::uint32_t, 256> info{};
     std::array<std::uint32_t, (kCopyRow + 1) * 256> word{};
+    ByteRanges singles;
+    PairTriggers pairs;
     bool compose = false;
+    // Every character keeps its length: the line is copied whole and changed characters are
+    // written over their own bytes.
+    bool sameLength = true;
 };
+
+ByteRanges RangesOf(const std::array<bool, 256>& in) {
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (!in[b]) continue;
+        if (!runs.empty() && runs.back().second + 1 == b)
+            runs.back().second = b;
+        else
+            runs.emplace_back(b, b);
+    }
+    while (runs.size() > 3) {  // close the narrowest gap
+        std::size_t best = 0;
+        for (std::size_t k = 1; k + 1 < runs.size(); ++k)
+            if (runs[k + 1].first - runs[k].second < runs[best + 1].first - runs[best].second)
+                best = k;
+        runs[best].second = runs[best + 1].second;
+        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    }
+    ByteRanges r;
+    for (const auto& [lo, hi] : runs) {
+        r.lo[r.count] = static_cast<unsigned char>(lo);
+        r.hi[r.count] = static_cast<unsigned char>(hi);
+        ++r.count;
+    }
+    return r;
+}
 
 constexpr std::uint32_t Word(std::uint16_t v) {
     return v < 0x100 ? (v | 1u << 16) : ((v >> 8) | (v & 0xFFu) << 8 | 2u << 16);
@@ -50,23 +97,39 @@ constexpr std::uint32_t Word(std::uint16_t v) {
 CharMap Compile(const Spec& spec) {
     CharMap m;
     m.compose = spec.compose;
+    std::array<bool, 256> changes{};
     for (unsigned b = 0; b < 256; ++b) {
         const auto ub = static_cast<unsigned char>(b);
         if (!sjis::IsLeadByte(ub)) {
             m.info[b] = 1 | (spec.compose && sjis::IsHalfWidthKana(ub) ? kCompose : 0);
             m.word[b] = Word(spec.single[b] ? spec.single[b] : static_cast<std::uint16_t>(b));
+            changes[b] = spec.single[b] != 0 || (m.info[b] & kCompose);
+            if (spec.single[b] >= 0x100 || (m.info[b] & kCompose)) m.sameLength = false;
         } else if (b >= kFirstLead && b < kFirstLead + kRows) {
             const unsigned row = 1 + b - kFirstLead;
             m.info[b] = 2 | row * 256 << 16;
+            unsigned lo = 256, hi = 0;
             for (unsigned t = 0; t < 256; ++t) {
                 const std::uint16_t v = spec.rows[(b - kFirstLead) * 256 + t];
                 m.word[row * 256 + t] = Word(v ? v : static_cast<std::uint16_t>(b << 8 | t));
+                if (v && v < 0x100) m.sameLength = false;
+                if (v) {
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+            }
+            if (lo <= hi) {
+                const unsigned k = m.pairs.count++;
+                m.pairs.lead[k] = ub;
+                m.pairs.lo[k] = static_cast<unsigned char>(lo);
+                m.pairs.hi[k] = static_cast<unsigned char>(hi);
             }
         } else {
             m.info[b] = 2 | b << 8 | kCopyRow * 256 << 16;
         }
     }
     for (unsigned t = 0; t < 256; ++t) m.word[kCopyRow * 256 + t] = t << 8 | 2u << 16;
+    m.singles = RangesOf(changes);
     return m;
 }
 
@@ -151,54 +214,149 @@ const CharMap& FullMap(Width mode) {
     return maps[static_cast<unsigned>(mode) & 3];
 }
 
+// Stores the two output bytes of a word (the second one is overwritten later when the
+// output is one byte long).
 inline void Store2(char* p, std::uint32_t word) {
-    p[0] = static_cast<char>(word);
-    p[1] = static_cast<char>(word >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto bytes = static_cast<std::uint16_t>(word);
+        std::memcpy(p, &bytes, 2);
+    } else {
+        p[0] = static_cast<char>(word);
+        p[1] = static_cast<char>(word >> 8);
+    }
 }
 
-constexpr bool IsLead(unsigned char b) {
-    // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
+// The vector lead-byte test below relies on this: 0x81-0x9F and 0xE0-0xFC are the one run
+// 0xA1-0xDC once bit 5 is flipped.
+constexpr bool IsLeadFlipped(unsigned char b) {
     return static_cast<unsigned char>((b ^ 0x20) - 0xA1) < 0x3C;
 }
 static_assert([] {
     for (unsigned b = 0; b < 256; ++b)
-        if (IsLead(static_cast<unsigned char>(b)) !=
+        if (IsLeadFlipped(static_cast<unsigned char>(b)) !=
             sjis::IsLeadByte(static_cast<unsigned char>(b)))
             return false;
     return true;
 }());
 
-// Bit k set when p[k] is a lead byte, for k < len <= 64.
-inline std::uint64_t LeadMask(const unsigned char* p, std::size_t len) {
-    std::uint64_t mask = 0;
+// The byte masks of a block of up to 64 bytes: which bytes are lead bytes and which may start
+// a character the conversion changes. A pair test looks at the byte after the block too.
+// Nothing is read past the line: a short rest goes through a zeroed copy (0 is no lead byte
+// and no trigger).
+struct BlockMasks {
+    std::uint64_t leads = 0;
+    std::uint64_t triggers = 0;
+};
+
+inline bool InRangeScalar(unsigned char b, unsigned char lo, unsigned char hi) {
+    return b >= lo && b <= hi;
+}
+
+#if defined(__SSE2__)
+inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
+    const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(hi - lo))), x);
+}
+
+// Lead and trigger masks of the 16 bytes v, with next holding the byte after each.
+struct Masks16 {
+    unsigned leads, triggers;
+};
+
+[[gnu::always_inline]] inline Masks16 Masks16Of(__m128i v, __m128i next, const CharMap& m) {
+    // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
+    const __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
+    __m128i trig = _mm_setzero_si128();
+    for (unsigned k = 0; k < m.singles.count; ++k)
+        trig = _mm_or_si128(trig, InRange(v, m.singles.lo[k], m.singles.hi[k]));
+    for (unsigned k = 0; k < m.pairs.count; ++k) {
+        const __m128i first = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(m.pairs.lead[k])));
+        trig =
+            _mm_or_si128(trig, _mm_and_si128(first, InRange(next, m.pairs.lo[k], m.pairs.hi[k])));
+    }
+    return {static_cast<unsigned>(_mm_movemask_epi8(lead)),
+            static_cast<unsigned>(_mm_movemask_epi8(trig))};
+}
+
+inline __m128i Load16(const unsigned char* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+#endif
+
+// Masks of p[0, len), len <= 64, where p[0, avail) may be read (avail >= len).
+[[gnu::always_inline]] inline BlockMasks Masks(const unsigned char* p, std::size_t len,
+                                               std::size_t avail, const CharMap& m) {
+    BlockMasks bm;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const auto mask16 = [](const unsigned char* q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        const __m128i x = _mm_sub_epi8(_mm_xor_si128(v, _mm_set1_epi8(0x20)),
-                                       _mm_set1_epi8(static_cast<char>(0xA1)));
-        const __m128i in = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x3B)), x);
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(in)));
+    const auto add = [&bm](Masks16 m16, std::size_t at) {
+        bm.leads |= std::uint64_t{m16.leads} << at;
+        bm.triggers |= std::uint64_t{m16.triggers} << at;
     };
-    for (; k + 16 <= len; k += 16) mask |= mask16(p + k) << k;
+    for (; k < len && k + 17 <= avail; k += 16)
+        add(Masks16Of(Load16(p + k), Load16(p + k + 1), m), k);
     if (k < len) {
-        // Never read past the line: the rest goes through a zeroed copy (0 is no lead byte).
-        alignas(16) unsigned char rest[16] = {};
-        std::memcpy(rest, p + k, len - k);
-        mask |= mask16(rest) << k;
+        // The line's last bytes (here len == avail): the 16 bytes that end the line, shifted
+        // down to the ones not yet done; nothing follows the last byte.
+        const std::size_t rest = avail - k;
+        if (avail >= 16) {
+            const __m128i v = Load16(p + avail - 16);
+            Masks16 m16 = Masks16Of(v, _mm_srli_si128(v, 1), m);
+            m16.leads >>= 16 - rest;
+            m16.triggers >>= 16 - rest;
+            add(m16, k);
+        } else {
+            alignas(16) unsigned char copy[16] = {};
+            std::memcpy(copy, p + k, rest);
+            add(Masks16Of(Load16(copy), _mm_srli_si128(Load16(copy), 1), m), k);
+        }
     }
 #else
-    for (; k < len; ++k) mask |= static_cast<std::uint64_t>(IsLead(p[k])) << k;
+    for (; k < len; ++k) {
+        const unsigned char b = p[k];
+        const unsigned char t = k + 1 < avail ? p[k + 1] : 0;
+        bool trig = false;
+        for (unsigned j = 0; j < m.singles.count; ++j)
+            trig = trig || InRangeScalar(b, m.singles.lo[j], m.singles.hi[j]);
+        for (unsigned j = 0; j < m.pairs.count; ++j)
+            trig = trig || (b == m.pairs.lead[j] && InRangeScalar(t, m.pairs.lo[j], m.pairs.hi[j]));
+        bm.leads |= std::uint64_t(sjis::IsLeadByte(b)) << k;
+        bm.triggers |= std::uint64_t(trig) << k;
+    }
 #endif
-    return mask;
+    return bm;
+}
+
+// Which lead bytes of a block start a character, the block's first byte being a start. A
+// byte after a non-lead byte always starts a character, so every run of lead bytes begins
+// with a character and holds one at every second byte from there; the run parity comes from
+// a carry rippling through each run that begins at an even position.
+inline std::uint64_t LeadStarts(std::uint64_t leads) {
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    const std::uint64_t runStarts = leads & ~(leads << 1);
+    const std::uint64_t evenRuns = leads & ~(leads + (runStarts & kEven));
+    return (evenRuns & kEven) | (leads & ~evenRuns & ~kEven);
+}
+
+// Bit count without a library call (the baseline x86-64 target has no POPCNT).
+inline int CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+inline int LowestBit(std::uint64_t x) {
+    return __builtin_ctzll(x);
 }
 
 // Writes the character at s[i], whose next byte exists; `lead` tells whether s[i] is a lead
 // byte. Returns the character's length.
+template <bool Compose>
 inline std::size_t Step(const CharMap& m, const unsigned char* s, std::size_t i, unsigned lead,
                         char*& p) {
     const std::uint32_t info = m.info[s[i]];
-    if (info & kCompose) {
+    if (Compose && (info & kCompose)) {
         const unsigned char mark = s[i + 1];
         if (mark == 0xDE || mark == 0xDF) {
             if (const std::uint16_t k = KatakanaFromHalfPair(s[i], mark)) {
@@ -214,65 +372,176 @@ inline std::size_t Step(const CharMap& m, const unsigned char* s, std::size_t i,
     return 1 + lead;
 }
 
-void Convert(std::string_view in, std::string& out, const CharMap& m) {
+// Writes the character at s[k], the line's last byte, a one-byte character.
+inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
+    const std::uint32_t word = m.word[b];
+    Store2(p, word);
+    p += word >> 16;
+}
+
+// Copies count bytes from src, where src[0, avail) may be read and p has 16 bytes of room.
+inline void CopyRun(char*& p, const unsigned char* src, std::size_t count, std::size_t avail) {
+#if defined(__SSE2__)
+    if (count <= 16 && avail >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+        p += count;
+        return;
+    }
+#endif
+    std::memcpy(p, src, count);
+    p += count;
+}
+
+// Blocks of 64 bytes: where few characters may change, the bytes between them are copied as
+// runs; where many may, the block's characters are walked one by one.
+template <bool Compose>
+void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
     const std::size_t n = in.size();
     if (n == 0) return;
     const std::size_t base = out.size();
-    // No character grows beyond two bytes, and every step stores two bytes at most that far
-    // ahead, so twice the input always suffices.
-    out.resize(base + 2 * n);
+    // No character grows beyond two bytes, so twice the input suffices; 16 more bytes let runs
+    // be copied sixteen bytes at a time.
+    out.resize(base + 2 * n + 16);
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     char* const begin = out.data() + base;
     char* p = begin;
-    std::size_t i = 0;
-    // Characters starting before the last byte, in blocks of 64 bytes: the lead-byte flags of a
-    // block are taken first, all at once, so that finding where each character starts does not
-    // wait on loading the byte before it.
-    while (i + 1 < n) {
-        const std::size_t len = std::min<std::size_t>(64, n - 1 - i);
-        const std::uint64_t leads = LeadMask(s + i, len);
-        std::size_t j = 0;
-        while (j < len) j += Step(m, s, i + j, static_cast<unsigned>(leads >> j) & 1, p);
-        i += j;  // one past the block when its last character is a pair
-    }
-    // The last byte alone: a one-byte character, or a lead byte that forms none.
-    if (i < n && !IsLead(s[i])) {
-        const std::uint32_t word = m.word[s[i]];
-        Store2(p, word);
-        p += word >> 16;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        std::size_t end = i + len;  // bytes up to here are written by this block
+        std::size_t next = end;     // where the next block starts
+        if (leadStarts >> (len - 1) & 1) {
+            // The last character of the block is a pair reaching into the next block, or a
+            // lead byte that ends the line and forms no character.
+            if (end < n) {
+                next = ++end;
+            } else {
+                --end;
+                todo &= ~(std::uint64_t{1} << (len - 1));
+            }
+        }
+        std::size_t from = i;  // bytes [from, end) are still to be written
+        const int chars = static_cast<int>(len) - CountBits(leadStarts);
+        if (CountBits(todo) * 2 > chars) {
+            // Every character of the block, taken from the mask of character starts.
+            std::uint64_t starts = ~(leadStarts << 1) &
+                                   (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
+            const std::uint64_t last = std::uint64_t{1} << (len - 1);
+            if (end < i + len) starts &= ~last;  // the lone lead byte
+            // A one-byte character at the end of the line has no byte after it to look at.
+            const bool lastSingle = i + len == n && (starts & last) && !(bm.leads & last);
+            if (lastSingle) starts &= ~last;
+            while (starts) {
+                const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
+                starts &= starts - 1;
+                const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+                if constexpr (Compose) {
+                    const std::size_t used = Step<Compose>(m, s, k, lead, p);
+                    if (used > 1 + lead) starts &= starts - 1;  // the mark it took
+                    from = k + used;
+                } else {
+                    Step<Compose>(m, s, k, lead, p);
+                }
+            }
+            if constexpr (!Compose) from = lastSingle ? n - 1 : end;
+            if (lastSingle && from == n - 1) {
+                LastByte(m, s[n - 1], p);
+                from = n;
+            }
+        } else {
+            while (todo) {
+                const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
+                CopyRun(p, s + from, k - from, n - from);
+                const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+                if (k + 1 < n) {
+                    from = k + Step<Compose>(m, s, k, lead, p);
+                } else {
+                    LastByte(m, s[k], p);
+                    from = k + 1;
+                }
+                todo &= from - i >= 64 ? 0 : ~std::uint64_t{0} << (from - i);
+            }
+        }
+        if (from > end) {
+            end = next = from;  // a voiced pair took the next block's first byte
+        }
+        CopyRun(p, s + from, end - from, n - from);
+        i = next;
     }
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
 
-// The ASCII case change: each byte is mapped through a 256-entry table, lead bytes to
-// themselves, and the byte after a lead byte is stepped over.
-struct CaseTable {
-    std::array<unsigned char, 256> map{};
-    std::array<unsigned char, 256> step{};
-};
-
-CaseTable BuildCaseTable(unsigned char first, unsigned char last) {
-    CaseTable t;
-    for (unsigned b = 0; b < 256; ++b) {
-        const auto ub = static_cast<unsigned char>(b);
-        t.map[b] = ub >= first && ub <= last ? static_cast<unsigned char>(ub ^ 0x20) : ub;
-        t.step[b] = sjis::IsLeadByte(ub) ? 2 : 1;
+// For maps that keep every character's length: copy the line, then write each changed
+// character over its own bytes.
+void ConvertInPlace(std::string_view in, std::string& out, const CharMap& m) {
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    const std::size_t base = out.size();
+    out.append(in);
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* const d = out.data() + base;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        if (leadStarts >> (len - 1) & 1 && i + len == n) {
+            // A lead byte that ends the line forms no character and is dropped.
+            todo &= ~(std::uint64_t{1} << (len - 1));
+            out.pop_back();
+        }
+        while (todo) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(todo));
+            todo &= todo - 1;
+            const unsigned lead = static_cast<unsigned>(bm.leads >> (k - i)) & 1;
+            const std::uint32_t info = m.info[s[k]];
+            const std::uint32_t word = m.word[(info >> 16) + s[k + lead]] | (info >> 8 & 0xFF);
+            d[k] = static_cast<char>(word);
+            d[k + lead] = static_cast<char>(word >> (8 * lead));  // d[k] again for one byte
+        }
+        i += len + (leadStarts >> (len - 1) & 1);
     }
-    return t;
 }
 
-bool ChangeCase(const CaseTable& t, char* data, std::size_t size) {
+void Convert(std::string_view in, std::string& out, const CharMap& m) {
+    if (m.sameLength)
+        ConvertInPlace(in, out, m);
+    else if (m.compose)
+        ConvertBlocks<true>(in, out, m);
+    else
+        ConvertBlocks<false>(in, out, m);
+}
+
+// The ASCII case change flips bit 5 of the one-byte letters, found block by block like the
+// characters of the line converters; the bytes of pairs are never looked at as letters.
+CharMap AsciiLetters(unsigned char first, unsigned char last) {
+    Spec spec;
+    for (unsigned b = first; b <= last; ++b) spec.single[b] = static_cast<std::uint16_t>(b ^ 0x20);
+    return Compile(spec);
+}
+
+bool ChangeCase(const CharMap& m, char* data, std::size_t n) {
     auto* s = reinterpret_cast<unsigned char*>(data);
-    unsigned diff = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char b = s[i];
-        const unsigned char c = t.map[b];
-        diff |= b ^ c;
-        s[i] = c;
-        i += t.step[b];  // also past the end for a lone lead byte, which stays
+    bool changed = false;
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const BlockMasks bm = Masks(s + i, len, n - i, m);
+        const std::uint64_t leadStarts = LeadStarts(bm.leads);
+        std::uint64_t todo = bm.triggers & ~(leadStarts << 1);
+        changed = changed || todo != 0;
+        while (todo) {
+            s[i + static_cast<std::size_t>(LowestBit(todo))] ^= 0x20;
+            todo &= todo - 1;
+        }
+        i += len + (leadStarts >> (len - 1) & 1);  // past a pair reaching into the next block
     }
-    return diff != 0;
+    return changed;
 }
 
 }  // namespace
@@ -308,13 +577,13 @@ void KatakanaToHiragana(std::string_view in, std::string& out) {
 }
 
 bool UpperAsciiInPlace(char* data, std::size_t size) {
-    static const CaseTable table = BuildCaseTable('a', 'z');
-    return ChangeCase(table, data, size);
+    static const CharMap map = AsciiLetters('a', 'z');
+    return ChangeCase(map, data, size);
 }
 
 bool LowerAsciiInPlace(char* data, std::size_t size) {
-    static const CaseTable table = BuildCaseTable('A', 'Z');
-    return ChangeCase(table, data, size);
+    static const CharMap map = AsciiLetters('A', 'Z');
+    return ChangeCase(map, data, size);
 }
 
 }  // namespace quillory::forms

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/form_tables.h"
 #include "convert/forms.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
@@ -80,6 +81,103 @@ std::string Apply(const Converter& c, std::string_view in) {
     return out;
 }
 
+// A plain character walk over the lookups, one character at a time: the optimised
+// converters must give the same bytes.
+void PutChar(std::string& out, std::uint16_t c) {
+    if (c >= 0x100) out += static_cast<char>(c >> 8);
+    out += static_cast<char>(c);
+}
+
+template <class F>
+std::string Walk(std::string_view in, F&& convert) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        if (sjis::IsLeadByte(static_cast<unsigned char>(in[i])) && i + 1 >= in.size()) break;
+        const std::uint16_t c = sjis::CharAt(in, i);
+        const std::size_t next = sjis::NextChar(in, i);
+        i = next + convert(c, next, out);
+    }
+    return out;
+}
+
+std::string PlainHalf(std::string_view in, Width mode) {
+    return Walk(in, [mode](std::uint16_t c, std::size_t, std::string& out) -> std::size_t {
+        std::uint16_t r = c;
+        const bool kata = IsFullWidthKatakana(c), hira = IsHiragana(c);
+        if (mode == Width::All || mode == Width::Kana) {
+            if (kata || (hira && mode == Width::All)) {
+                std::uint16_t pair = HalfPairFromKatakana(c);
+                if (!pair && mode == Width::All) pair = HalfPairFromHiragana(c);
+                r = pair ? pair : HalfWidthForm(c);
+            } else if (mode == Width::All) {
+                r = HalfWidthForm(c);
+            }
+        } else if (mode == Width::Alphabet) {
+            if (IsAsciiLetter(HalfWidthForm(c))) r = HalfWidthForm(c);
+        } else if (IsFullWidthDigit(c)) {
+            r = HalfWidthForm(c);
+        }
+        PutChar(out, r);
+        return 0;
+    });
+}
+
+std::string PlainFull(std::string_view in, Width mode) {
+    return Walk(in, [in, mode](std::uint16_t c, std::size_t next, std::string& out) -> std::size_t {
+        const bool kana = c >= 0xA1 && c <= 0xDF;
+        if ((mode == Width::All || mode == Width::Kana) && kana && next < in.size()) {
+            const auto mark = static_cast<unsigned char>(in[next]);
+            if (const std::uint16_t k = KatakanaFromHalfPair(static_cast<unsigned char>(c), mark)) {
+                PutChar(out, k);
+                return 1;
+            }
+        }
+        bool take = false;
+        switch (mode) {
+            case Width::All:
+                take = (c >= 0x20 && c <= 0x7E) || kana;
+                break;
+            case Width::Kana:
+                take = kana;
+                break;
+            case Width::Alphabet:
+                take = IsAsciiLetter(c);
+                break;
+            case Width::Digits:
+                take = IsAsciiDigit(c);
+                break;
+        }
+        PutChar(out, take ? FullWidthForm(c) : c);
+        return 0;
+    });
+}
+
+template <std::uint16_t (*F)(std::uint16_t)>
+std::string PlainMap(std::string_view in) {
+    return Walk(in, [](std::uint16_t c, std::size_t, std::string& out) -> std::size_t {
+        PutChar(out, F(c));
+        return 0;
+    });
+}
+
+std::uint16_t Hira2Kata(std::uint16_t c) {
+    return KatakanaFromHiragana(c);
+}
+std::uint16_t Kata2Hira(std::uint16_t c) {
+    return HiraganaFromKatakana(c);
+}
+
+std::string PlainAscii(std::string_view in, bool upper) {
+    std::string out(in);
+    for (std::size_t i = 0; i < out.size(); i = sjis::NextChar(out, i)) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (upper && b >= 'a' && b <= 'z') out[i] = static_cast<char>(b - 0x20);
+        if (!upper && b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + 0x20);
+    }
+    return out;
+}
+
 constexpr int kLines = 20000;
 
 TEST(FormsRandom, LineConverters) {
@@ -107,6 +205,43 @@ TEST(FormsRandom, LineConverters) {
             // What a conversion leaves has nothing more for it to take.
             ASSERT_EQ(Apply(c.convert, out), out) << Hex(in);
         }
+    }
+}
+
+TEST(FormsRandom, MatchPlainCharacterWalk) {
+    const Width modes[] = {Width::All, Width::Alphabet, Width::Digits, Width::Kana};
+    std::mt19937 rng(2026);
+    for (int n = 0; n < kLines; ++n) {
+        std::string in = RandomLine(rng);
+        if (n % 3 == 0) {
+            // Long lines of real characters too, across the 64-byte blocks.
+            static const char* const pieces[] = {"\x82\xA0", "\x83\x4B", "\xB6\xDE", "\x88\x9F",
+                                                 "a",        "1",        "\x82\x60", "\x81\x40",
+                                                 "\x83\x94", "\xDE",     "\x93\xFA", "\x84\x70"};
+            std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+            const int count = static_cast<int>(rng() % 200);
+            for (int k = 0; k < count; ++k) in += pieces[pick(rng)];
+            if (rng() % 4 == 0) in += static_cast<char>(0x82);
+        }
+        const std::vector<char> exact(in.begin(), in.end());
+        const std::string_view v(exact.data(), exact.size());
+        for (Width m : modes) {
+            std::string out;
+            ToHalfWidth(v, out, m);
+            ASSERT_EQ(out, PlainHalf(in, m)) << "half " << int(m) << ": " << Hex(in);
+            out.clear();
+            ToFullWidth(v, out, m);
+            ASSERT_EQ(out, PlainFull(in, m)) << "full " << int(m) << ": " << Hex(in);
+        }
+        ASSERT_EQ(Apply(UpperWide, v), PlainMap<UpperCase>(in)) << Hex(in);
+        ASSERT_EQ(Apply(LowerWide, v), PlainMap<LowerCase>(in)) << Hex(in);
+        ASSERT_EQ(Apply(HiraganaToKatakana, v), PlainMap<Hira2Kata>(in)) << Hex(in);
+        ASSERT_EQ(Apply(KatakanaToHiragana, v), PlainMap<Kata2Hira>(in)) << Hex(in);
+        std::vector<char> up(exact), low(exact);
+        UpperAsciiInPlace(up.data(), up.size());
+        LowerAsciiInPlace(low.data(), low.size());
+        ASSERT_EQ(std::string(up.begin(), up.end()), PlainAscii(in, true)) << Hex(in);
+        ASSERT_EQ(std::string(low.begin(), low.end()), PlainAscii(in, false)) << Hex(in);
     }
 }
 

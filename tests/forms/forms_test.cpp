@@ -192,6 +192,34 @@ TEST(FormConverters, LeadByteAtEndOfLine) {
     EXPECT_EQ(Apply(InPlace(UpperAsciiInPlace), "a\x82"), "A\x82");
 }
 
+TEST(FormConverters, CharactersAcrossBlockBoundaries) {
+    // Long lines are taken in blocks; a character converts the same wherever it falls,
+    // including a pair or a voiced kana split across two blocks.
+    const std::vector<std::string> samples = {Sj("ｶﾞ"), Sj("ガ"), Sj("漢"), Sj("ａ"),   Sj("が"),
+                                              Sj("ﾞ"),  "a",      "1",      "\x82\x0A", Sj("ｶ")};
+    for (const auto& c : AllConverters()) {
+        SCOPED_TRACE(c.name);
+        for (int pairs = 0; pairs < 68; ++pairs) {
+            for (int singles = 0; singles < 2; ++singles) {
+                std::string pad;
+                for (int k = 0; k < pairs; ++k) pad += Sj("漢");
+                pad.append(static_cast<std::size_t>(singles), 'x');
+                for (const auto& sample : samples) {
+                    const std::string line = pad + sample + "x" + pad;
+                    const std::string expected = Apply(c.convert, pad) + Apply(c.convert, sample) +
+                                                 Apply(c.convert, "x") + Apply(c.convert, pad);
+                    ASSERT_EQ(Apply(c.convert, line), expected) << pad.size() << " " << Hex(sample);
+                    // And with a lone lead byte at the end.
+                    const std::string cut = Apply(c.convert, line + "\x82");
+                    const std::string name = c.name;
+                    const bool inPlace = name == "upper_ascii" || name == "lower_ascii";
+                    ASSERT_EQ(cut, inPlace ? expected + "\x82" : expected) << pad.size();
+                }
+            }
+        }
+    }
+}
+
 TEST(FormConverters, MalformedPairsPassThrough) {
     // A lead byte takes the next byte whatever it is; such pairs are copied, and the byte
     // after a lead is never converted on its own.
