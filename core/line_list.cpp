@@ -152,7 +152,10 @@ std::size_t LineList::storage_bytes() const {
 
 void LineList::CompactIfWasteful() {
     const std::size_t live = content_bytes();
-    if (storage_bytes() <= 2 * live + 2 * kChunkSize) return;
+    // Storage shared with the undo copy stays alive whatever this list does, so rewriting
+    // pays only once the list alone holds far more than it uses: an operation that shrinks
+    // most lines (half-width conversion) must not copy the whole text again.
+    if (storage_bytes() <= 3 * live + 2 * kChunkSize) return;
     LineList fresh;
     fresh.lines_.reserve(lines_.size());
     auto chunk = NewChunk(live);
