@@ -9,30 +9,18 @@
 #include <array>
 #include <cstdint>
 
+#include "convert/sjis.h"
+
 namespace quillory::forms {
 
-// ---- character classes ----
-inline constexpr bool IsAsciiLetter(std::uint16_t c) {
-    return (c >= 0x41 && c <= 0x5A) || (c >= 0x61 && c <= 0x7A);
-}
-inline constexpr bool IsAsciiDigit(std::uint16_t c) {
-    return c >= 0x30 && c <= 0x39;
-}
-inline constexpr bool IsHiragana(std::uint16_t c) {
-    return c >= 0x829F && c <= 0x82F1;
-}
-inline constexpr bool IsFullWidthKatakana(std::uint16_t c) {
-    return c >= 0x8340 && c <= 0x8396 && c != 0x837F;
-}
-inline constexpr bool IsFullWidthDigit(std::uint16_t c) {
-    return c >= 0x824F && c <= 0x8258;
-}
-inline constexpr bool IsFullWidthCapital(std::uint16_t c) {
-    return c >= 0x8260 && c <= 0x8279;
-}
-inline constexpr bool IsFullWidthSmall(std::uint16_t c) {
-    return c >= 0x8281 && c <= 0x829A;
-}
+// ---- character classes (those of the character model) ----
+using sjis::IsAsciiDigit;
+using sjis::IsAsciiLetter;
+using sjis::IsFullWidthCapital;
+using sjis::IsFullWidthDigit;
+using sjis::IsFullWidthKatakana;
+using sjis::IsFullWidthSmall;
+using sjis::IsHiragana;
 
 // ---- the tables themselves ----
 

@@ -258,26 +258,28 @@ inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
     return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(hi - lo))), x);
 }
 
-// 16 bytes at q, with q[16] readable.
-[[gnu::always_inline]] inline void Masks16(const unsigned char* q, const CharMap& m, unsigned shift,
-                                           BlockMasks& out) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+// Lead and trigger masks of the 16 bytes v, with next holding the byte after each.
+struct Masks16 {
+    unsigned leads, triggers;
+};
+
+[[gnu::always_inline]] inline Masks16 Masks16Of(__m128i v, __m128i next, const CharMap& m) {
     // 0x81-0x9F and 0xE0-0xFC are the one run 0xA1-0xDC once bit 5 is flipped.
     const __m128i lead = InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC);
     __m128i trig = _mm_setzero_si128();
     for (unsigned k = 0; k < m.singles.count; ++k)
         trig = _mm_or_si128(trig, InRange(v, m.singles.lo[k], m.singles.hi[k]));
-    if (m.pairs.count) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-        for (unsigned k = 0; k < m.pairs.count; ++k) {
-            const __m128i first =
-                _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(m.pairs.lead[k])));
-            trig = _mm_or_si128(trig,
-                                _mm_and_si128(first, InRange(next, m.pairs.lo[k], m.pairs.hi[k])));
-        }
+    for (unsigned k = 0; k < m.pairs.count; ++k) {
+        const __m128i first = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(m.pairs.lead[k])));
+        trig =
+            _mm_or_si128(trig, _mm_and_si128(first, InRange(next, m.pairs.lo[k], m.pairs.hi[k])));
     }
-    out.leads |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(lead))) << shift;
-    out.triggers |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(trig))) << shift;
+    return {static_cast<unsigned>(_mm_movemask_epi8(lead)),
+            static_cast<unsigned>(_mm_movemask_epi8(trig))};
+}
+
+inline __m128i Load16(const unsigned char* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
 }
 #endif
 
@@ -287,15 +289,26 @@ inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
     BlockMasks bm;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k < len && k + 17 <= avail; k += 16) Masks16(p + k, m, static_cast<unsigned>(k), bm);
+    const auto add = [&bm](Masks16 m16, std::size_t at) {
+        bm.leads |= std::uint64_t{m16.leads} << at;
+        bm.triggers |= std::uint64_t{m16.triggers} << at;
+    };
+    for (; k < len && k + 17 <= avail; k += 16)
+        add(Masks16Of(Load16(p + k), Load16(p + k + 1), m), k);
     if (k < len) {
-        alignas(16) unsigned char rest[32] = {};
-        std::memcpy(rest, p + k, std::min<std::size_t>(avail - k, 17));
-        Masks16(rest, m, static_cast<unsigned>(k), bm);
-        if (len - k < 16) {
-            const std::uint64_t keep = (std::uint64_t{1} << len) - 1;
-            bm.leads &= keep;
-            bm.triggers &= keep;
+        // The line's last bytes (here len == avail): the 16 bytes that end the line, shifted
+        // down to the ones not yet done; nothing follows the last byte.
+        const std::size_t rest = avail - k;
+        if (avail >= 16) {
+            const __m128i v = Load16(p + avail - 16);
+            Masks16 m16 = Masks16Of(v, _mm_srli_si128(v, 1), m);
+            m16.leads >>= 16 - rest;
+            m16.triggers >>= 16 - rest;
+            add(m16, k);
+        } else {
+            alignas(16) unsigned char copy[16] = {};
+            std::memcpy(copy, p + k, rest);
+            add(Masks16Of(Load16(copy), _mm_srli_si128(Load16(copy), 1), m), k);
         }
     }
 #else

@@ -1,12 +1,17 @@
 #include "core/line_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace quillory {
 
 namespace {
-constexpr std::size_t kChunkSize = 4u << 20;
+constexpr std::size_t kChunkSize = 8u << 20;
+constexpr std::size_t kHugePage = 2u << 20;
 unsigned long long g_nextStamp = 0;
 }  // namespace
 
@@ -28,11 +33,41 @@ LineList& LineList::operator=(const LineList& other) {
     return *this;
 }
 
+LineList::Chunk::~Chunk() {
+    if (mapped) ::munmap(base, mapped);
+}
+
+// Fresh storage comes straight from the kernel, aligned for huge pages: converted text is
+// written once into memory nobody touched before, and small-page faults cost more than the
+// conversion itself.
+std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
+    auto chunk = std::make_shared<Chunk>();
+    const std::size_t cap =
+        (std::max(kChunkSize, minBytes) + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t span = cap + kHugePage;
+    void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    auto addr = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (addr + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    if (aligned > addr) ::munmap(p, aligned - addr);
+    const std::uintptr_t end = addr + span;
+    if (end > aligned + cap)
+        ::munmap(reinterpret_cast<void*>(aligned + cap), end - (aligned + cap));
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), cap, MADV_HUGEPAGE);
+#endif
+    chunk->base = reinterpret_cast<char*>(aligned);
+    chunk->capacity = cap;
+    chunk->mapped = cap;
+    return chunk;
+}
+
 LineList LineList::Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
                          std::vector<std::string_view> lines) {
     LineList list;
     auto chunk = std::make_shared<Chunk>();
-    chunk->data = std::move(buffer);
+    chunk->owned = std::move(buffer);
+    chunk->base = chunk->owned.get();
     chunk->capacity = size;
     chunk->used = size;
     list.chunks_.push_back(std::move(chunk));
@@ -48,14 +83,11 @@ void LineList::clear() {
 
 char* LineList::Allocate(std::size_t n) {
     if (chunks_.empty() || chunks_.back()->capacity - chunks_.back()->used < n) {
-        auto chunk = std::make_shared<Chunk>();
-        chunk->capacity = std::max(kChunkSize, n);
-        chunk->data.reset(new char[chunk->capacity]);
-        chunks_.push_back(std::move(chunk));
+        chunks_.push_back(NewChunk(n));
         StorageChanged();
     }
     Chunk& c = *chunks_.back();
-    char* p = c.data.get() + c.used;
+    char* p = c.base + c.used;
     c.used += n;
     return p;
 }
@@ -120,15 +152,16 @@ std::size_t LineList::storage_bytes() const {
 
 void LineList::CompactIfWasteful() {
     const std::size_t live = content_bytes();
-    if (storage_bytes() <= 2 * live + 2 * kChunkSize) return;
+    // Storage shared with the undo copy stays alive whatever this list does, so rewriting
+    // pays only once the list alone holds far more than it uses: an operation that shrinks
+    // most lines (half-width conversion) must not copy the whole text again.
+    if (storage_bytes() <= 3 * live + 2 * kChunkSize) return;
     LineList fresh;
     fresh.lines_.reserve(lines_.size());
-    auto chunk = std::make_shared<Chunk>();
-    chunk->capacity = std::max<std::size_t>(live, 1);
-    chunk->data.reset(new char[chunk->capacity]);
+    auto chunk = NewChunk(live);
     fresh.chunks_.push_back(chunk);
     for (auto l : lines_) {
-        char* p = chunk->data.get() + chunk->used;
+        char* p = chunk->base + chunk->used;
         if (!l.empty()) std::memcpy(p, l.data(), l.size());
         chunk->used += l.size();
         fresh.lines_.emplace_back(l.empty() ? nullptr : p, l.size());

@@ -55,10 +55,17 @@ class LineList {
 
   private:
     struct Chunk {
-        std::unique_ptr<char[]> data;
+        std::unique_ptr<char[]> owned;  // a buffer handed over by Adopt
+        char* base = nullptr;
         std::size_t capacity = 0;
         std::size_t used = 0;
+        std::size_t mapped = 0;  // bytes mapped for fresh storage, released on destruction
+        Chunk() = default;
+        Chunk(const Chunk&) = delete;
+        Chunk& operator=(const Chunk&) = delete;
+        ~Chunk();
     };
+    static std::shared_ptr<Chunk> NewChunk(std::size_t minBytes);
     char* Allocate(std::size_t n);
     void AdoptStorageOf(const LineList& src);
     void StorageChanged();
