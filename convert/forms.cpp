@@ -475,6 +475,118 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
 
+// The whole map as one table from the two bytes at a character start (first byte low) to the
+// word written: a pair, or a one-byte character with whatever follows it, a half-width kana
+// and its mark included. Bit 18 of a word tells that the character took the byte after it.
+// The index with a zero second byte is the one-byte character alone (0 is no mark).
+constexpr std::uint32_t kTookNext = 1u << 18;
+
+std::vector<std::uint32_t> PairWords(const CharMap& m) {
+    std::vector<std::uint32_t> words(256 * 256);
+    for (unsigned b = 0; b < 256; ++b) {
+        const std::uint32_t info = m.info[b];
+        for (unsigned t = 0; t < 256; ++t) {
+            std::uint32_t w;
+            if ((info & 3) == 2) {
+                w = m.word[(info >> 16) + t] | (info >> 8 & 0xFF);
+            } else {
+                w = m.word[b];
+                if (m.compose && (info & kCompose))
+                    if (const std::uint16_t k = KatakanaFromHalfPair(static_cast<unsigned char>(b),
+                                                                     static_cast<unsigned char>(t)))
+                        w = Word(k) | kTookNext;
+            }
+            words[b | t << 8] = w;
+        }
+    }
+    return words;
+}
+
+inline std::uint64_t LeadsOf(const unsigned char* p, std::size_t len, std::size_t avail) {
+    std::uint64_t leads = 0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const auto leads16 = [](__m128i v) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC))));
+    };
+    for (; k + 16 <= len; k += 16) leads |= leads16(Load16(p + k)) << k;
+    if (k < len) {
+        const std::size_t rest = len - k;
+        if (avail >= k + 16) {
+            leads |= (leads16(Load16(p + k)) & ((1u << rest) - 1)) << k;
+        } else if (avail >= 16) {
+            leads |= (leads16(Load16(p + avail - 16)) >> (16 - (avail - k))) << k &
+                     ~(~std::uint64_t{0} << len);
+        } else {
+            alignas(16) unsigned char copy[16] = {};
+            std::memcpy(copy, p + k, rest);
+            leads |= leads16(Load16(copy)) << k;
+        }
+    }
+#endif
+    for (; k < len; ++k) leads |= std::uint64_t(sjis::IsLeadByte(p[k])) << k;
+    return leads;
+}
+
+// Every character through the pair table: one lookup each, no branch on its kind.
+template <bool Compose>
+void ConvertDense(std::string_view in, std::string& out, const std::uint32_t* words) {
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    const std::size_t base = out.size();
+    out.resize(base + 2 * n + 2);  // no character grows beyond two bytes
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* const begin = out.data() + base;
+    char* p = begin;
+    const auto step = [&](std::size_t k) {
+        std::uint16_t two;
+        std::memcpy(&two, s + k, 2);
+        if constexpr (std::endian::native != std::endian::little)
+            two = static_cast<std::uint16_t>(s[k] | s[k + 1] << 8);
+        const std::uint32_t w = words[two];
+        Store2(p, w);
+        p += w >> 16 & 3;
+        return w;
+    };
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const std::uint64_t leads = LeadsOf(s + i, len, n - i);
+        const std::uint64_t leadStarts = LeadStarts(leads);
+        std::uint64_t starts =
+            ~(leadStarts << 1) & (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
+        const std::uint64_t last = std::uint64_t{1} << (len - 1);
+        std::size_t next = i + len + (leadStarts >> (len - 1) & 1);
+        bool lastSingle = false;
+        if (i + len == n && (starts & last)) {
+            // The line's last byte has nothing after it: a lead byte there is dropped, a
+            // one-byte character is looked up alone.
+            starts &= ~last;
+            lastSingle = !(leads & last);
+        }
+        while (starts) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
+            starts &= starts - 1;
+            const std::uint32_t w = step(k);
+            if constexpr (Compose) {
+                if (w & kTookNext) {
+                    starts &= starts - 1;  // the mark
+                    if (k + 1 == i + len) next = k + 2;
+                    if (k + 2 == n) lastSingle = false;
+                }
+            }
+        }
+        if (lastSingle) {
+            const std::uint32_t w = words[s[n - 1]];
+            Store2(p, w);
+            p += w >> 16 & 3;
+        }
+        i = next;
+    }
+    out.resize(base + static_cast<std::size_t>(p - begin));
+}
+
 // For maps that keep every character's length: copy the line, then write each changed
 // character over its own bytes.
 void ConvertInPlace(std::string_view in, std::string& out, const CharMap& m) {
@@ -547,10 +659,21 @@ bool ChangeCase(const CharMap& m, char* data, std::size_t n) {
 }  // namespace
 
 void ToHalfWidth(std::string_view in, std::string& out, Width mode) {
+    if (mode == Width::All) {
+        // Nearly every character of Japanese text has a half-width form: table them all.
+        static const std::vector<std::uint32_t> words = PairWords(HalfMap(Width::All));
+        ConvertDense<false>(in, out, words.data());
+        return;
+    }
     Convert(in, out, HalfMap(mode));
 }
 
 void ToFullWidth(std::string_view in, std::string& out, Width mode) {
+    if (mode == Width::All) {
+        static const std::vector<std::uint32_t> words = PairWords(FullMap(Width::All));
+        ConvertDense<true>(in, out, words.data());
+        return;
+    }
     Convert(in, out, FullMap(mode));
 }
 
