@@ -502,7 +502,8 @@ std::vector<std::uint32_t> PairWords(const CharMap& m) {
     return words;
 }
 
-inline std::uint64_t LeadsOf(const unsigned char* p, std::size_t len, std::size_t avail) {
+[[gnu::always_inline]] inline std::uint64_t LeadsOf(const unsigned char* p, std::size_t len,
+                                                    std::size_t avail) {
     std::uint64_t leads = 0;
     std::size_t k = 0;
 #if defined(__SSE2__)
@@ -523,6 +524,7 @@ inline std::uint64_t LeadsOf(const unsigned char* p, std::size_t len, std::size_
             std::memcpy(copy, p + k, rest);
             leads |= leads16(Load16(copy)) << k;
         }
+        return leads;
     }
 #endif
     for (; k < len; ++k) leads |= std::uint64_t(sjis::IsLeadByte(p[k])) << k;
