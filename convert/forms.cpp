@@ -510,9 +510,12 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
 
 // The whole map as one table from the two bytes at a character start (first byte low) to the
 // word written: a pair, or a one-byte character with whatever follows it, a half-width kana
-// and its mark included. Bit 18 of a word tells that the character took the byte after it.
+// and its mark included. A word holds the output bytes in bits 0-15 as in the other tables, the
+// output length in bits 30-31 (one shift to get it), and in bit 18 whether the character took
+// the byte after it.
 // The index with a zero second byte is the one-byte character alone (0 is no mark).
 constexpr std::uint32_t kTookNext = 1u << 18;
+constexpr unsigned kLengthShift = 30;
 
 std::vector<std::uint32_t> PairWords(const CharMap& m) {
     std::vector<std::uint32_t> words(256 * 256);
@@ -529,7 +532,7 @@ std::vector<std::uint32_t> PairWords(const CharMap& m) {
                                                                      static_cast<unsigned char>(t)))
                         w = Word(k) | kTookNext;
             }
-            words[b | t << 8] = w;
+            words[b | t << 8] = (w & ~(3u << 16)) | (w >> 16 & 3) << kLengthShift;
         }
     }
     return words;
@@ -581,7 +584,7 @@ void ConvertDense(std::string_view in, std::string& out, const std::uint32_t* wo
             two = static_cast<std::uint16_t>(s[k] | s[k + 1] << 8);
         const std::uint32_t w = words[two];
         Store2(p, w);
-        p += w >> 16 & 3;
+        p += w >> kLengthShift;
         return w;
     };
     std::size_t i = 0;  // always the start of a character
@@ -608,7 +611,7 @@ void ConvertDense(std::string_view in, std::string& out, const std::uint32_t* wo
         if (lastSingle) {
             const std::uint32_t w = words[s[n - 1]];
             Store2(p, w);
-            p += w >> 16 & 3;
+            p += w >> kLengthShift;
         }
         i = next;
     }
@@ -655,7 +658,7 @@ void ConvertSingles(std::string_view in, std::string& out, const std::uint32_t* 
                 two = static_cast<std::uint16_t>(s[k] | s[k + 1] << 8);
             const std::uint32_t w = words[two];
             Store2(p, w);
-            p += w >> 16 & 3;
+            p += w >> kLengthShift;
             from = k + 1;
             if (w & kTookNext) {
                 singles &= singles - 1;  // the mark
@@ -669,7 +672,7 @@ void ConvertSingles(std::string_view in, std::string& out, const std::uint32_t* 
         if (lastSingle && from == n - 1) {
             const std::uint32_t w = words[s[n - 1]];
             Store2(p, w);
-            p += w >> 16 & 3;
+            p += w >> kLengthShift;
             from = n;
         }
         i = std::max(next, from);
