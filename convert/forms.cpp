@@ -248,9 +248,11 @@ struct BlockMasks {
     std::uint64_t triggers = 0;
 };
 
+#if !defined(__SSE2__)
 inline bool InRangeScalar(unsigned char b, unsigned char lo, unsigned char hi) {
     return b >= lo && b <= hi;
 }
+#endif
 
 #if defined(__SSE2__)
 inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
@@ -562,6 +564,8 @@ std::vector<std::uint32_t> PairWords(const CharMap& m) {
         }
         return leads;
     }
+#else
+    (void)avail;
 #endif
     for (; k < len; ++k) leads |= std::uint64_t(sjis::IsLeadByte(p[k])) << k;
     return leads;
