@@ -248,9 +248,11 @@ struct BlockMasks {
     std::uint64_t triggers = 0;
 };
 
+#if !defined(__SSE2__)
 inline bool InRangeScalar(unsigned char b, unsigned char lo, unsigned char hi) {
     return b >= lo && b <= hi;
 }
+#endif
 
 #if defined(__SSE2__)
 inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
@@ -379,17 +381,50 @@ inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
     p += word >> 16;
 }
 
-// Copies count bytes from src, where src[0, avail) may be read and p has 16 bytes of room.
-inline void CopyRun(char*& p, const unsigned char* src, std::size_t count, std::size_t avail) {
+// Copies count bytes from src without reading past src[0, count), for runs at most a block
+// long near the end of a line.
+[[gnu::noinline]] void CopyRunTail(char* p, const unsigned char* src, std::size_t count) {
 #if defined(__SSE2__)
-    if (count <= 16 && avail >= 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
-        p += count;
+    if (count >= 16) {
+        // Sixteen at a time, the last sixteen overlapping the ones before.
+        for (std::size_t j = 0; j + 16 < count; j += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j), Load16(src + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + count - 16), Load16(src + count - 16));
         return;
     }
 #endif
-    std::memcpy(p, src, count);
+    const auto copy = [&](auto word) {
+        constexpr std::size_t w = sizeof word;
+        for (std::size_t j = 0; j + w < count; j += w) {
+            std::memcpy(&word, src + j, w);
+            std::memcpy(p + j, &word, w);
+        }
+        std::memcpy(&word, src + count - w, w);
+        std::memcpy(p + count - w, &word, w);
+    };
+    if (count >= 8)
+        copy(std::uint64_t{});
+    else if (count >= 4)
+        copy(std::uint32_t{});
+    else if (count >= 2)
+        copy(std::uint16_t{});
+    else if (count == 1)
+        *p = static_cast<char>(*src);
+}
+
+// Copies count bytes from src, where src[0, avail) may be read and p has 16 bytes of room.
+[[gnu::always_inline]] inline void CopyRun(char*& p, const unsigned char* src, std::size_t count,
+                                           std::size_t avail) {
+#if defined(__SSE2__)
+    if (count <= 16 && avail >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Load16(src));
+        p += count;
+        return;
+    }
+#else
+    (void)avail;
+#endif
+    CopyRunTail(p, src, count);
     p += count;
 }
 
@@ -475,6 +510,180 @@ void ConvertBlocks(std::string_view in, std::string& out, const CharMap& m) {
     out.resize(base + static_cast<std::size_t>(p - begin));
 }
 
+// The whole map as one table from the two bytes at a character start (first byte low) to the
+// word written: a pair, or a one-byte character with whatever follows it, a half-width kana
+// and its mark included. A word holds the output bytes in bits 0-15 as in the other tables, the
+// output length in bits 30-31 (one shift to get it), and in bit 18 whether the character took
+// the byte after it.
+// The index with a zero second byte is the one-byte character alone (0 is no mark).
+constexpr std::uint32_t kTookNext = 1u << 18;
+constexpr unsigned kLengthShift = 30;
+
+std::vector<std::uint32_t> PairWords(const CharMap& m) {
+    std::vector<std::uint32_t> words(256 * 256);
+    for (unsigned b = 0; b < 256; ++b) {
+        const std::uint32_t info = m.info[b];
+        for (unsigned t = 0; t < 256; ++t) {
+            std::uint32_t w;
+            if ((info & 3) == 2) {
+                w = m.word[(info >> 16) + t] | (info >> 8 & 0xFF);
+            } else {
+                w = m.word[b];
+                if (m.compose && (info & kCompose))
+                    if (const std::uint16_t k = KatakanaFromHalfPair(static_cast<unsigned char>(b),
+                                                                     static_cast<unsigned char>(t)))
+                        w = Word(k) | kTookNext;
+            }
+            words[b | t << 8] = (w & ~(3u << 16)) | (w >> 16 & 3) << kLengthShift;
+        }
+    }
+    return words;
+}
+
+[[gnu::always_inline]] inline std::uint64_t LeadsOf(const unsigned char* p, std::size_t len,
+                                                    std::size_t avail) {
+    std::uint64_t leads = 0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const auto leads16 = [](__m128i v) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC))));
+    };
+    for (; k + 16 <= len; k += 16) leads |= leads16(Load16(p + k)) << k;
+    if (k < len) {
+        const std::size_t rest = len - k;
+        if (avail >= k + 16) {
+            leads |= (leads16(Load16(p + k)) & ((1u << rest) - 1)) << k;
+        } else if (avail >= 16) {
+            leads |= (leads16(Load16(p + avail - 16)) >> (16 - (avail - k))) << k &
+                     ~(~std::uint64_t{0} << len);
+        } else {
+            alignas(16) unsigned char copy[16] = {};
+            std::memcpy(copy, p + k, rest);
+            leads |= leads16(Load16(copy)) << k;
+        }
+        return leads;
+    }
+#else
+    (void)avail;
+#endif
+    for (; k < len; ++k) leads |= std::uint64_t(sjis::IsLeadByte(p[k])) << k;
+    return leads;
+}
+
+// Every character through the pair table: one lookup each, no branch on its kind. For maps
+// that compose no voiced kana.
+void ConvertDense(std::string_view in, std::string& out, const std::uint32_t* words) {
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    const std::size_t base = out.size();
+    out.resize(base + 2 * n + 2);  // no character grows beyond two bytes
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* const begin = out.data() + base;
+    char* p = begin;
+    const auto step = [&](std::size_t k) {
+        std::uint16_t two;
+        std::memcpy(&two, s + k, 2);
+        if constexpr (std::endian::native != std::endian::little)
+            two = static_cast<std::uint16_t>(s[k] | s[k + 1] << 8);
+        const std::uint32_t w = words[two];
+        Store2(p, w);
+        p += w >> kLengthShift;
+        return w;
+    };
+    std::size_t i = 0;  // always the start of a character
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const std::uint64_t leads = LeadsOf(s + i, len, n - i);
+        const std::uint64_t leadStarts = LeadStarts(leads);
+        std::uint64_t starts =
+            ~(leadStarts << 1) & (len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1);
+        const std::uint64_t last = std::uint64_t{1} << (len - 1);
+        const std::size_t next = i + len + (leadStarts >> (len - 1) & 1);
+        bool lastSingle = false;
+        if (i + len == n && (starts & last)) {
+            // The line's last byte has nothing after it: a lead byte there is dropped, a
+            // one-byte character is looked up alone.
+            starts &= ~last;
+            lastSingle = !(leads & last);
+        }
+        while (starts) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(starts));
+            starts &= starts - 1;
+            step(k);
+        }
+        if (lastSingle) {
+            const std::uint32_t w = words[s[n - 1]];
+            Store2(p, w);
+            p += w >> kLengthShift;
+        }
+        i = next;
+    }
+    out.resize(base + static_cast<std::size_t>(p - begin));
+}
+
+// For maps that keep every pair: the pairs between one-byte characters are copied as runs and
+// each one-byte character goes through the pair table (which composes voiced kana).
+void ConvertSingles(std::string_view in, std::string& out, const std::uint32_t* words) {
+    const std::size_t n = in.size();
+    if (n == 0) return;
+    const std::size_t base = out.size();
+    // No character grows beyond two bytes; 16 more bytes let runs be copied 16 at a time.
+    out.resize(base + 2 * n + 16);
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* const begin = out.data() + base;
+    char* p = begin;
+    std::size_t i = 0;     // always the start of a character
+    std::size_t from = 0;  // bytes before this are written
+    while (i < n) {
+        const std::size_t len = std::min<std::size_t>(64, n - i);
+        const std::uint64_t leads = LeadsOf(s + i, len, n - i);
+        const std::uint64_t leadStarts = LeadStarts(leads);
+        const std::uint64_t inBlock = len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1;
+        std::uint64_t singles = ~(leadStarts << 1) & ~leads & inBlock;
+        const bool pairAtEnd = leadStarts >> (len - 1) & 1;
+        const std::size_t next = i + len + (pairAtEnd && i + len < n);
+        std::size_t stop = next;  // bytes of this block end here
+        const std::uint64_t last = std::uint64_t{1} << (len - 1);
+        const bool lastSingle = i + len == n && (singles & last);
+        if (i + len == n && (pairAtEnd || lastSingle)) {
+            // The line's last byte has nothing after it: a lead byte there is dropped, a
+            // one-byte character is looked up alone.
+            singles &= ~last;
+            stop = n - 1;
+        }
+        while (singles) {
+            const std::size_t k = i + static_cast<std::size_t>(LowestBit(singles));
+            singles &= singles - 1;
+            CopyRun(p, s + from, k - from, n - from);
+            std::uint16_t two;
+            std::memcpy(&two, s + k, 2);
+            if constexpr (std::endian::native != std::endian::little)
+                two = static_cast<std::uint16_t>(s[k] | s[k + 1] << 8);
+            const std::uint32_t w = words[two];
+            Store2(p, w);
+            p += w >> kLengthShift;
+            from = k + 1;
+            if (w & kTookNext) {
+                singles &= singles - 1;  // the mark
+                ++from;
+            }
+        }
+        if (from < stop) {
+            CopyRun(p, s + from, stop - from, n - from);
+            from = stop;
+        }
+        if (lastSingle && from == n - 1) {
+            const std::uint32_t w = words[s[n - 1]];
+            Store2(p, w);
+            p += w >> kLengthShift;
+            from = n;
+        }
+        i = std::max(next, from);
+    }
+    out.resize(base + static_cast<std::size_t>(p - begin));
+}
+
 // For maps that keep every character's length: copy the line, then write each changed
 // character over its own bytes.
 void ConvertInPlace(std::string_view in, std::string& out, const CharMap& m) {
@@ -547,10 +756,22 @@ bool ChangeCase(const CharMap& m, char* data, std::size_t n) {
 }  // namespace
 
 void ToHalfWidth(std::string_view in, std::string& out, Width mode) {
+    if (mode == Width::All) {
+        // Nearly every character of Japanese text has a half-width form: table them all.
+        static const std::vector<std::uint32_t> words = PairWords(HalfMap(Width::All));
+        ConvertDense(in, out, words.data());
+        return;
+    }
     Convert(in, out, HalfMap(mode));
 }
 
 void ToFullWidth(std::string_view in, std::string& out, Width mode) {
+    if (mode == Width::All) {
+        // Widening keeps every pair.
+        static const std::vector<std::uint32_t> words = PairWords(FullMap(Width::All));
+        ConvertSingles(in, out, words.data());
+        return;
+    }
     Convert(in, out, FullMap(mode));
 }
 
