@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/doc.h"
+#include "ui/command_table.h"
 
 class QMenu;
 
@@ -17,58 +18,8 @@ namespace quillory {
 
 class CKeycustList;
 
-// Command identifiers. Key-definition files store these numbers, so they never change.
-namespace cmd {
-inline constexpr std::uint16_t ID_EDIT_TARGET_LINES = 32769;
-inline constexpr std::uint16_t ID_FORMAT_WRAP = 32784;
-inline constexpr std::uint16_t ID_FORMAT_INDENT_WRAP = 32801;
-inline constexpr std::uint16_t ID_FORMAT_JOIN_LINES = 32791;
-inline constexpr std::uint16_t ID_FORMAT_INDENT = 32773;
-inline constexpr std::uint16_t ID_FORMAT_DELETE_BLANK_LINES = 32799;
-inline constexpr std::uint16_t ID_FORMAT_COLLAPSE_BLANK_LINES = 32800;
-inline constexpr std::uint16_t ID_FORMAT_TRIM_LEADING = 32797;
-inline constexpr std::uint16_t ID_FORMAT_TRIM_TRAILING = 32798;
-inline constexpr std::uint16_t ID_EDIT_EXCLUSIVE = 32826;
-inline constexpr std::uint16_t ID_EDIT_SELECT_ALL_LINES = 32802;
-inline constexpr std::uint16_t ID_FILE_REVERT = 32807;
-inline constexpr std::uint16_t ID_OPTIONS_SETTINGS = 32806;
-inline constexpr std::uint16_t ID_OPTIONS_EDITOR = 32792;
-inline constexpr std::uint16_t ID_OPTIONS_RUN_EDITOR = 32793;
-inline constexpr std::uint16_t ID_OPTIONS_KEY_CUSTOMIZE = 32828;
-inline constexpr std::uint16_t ID_HELP_KEYWORD = 32810;
-inline constexpr std::uint16_t ID_VIEW_LINE_DOWN = 32812;
-inline constexpr std::uint16_t ID_VIEW_LINE_UP = 32813;
-inline constexpr std::uint16_t ID_VIEW_PAGE_DOWN = 32814;
-inline constexpr std::uint16_t ID_VIEW_PAGE_UP = 32815;
-inline constexpr std::uint16_t ID_FILE_NEW = 57600;
-inline constexpr std::uint16_t ID_FILE_OPEN = 57601;
-inline constexpr std::uint16_t ID_FILE_CLOSE = 57602;
-inline constexpr std::uint16_t ID_FILE_SAVE = 57603;
-inline constexpr std::uint16_t ID_FILE_SAVE_AS = 57604;
-inline constexpr std::uint16_t ID_FILE_PRINT_SETUP = 57606;
-inline constexpr std::uint16_t ID_FILE_PRINT = 57607;
-inline constexpr std::uint16_t ID_FILE_PRINT_PREVIEW = 57608;
-inline constexpr std::uint16_t ID_FILE_MRU_FILE1 = 57616;  // 57616..57619
-inline constexpr std::uint16_t ID_EDIT_COPY = 57634;
-inline constexpr std::uint16_t ID_EDIT_PASTE = 57637;
-inline constexpr std::uint16_t ID_EDIT_UNDO = 57643;
-inline constexpr std::uint16_t ID_WINDOW_NEW = 57648;
-inline constexpr std::uint16_t ID_WINDOW_ARRANGE = 57649;
-inline constexpr std::uint16_t ID_WINDOW_CASCADE = 57650;
-inline constexpr std::uint16_t ID_WINDOW_TILE_HORZ = 57651;
-inline constexpr std::uint16_t ID_WINDOW_TILE_VERT = 57652;
-inline constexpr std::uint16_t ID_APP_ABOUT = 57664;
-inline constexpr std::uint16_t ID_APP_EXIT = 57665;
-inline constexpr std::uint16_t ID_HELP_INDEX = 57666;
-inline constexpr std::uint16_t ID_HELP_USING = 57667;
-inline constexpr std::uint16_t ID_CONTEXT_HELP = 57668;
-inline constexpr std::uint16_t ID_HELP = 57669;
-inline constexpr std::uint16_t ID_DEFAULT_HELP = 57670;
-inline constexpr std::uint16_t ID_NEXT_PANE = 57680;
-inline constexpr std::uint16_t ID_PREV_PANE = 57681;
-inline constexpr std::uint16_t ID_VIEW_TOOLBAR = 59392;
-inline constexpr std::uint16_t ID_VIEW_STATUS_BAR = 59393;
-}  // namespace cmd
+// Command identifiers live once, with the command table.
+namespace cmd = ::quillory::ui;
 
 // What an update handler reports for a menu item or toolbar button.
 struct CCmdUI {
