@@ -46,6 +46,7 @@ namespace {
 
 constexpr std::size_t kBlock = 64;
 constexpr std::size_t kSlack = 3 * kBlock + 8;
+static_assert(kSlack <= kBlockSlack);
 
 struct Block {
     const unsigned char* b;
@@ -176,71 +177,73 @@ char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* 
 
 }  // namespace
 
-void SjisToEucLine(std::string_view in, std::string& out) {
-    AppendBounded(out, 2 * in.size() + kSlack, [&](char* p) {
-        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-        const std::size_t n = in.size();
-        // The block with its pairs converted; [64] is a pair's second byte from the next block.
-        alignas(16) unsigned char conv[2 * kBlock + 8];
-        std::size_t i = 0;
-        while (i < n) {
-            if (n - i < kBlock) {  // a short rest costs less character by character
-                p = SjisToEucTail(s, n, i, p);
-                break;
-            }
-            const Block blk(s, n, i);
-            const unsigned char* b = blk.b;
-            const std::uint64_t valid = blk.ValidMask();
-            std::uint64_t starts = detail::PairStarts(detail::MaskLead64(b) & valid);
-            const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
-            std::size_t consumed = blk.valid;
-            std::size_t written = blk.valid;
-            bool spill = false;
-            if (starts & top) {
-                if (blk.hasNext) {
-                    spill = true;  // the pair's second byte is the next block's first
-                    ++consumed, ++written;
-                } else {
-                    starts &= ~top, --written;  // a lone lead byte at the end is dropped
-                }
-            }
-            bool done = false;
-#if defined(__SSE2__)
-            // Pairs without a JIS code or with a bad second byte take the table below.
-            const std::uint64_t plainLead = detail::MaskRange64(b, 0x81, 0xEF);
-            const std::uint64_t trailOk =
-                detail::MaskRange64(b, 0x40, 0x7E) | detail::MaskRange64(b, 0x80, 0xFC);
-            if ((starts & ~plainLead) == 0 && ((starts << 1) & ~trailOk) == 0) {
-                SjisPairsToEuc(b, starts, conv);
-                if (spill)
-                    detail::Store2(reinterpret_cast<char*>(conv) + 63,
-                                   kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
-                done = true;
-            }
-#endif
-            if (!done) {
-                std::memcpy(conv, b, kBlock + 1);
-                for (std::uint64_t m = starts; m; m &= m - 1) {
-                    const unsigned k = Ctz(m);
-                    detail::Store2(reinterpret_cast<char*>(conv) + k,
-                                   kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
-                }
-            }
-            std::memcpy(p, conv, kBlock + 1);
-            const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
-            std::size_t shift = 0;
-            for (std::uint64_t m = kana; m; m &= m - 1) {
-                const unsigned k = Ctz(m);
-                p[k + shift] = static_cast<char>(0x8E);
-                p[k + shift + 1] = static_cast<char>(b[k]);
-                ++shift;
-                std::memcpy(p + k + 1 + shift, conv + k + 1, kBlock);
-            }
-            p += written + shift;
-            i += consumed;
+char* SjisToEucInto(std::string_view in, char* p) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    // The block with its pairs converted; [64] is a pair's second byte from the next block.
+    alignas(16) unsigned char conv[2 * kBlock + 8];
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i < kBlock) {  // a short rest costs less character by character
+            p = SjisToEucTail(s, n, i, p);
+            break;
         }
-        return p;
-    });
+        const Block blk(s, n, i);
+        const unsigned char* b = blk.b;
+        const std::uint64_t valid = blk.ValidMask();
+        std::uint64_t starts = detail::PairStarts(detail::MaskLead64(b) & valid);
+        const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
+        std::size_t consumed = blk.valid;
+        std::size_t written = blk.valid;
+        bool spill = false;
+        if (starts & top) {
+            if (blk.hasNext) {
+                spill = true;  // the pair's second byte is the next block's first
+                ++consumed, ++written;
+            } else {
+                starts &= ~top, --written;  // a lone lead byte at the end is dropped
+            }
+        }
+        bool done = false;
+#if defined(__SSE2__)
+        // Pairs without a JIS code or with a bad second byte take the table below.
+        const std::uint64_t plainLead = detail::MaskRange64(b, 0x81, 0xEF);
+        const std::uint64_t trailOk =
+            detail::MaskRange64(b, 0x40, 0x7E) | detail::MaskRange64(b, 0x80, 0xFC);
+        if ((starts & ~plainLead) == 0 && ((starts << 1) & ~trailOk) == 0) {
+            SjisPairsToEuc(b, starts, conv);
+            if (spill)
+                detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                               kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
+            done = true;
+        }
+#endif
+        if (!done) {
+            std::memcpy(conv, b, kBlock + 1);
+            for (std::uint64_t m = starts; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                detail::Store2(reinterpret_cast<char*>(conv) + k,
+                               kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
+            }
+        }
+        std::memcpy(p, conv, kBlock + 1);
+        const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
+        std::size_t shift = 0;
+        for (std::uint64_t m = kana; m; m &= m - 1) {
+            const unsigned k = Ctz(m);
+            p[k + shift] = static_cast<char>(0x8E);
+            p[k + shift + 1] = static_cast<char>(b[k]);
+            ++shift;
+            std::memcpy(p + k + 1 + shift, conv + k + 1, kBlock);
+        }
+        p += written + shift;
+        i += consumed;
+    }
+    return p;
+}
+
+void SjisToEucLine(std::string_view in, std::string& out) {
+    AppendBounded(out, SjisToEucBound(in.size()), [&](char* p) { return SjisToEucInto(in, p); });
 }
 
 namespace {
@@ -281,70 +284,72 @@ inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i,
 
 }  // namespace
 
-void EucToSjisLine(std::string_view in, std::string& out) {
+char* EucToSjisInto(std::string_view in, char* p) {
     // Output never outgrows the input; the slack is for the block copies.
-    AppendBounded(out, in.size() + kSlack, [&](char* p) {
-        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-        const std::size_t n = in.size();
-        std::size_t i = 0;
-        while (i < n) {
-            const Block blk(s, n, i);
-            const unsigned char* b = blk.b;
-            const std::uint64_t valid = blk.ValidMask();
-            // Well-formed EUC: every byte from 0x80 up is one of a pair, so pairs start at
-            // every other byte of each run of such bytes, like Shift-JIS lead bytes.
-            const std::uint64_t high = detail::MaskRange64(b, 0x80, 0xFF) & valid;
-            const std::uint64_t starts = detail::PairStarts(high);
-            const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
-            const std::uint64_t euc = detail::MaskRange64(b, 0xA1, 0xFE);
-            const std::uint64_t ss2 = starts & detail::MaskRange64(b, 0x8E, 0x8E);
-            const std::uint64_t seconds = starts << 1;
-            // A pair that starts on the block's last byte takes the next block's first byte.
-            std::size_t consumed = blk.valid;
-            bool spillOk = true;
-            if (starts & top) {
-                const unsigned char next = b[kBlock];
-                spillOk = blk.hasNext && blk.valid == kBlock &&
-                          ((ss2 & top) ? next >= 0x80 : IsEucByte(next));
-                ++consumed;
-            }
-            const bool plain = spillOk && (starts & ~(euc | ss2)) == 0 &&
-                               ((seconds & valid) & ~high) == 0 &&
-                               ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
-            if (!plain) {  // anything else goes character by character
-                const std::size_t end = i + blk.valid;
-                while (i < end) i = EucStep(s, n, i, p);
-                continue;
-            }
-            alignas(16) unsigned char conv[2 * kBlock + 8];
-            const std::uint64_t pairs = starts & ~ss2;
-#if defined(__SSE2__)
-            EucPairsToSjis(b, starts, conv);
-            if (pairs & top)
-                detail::Store2(reinterpret_cast<char*>(conv) + 63,
-                               detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
-#else
-            std::memcpy(conv, b, kBlock + 1);
-            for (std::uint64_t m = pairs; m; m &= m - 1) {
-                const unsigned k = Ctz(m);
-                detail::Store2(reinterpret_cast<char*>(conv) + k,
-                               detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
-            }
-#endif
-            std::memcpy(p, conv, kBlock + 1);
-            // Single shift 2 pairs become their one kana byte; what follows moves back by one.
-            std::ptrdiff_t shift = 0;
-            for (std::uint64_t m = ss2; m; m &= m - 1) {
-                const unsigned k = Ctz(m);
-                p[k + shift] = static_cast<char>(b[k + 1]);
-                --shift;
-                std::memcpy(p + k + 2 + shift, conv + k + 2, kBlock);
-            }
-            p += static_cast<std::ptrdiff_t>(consumed) + shift;
-            i += consumed;
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const Block blk(s, n, i);
+        const unsigned char* b = blk.b;
+        const std::uint64_t valid = blk.ValidMask();
+        // Well-formed EUC: every byte from 0x80 up is one of a pair, so pairs start at
+        // every other byte of each run of such bytes, like Shift-JIS lead bytes.
+        const std::uint64_t high = detail::MaskRange64(b, 0x80, 0xFF) & valid;
+        const std::uint64_t starts = detail::PairStarts(high);
+        const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
+        const std::uint64_t euc = detail::MaskRange64(b, 0xA1, 0xFE);
+        const std::uint64_t ss2 = starts & detail::MaskRange64(b, 0x8E, 0x8E);
+        const std::uint64_t seconds = starts << 1;
+        // A pair that starts on the block's last byte takes the next block's first byte.
+        std::size_t consumed = blk.valid;
+        bool spillOk = true;
+        if (starts & top) {
+            const unsigned char next = b[kBlock];
+            spillOk = blk.hasNext && blk.valid == kBlock &&
+                      ((ss2 & top) ? next >= 0x80 : IsEucByte(next));
+            ++consumed;
         }
-        return p;
-    });
+        const bool plain = spillOk && (starts & ~(euc | ss2)) == 0 &&
+                           ((seconds & valid) & ~high) == 0 &&
+                           ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
+        if (!plain) {  // anything else goes character by character
+            const std::size_t end = i + blk.valid;
+            while (i < end) i = EucStep(s, n, i, p);
+            continue;
+        }
+        alignas(16) unsigned char conv[2 * kBlock + 8];
+        const std::uint64_t pairs = starts & ~ss2;
+#if defined(__SSE2__)
+        EucPairsToSjis(b, starts, conv);
+        if (pairs & top)
+            detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                           detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
+#else
+        std::memcpy(conv, b, kBlock + 1);
+        for (std::uint64_t m = pairs; m; m &= m - 1) {
+            const unsigned k = Ctz(m);
+            detail::Store2(reinterpret_cast<char*>(conv) + k,
+                           detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
+        }
+#endif
+        std::memcpy(p, conv, kBlock + 1);
+        // Single shift 2 pairs become their one kana byte; what follows moves back by one.
+        std::ptrdiff_t shift = 0;
+        for (std::uint64_t m = ss2; m; m &= m - 1) {
+            const unsigned k = Ctz(m);
+            p[k + shift] = static_cast<char>(b[k + 1]);
+            --shift;
+            std::memcpy(p + k + 2 + shift, conv + k + 2, kBlock);
+        }
+        p += static_cast<std::ptrdiff_t>(consumed) + shift;
+        i += consumed;
+    }
+    return p;
+}
+
+void EucToSjisLine(std::string_view in, std::string& out) {
+    AppendBounded(out, EucToSjisBound(in.size()), [&](char* p) { return EucToSjisInto(in, p); });
 }
 
 }  // namespace quillory::codes

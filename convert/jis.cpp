@@ -39,9 +39,9 @@ inline char* Put3(char* p, unsigned char a, unsigned char b, unsigned char c) {
 
 }  // namespace
 
-void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
-    // Every step writes at most as many bytes as it consumes.
-    AppendBounded(out, in.size(), [&](char* p) {
+// Every step writes at most as many bytes as it consumes.
+char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
+    {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool kanji = state.kanji;
@@ -117,20 +117,22 @@ void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
         state.kanji = kanji;
         state.kana = kana;
         return p;
-    });
+    }
 }
 
-void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
-                   const JisOptions& options) {
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
+    AppendBounded(out, JisToSjisBound(in.size()),
+                  [&](char* p) { return JisToSjisInto(in, p, state); });
+}
+
+char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options) {
     static constexpr std::string_view kDesignations[] = {"\x1b$@", "\x1b$B", "\x1b&@\x1b$B",
                                                          "\x1b$(D"};
     const std::string_view designation = options.designation >= 0 && options.designation <= 3
                                              ? kDesignations[options.designation]
                                              : std::string_view();
     const KanaMethod method = options.kana;
-    // Worst case per input byte: a kana or ASCII byte after a return sequence (4), a kanji after
-    // SI and the longest designation (9 for 2).
-    AppendBounded(out, 5 * in.size() + 8, [&](char* p) {
+    {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool kanji = state.kanji;
@@ -215,7 +217,13 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
         state.kanji = kanji;
         state.kana = kana;
         return p;
-    });
+    }
+}
+
+void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
+                   const JisOptions& options) {
+    AppendBounded(out, SjisToJisBound(in.size()),
+                  [&](char* p) { return SjisToJisInto(in, p, state, options); });
 }
 
 }  // namespace quillory::codes

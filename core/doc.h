@@ -112,6 +112,21 @@ class CQuilloryDoc : public CDocumentBase {
         }
         FinishOperation();
     }
+    // The same frame for a converter that writes into storage it is given:
+    // `write(line, p)` puts the result at `p` and returns its end, using at most `bound(size)`
+    // bytes. The result goes straight into the list's storage, copied nowhere.
+    template <class Bound, class Writer>
+    void ConvertTargetLines(Bound&& bound, Writer&& write) {
+        WaitCursor wait;
+        SaveUndo();
+        const std::size_t n = m_lines.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view line = m_lines[i];
+            if (line.empty() || !IsTargetLine(i)) continue;
+            m_lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
+        }
+        FinishOperation();
+    }
     // Ends an operation: frees storage no list uses and sets the modified flag.
     void FinishOperation();
 

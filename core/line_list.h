@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,22 @@ class LineList {
     void push_back_shared(const LineList& src, std::size_t i);
     // Replaces line `i` with a copy of `bytes`.
     void set(std::size_t i, std::string_view bytes);
+    // Replaces line `i` with what `write(p)` writes at `p` and ends at the pointer it returns,
+    // written straight into this list's storage: `write` may use up to `bound` bytes, what it
+    // does not keep is given back. A result equal to the line leaves the line as it is.
+    template <class Writer>
+    void rewrite(std::size_t i, std::size_t bound, Writer&& write) {
+        char* const p = Allocate(bound);
+        const std::size_t n = static_cast<std::size_t>(write(p) - p);
+        Chunk& c = *chunks_.back();
+        const std::string_view old = lines_[i];
+        if (n == old.size() && (n == 0 || std::memcmp(p, old.data(), n) == 0)) {
+            c.used -= bound;
+            return;
+        }
+        c.used -= bound - n;
+        lines_[i] = n ? std::string_view(p, n) : std::string_view();
+    }
     void insert(std::size_t pos, std::string_view bytes);
     void erase(std::size_t pos);
     void pop_back() { lines_.pop_back(); }
