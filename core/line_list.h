@@ -46,15 +46,16 @@ class LineList {
     // does not keep is given back. A result equal to the line leaves the line as it is.
     template <class Writer>
     void rewrite(std::size_t i, std::size_t bound, Writer&& write) {
-        char* const p = Allocate(bound);
-        const std::size_t n = static_cast<std::size_t>(write(p) - p);
-        Chunk& c = *chunks_.back();
-        const std::string_view old = lines_[i];
-        if (n == old.size() && (n == 0 || std::memcmp(p, old.data(), n) == 0)) {
-            c.used -= bound;
-            return;
+        if (chunks_.empty() || chunks_.back()->capacity - chunks_.back()->used < bound) {
+            Allocate(bound);  // a fresh chunk with room for the bound
+            chunks_.back()->used -= bound;
         }
-        c.used -= bound - n;
+        Chunk& c = *chunks_.back();
+        char* const p = c.base + c.used;
+        const std::size_t n = static_cast<std::size_t>(write(p) - p);
+        const std::string_view old = lines_[i];
+        if (n == old.size() && (n == 0 || std::memcmp(p, old.data(), n) == 0)) return;
+        c.used += n;
         lines_[i] = n ? std::string_view(p, n) : std::string_view();
     }
     void insert(std::size_t pos, std::string_view bytes);
