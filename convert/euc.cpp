@@ -77,13 +77,19 @@ inline unsigned Ctz(std::uint64_t m) {
 }
 
 #if defined(__SSE2__)
+// Eight 0x00/0xFF bytes for every eight bits, bit k standing for byte k.
+constexpr std::array<std::uint64_t, 256> kByteMaskOfBits = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b >> k & 1) t[b] |= std::uint64_t{0xFF} << (8 * k);
+    return t;
+}();
+
 // Byte k of the result is 0xFF when bit k of `bits` is set.
 inline __m128i ExpandBits(unsigned bits) {
-    const __m128i select =
-        _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i v = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits & 0xFF)),
-                                         _mm_set1_epi8(static_cast<char>((bits >> 8) & 0xFF)));
-    return _mm_cmpeq_epi8(_mm_and_si128(v, select), select);
+    return _mm_set_epi64x(static_cast<long long>(kByteMaskOfBits[(bits >> 8) & 0xFF]),
+                          static_cast<long long>(kByteMaskOfBits[bits & 0xFF]));
 }
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -184,14 +190,15 @@ char* SjisToEucInto(std::string_view in, char* p) {
     alignas(16) unsigned char conv[2 * kBlock + 8];
     std::size_t i = 0;
     while (i < n) {
-        if (n - i < kBlock) {  // a short rest costs less character by character
+        if (n - i < 16) {  // a short rest costs less character by character
             p = SjisToEucTail(s, n, i, p);
             break;
         }
         const Block blk(s, n, i);
         const unsigned char* b = blk.b;
         const std::uint64_t valid = blk.ValidMask();
-        std::uint64_t starts = detail::PairStarts(detail::MaskLead64(b) & valid);
+        const detail::SjisBlockMasks masks = detail::SjisMasks64(b);
+        std::uint64_t starts = detail::PairStarts(masks.lead & valid);
         const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
         std::size_t consumed = blk.valid;
         std::size_t written = blk.valid;
@@ -207,10 +214,7 @@ char* SjisToEucInto(std::string_view in, char* p) {
         bool done = false;
 #if defined(__SSE2__)
         // Pairs without a JIS code or with a bad second byte take the table below.
-        const std::uint64_t plainLead = detail::MaskRange64(b, 0x81, 0xEF);
-        const std::uint64_t trailOk =
-            detail::MaskRange64(b, 0x40, 0x7E) | detail::MaskRange64(b, 0x80, 0xFC);
-        if ((starts & ~plainLead) == 0 && ((starts << 1) & ~trailOk) == 0) {
+        if ((starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
             SjisPairsToEuc(b, starts, conv);
             if (spill)
                 detail::Store2(reinterpret_cast<char*>(conv) + 63,
@@ -227,7 +231,7 @@ char* SjisToEucInto(std::string_view in, char* p) {
             }
         }
         std::memcpy(p, conv, kBlock + 1);
-        const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
+        const std::uint64_t kana = masks.kana & valid & ~(starts << 1);
         std::size_t shift = 0;
         for (std::uint64_t m = kana; m; m &= m - 1) {
             const unsigned k = Ctz(m);
