@@ -252,6 +252,36 @@ void SjisToEucLine(std::string_view in, std::string& out) {
 
 namespace {
 
+struct EucBlockMasks {
+    std::uint64_t high;  // 0x80-0xFF
+    std::uint64_t euc;   // 0xA1-0xFE
+    std::uint64_t ss2;   // 0x8E
+};
+
+// The byte classes of one 64-byte block from one pass over it.
+inline EucBlockMasks EucMasks64(const unsigned char* p) {
+#if defined(__SSE2__)
+    EucBlockMasks m{0, 0, 0};
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const int high = _mm_movemask_epi8(v);
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xA1)));
+        const int euc =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(0xFE - 0xA1)), zero));
+        const int ss2 =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x8E))));
+        m.high |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(high)) << (16 * k);
+        m.euc |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(euc)) << (16 * k);
+        m.ss2 |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(ss2)) << (16 * k);
+    }
+    return m;
+#else
+    return {detail::MaskRange64(p, 0x80, 0xFF), detail::MaskRange64(p, 0xA1, 0xFE),
+            detail::MaskRange64(p, 0x8E, 0x8E)};
+#endif
+}
+
 // One character of EUC at s[i]; returns the position after it.
 inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p) {
     const unsigned char b = s[i];
@@ -299,11 +329,12 @@ char* EucToSjisInto(std::string_view in, char* p) {
         const std::uint64_t valid = blk.ValidMask();
         // Well-formed EUC: every byte from 0x80 up is one of a pair, so pairs start at
         // every other byte of each run of such bytes, like Shift-JIS lead bytes.
-        const std::uint64_t high = detail::MaskRange64(b, 0x80, 0xFF) & valid;
+        const EucBlockMasks masks = EucMasks64(b);
+        const std::uint64_t high = masks.high & valid;
         const std::uint64_t starts = detail::PairStarts(high);
         const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
-        const std::uint64_t euc = detail::MaskRange64(b, 0xA1, 0xFE);
-        const std::uint64_t ss2 = starts & detail::MaskRange64(b, 0x8E, 0x8E);
+        const std::uint64_t euc = masks.euc;
+        const std::uint64_t ss2 = starts & masks.ss2;
         const std::uint64_t seconds = starts << 1;
         // A pair that starts on the block's last byte takes the next block's first byte.
         std::size_t consumed = blk.valid;
