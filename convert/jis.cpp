@@ -1,5 +1,9 @@
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/code_tables.h"
 #include "convert/codes.h"
 
@@ -36,6 +40,38 @@ inline char* Put3(char* p, unsigned char a, unsigned char b, unsigned char c) {
     p[2] = static_cast<char>(c);
     return p + 3;
 }
+
+#if defined(__SSE2__)
+// Converts the row/cell pairs at the start of s[0..16) to Shift-JIS at p (16 bytes written)
+// and returns how many bytes of whole pairs were good, 0-16 and even.
+inline std::size_t KanjiPairs16(const unsigned char* s, char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x21));
+    const __m128i ok =
+        _mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(0x7E - 0x21)), _mm_setzero_si128());
+    const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFF;
+    const std::size_t good = bad ? (static_cast<unsigned>(__builtin_ctz(bad)) & ~1u) : 16;
+    if (good == 0) return 0;
+    // Sixteen-bit lanes: the row in the low byte, the cell in the high byte.
+    const __m128i h = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i l = _mm_srli_epi16(v, 8);
+    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(h, _mm_set1_epi16(0x21)), 1),
+                                 _mm_set1_epi16(0x81));
+    lead = _mm_add_epi16(
+        lead, _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x40)));
+    const __m128i oddRow = _mm_cmpeq_epi16(_mm_and_si128(h, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+    // Odd rows: cell + 0x1F up to 0x5F, + 0x20 above; even rows: cell + 0x7E.
+    const __m128i above =
+        _mm_and_si128(_mm_cmpgt_epi16(l, _mm_set1_epi16(0x5F)), _mm_set1_epi16(1));
+    const __m128i trailOdd = _mm_add_epi16(_mm_add_epi16(l, _mm_set1_epi16(0x1F)), above);
+    const __m128i trailEven = _mm_add_epi16(l, _mm_set1_epi16(0x7E));
+    const __m128i trail =
+        _mm_or_si128(_mm_and_si128(oddRow, trailOdd), _mm_andnot_si128(oddRow, trailEven));
+    const __m128i out = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    return good;
+}
+#endif
 
 }  // namespace
 
@@ -80,7 +116,15 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
             }
             if (kanji) {
                 const std::size_t start = i;
-                // Runs of row/cell pairs are the bulk of kanji text.
+#if defined(__SSE2__)
+                // Runs of row/cell pairs are the bulk of kanji text: eight at a time while
+                // sixteen bytes remain, as far as the first byte outside 0x21-0x7E.
+                while (n - i >= 16) {
+                    const std::size_t good = KanjiPairs16(s + i, p);
+                    i += good, p += good;
+                    if (good != 16) break;
+                }
+#endif
                 while (i + 1 < n) {
                     const std::uint16_t c = detail::SjisOfJis(s[i], s[i + 1]);
                     if (!c) break;
