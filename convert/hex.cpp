@@ -28,11 +28,42 @@ inline char* PutJisCode(char* p, std::uint16_t j) {
     return p + 5;
 }
 
+// HexByte(hi, lo) as kHigh[hi] | kLow[lo].
+constexpr std::array<unsigned char, 256> kHigh = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = HexByte(static_cast<unsigned char>(b), '0');
+    return t;
+}();
+constexpr std::array<unsigned char, 256> kLow = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = static_cast<unsigned char>(HexDigitValue(static_cast<unsigned char>(b)));
+    return t;
+}();
+inline unsigned char TableHexByte(unsigned char hi, unsigned char lo) {
+    return static_cast<unsigned char>(kHigh[hi] | kLow[lo]);
+}
+static_assert(HexByte('0', 'F') == 0x0F && HexByte('x', 'z') == (kHigh['x'] | kLow['z']));
+
 // The pairs-of-digits decoding both code readers start with; writes at most n bytes.
 char* DecodeHexDigits(const unsigned char* s, std::size_t n, char* p) {
     std::size_t i = 0;
     while (i < n) {
-        // Codes as this program writes them, "XX " and "XXXX ", in one step each.
+        // Codes as this program writes them, "XX " and "XXXX ", in one step each, the two
+        // forms told apart without a branch.
+        if (i + 4 < n && s[i] != ' ') {
+            const bool one = s[i + 2] == ' ';
+            if (one || s[i + 4] == ' ') {
+                const unsigned char v = TableHexByte(s[i], s[i + 1]);
+                const unsigned char w = TableHexByte(s[i + 2], s[i + 3]);
+                *p = static_cast<char>(v);
+                p += v != 0;
+                *p = static_cast<char>(w);  // kept only for the four-digit form
+                p += !one & (w != 0);
+                i += one ? 3 : 5;
+                continue;
+            }
+        }
         if (i + 2 < n && s[i] != ' ' && s[i + 2] == ' ') {
             const unsigned char v = HexByte(s[i], s[i + 1]);
             if (v) *p++ = static_cast<char>(v);
