@@ -99,6 +99,47 @@ inline std::uint64_t MaskRange64(const unsigned char* p, unsigned char lo, unsig
 #endif
 }
 
+// Several byte classes of one 64-byte block from one pass over it. Each range [lo, lo + span]
+// is tested as (b - lo) <= span, unsigned.
+struct SjisBlockMasks {
+    std::uint64_t lead;       // 0x81-0x9F, 0xE0-0xFC
+    std::uint64_t plainLead;  // 0x81-0xEF: lead bytes whose pairs can have JIS codes
+    std::uint64_t trail;      // 0x40-0x7E, 0x80-0xFC
+    std::uint64_t kana;       // 0xA1-0xDF
+};
+
+inline SjisBlockMasks SjisMasks64(const unsigned char* p) {
+    SjisBlockMasks m{0, 0, 0, 0};
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto in = [&](__m128i v, unsigned char lo, unsigned char span) {
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+        return _mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(static_cast<char>(span))), zero);
+    };
+    auto bits = [](__m128i v, int k) {
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v)))
+               << (16 * k);
+    };
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m.lead |= bits(in(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC - 0xA1), k);
+        m.plainLead |= bits(in(v, 0x81, 0xEF - 0x81), k);
+        m.trail |= bits(_mm_or_si128(in(v, 0x40, 0x7E - 0x40), in(v, 0x80, 0xFC - 0x80)), k);
+        m.kana |= bits(in(v, 0xA1, 0xDF - 0xA1), k);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char b = p[k];
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        if (sjis::IsLeadByte(b)) m.lead |= bit;
+        if (b >= 0x81 && b <= 0xEF) m.plainLead |= bit;
+        if (sjis::IsTrailByte(b)) m.trail |= bit;
+        if (sjis::IsHalfWidthKana(b)) m.kana |= bit;
+    }
+#endif
+    return m;
+}
+
 // Lead bytes 0x81-0x9F and 0xE0-0xFC are 0xA1-0xDC once bit 5 is flipped.
 inline std::uint64_t MaskLead64(const unsigned char* p) {
     return MaskRange64(p, 0xA1, 0xDC, 0x20);

@@ -83,4 +83,56 @@ void HexToCharsLine(std::string_view in, std::string& out);
 // Pairs of digits to bytes, then pairs of bytes read as JIS codes.
 void JisHexToCharsLine(std::string_view in, std::string& out);
 
+// ---- writing into storage of the caller's ----
+//
+// Each line converter above has a form that writes the same bytes at `out` and returns the end
+// of what it wrote. `out` must have room for the converter's bound of the input size: the bound
+// covers the result and the scratch bytes a converter may write past it.
+
+inline constexpr std::size_t kBlockSlack = 200;
+
+inline constexpr std::size_t JisToSjisBound(std::size_t n) {
+    return n;
+}
+// A kana or ASCII byte after a return sequence (4), a kanji after SI and the longest
+// designation (9 for 2).
+inline constexpr std::size_t SjisToJisBound(std::size_t n) {
+    return 5 * n + 8;
+}
+inline constexpr std::size_t EucToSjisBound(std::size_t n) {
+    return n + kBlockSlack;
+}
+inline constexpr std::size_t SjisToEucBound(std::size_t n) {
+    return 2 * n + kBlockSlack;
+}
+inline constexpr std::size_t UrlPercentBound(std::size_t n) {
+    return 2 * n;  // only & grows: one byte becomes CR LF
+}
+inline constexpr std::size_t UrlEqualsBound(std::size_t n) {
+    return n;
+}
+inline constexpr std::size_t CharsToHexBound(std::size_t n) {
+    return 3 * n + 1;  // +1 for the four-byte stores
+}
+inline constexpr std::size_t CharsToJisHexBound(std::size_t n) {
+    return 3 * n + 3;
+}
+inline constexpr std::size_t HexToCharsBound(std::size_t n) {
+    return n;
+}
+inline constexpr std::size_t JisHexToCharsBound(std::size_t n) {
+    return n;
+}
+
+char* JisToSjisInto(std::string_view in, char* out, JisState& state);
+char* SjisToJisInto(std::string_view in, char* out, JisState& state, const JisOptions& options);
+char* EucToSjisInto(std::string_view in, char* out);
+char* SjisToEucInto(std::string_view in, char* out);
+char* UrlPercentInto(std::string_view in, char* out);
+char* UrlEqualsInto(std::string_view in, char* out);
+char* CharsToHexInto(std::string_view in, char* out);
+char* CharsToJisHexInto(std::string_view in, char* out);
+char* HexToCharsInto(std::string_view in, char* out);
+char* JisHexToCharsInto(std::string_view in, char* out);
+
 }  // namespace quillory::codes

@@ -46,6 +46,7 @@ namespace {
 
 constexpr std::size_t kBlock = 64;
 constexpr std::size_t kSlack = 3 * kBlock + 8;
+static_assert(kSlack <= kBlockSlack);
 
 struct Block {
     const unsigned char* b;
@@ -76,13 +77,19 @@ inline unsigned Ctz(std::uint64_t m) {
 }
 
 #if defined(__SSE2__)
+// Eight 0x00/0xFF bytes for every eight bits, bit k standing for byte k.
+constexpr std::array<std::uint64_t, 256> kByteMaskOfBits = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b >> k & 1) t[b] |= std::uint64_t{0xFF} << (8 * k);
+    return t;
+}();
+
 // Byte k of the result is 0xFF when bit k of `bits` is set.
 inline __m128i ExpandBits(unsigned bits) {
-    const __m128i select =
-        _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i v = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits & 0xFF)),
-                                         _mm_set1_epi8(static_cast<char>((bits >> 8) & 0xFF)));
-    return _mm_cmpeq_epi8(_mm_and_si128(v, select), select);
+    return _mm_set_epi64x(static_cast<long long>(kByteMaskOfBits[(bits >> 8) & 0xFF]),
+                          static_cast<long long>(kByteMaskOfBits[bits & 0xFF]));
 }
 inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -176,74 +183,104 @@ char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* 
 
 }  // namespace
 
-void SjisToEucLine(std::string_view in, std::string& out) {
-    AppendBounded(out, 2 * in.size() + kSlack, [&](char* p) {
-        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-        const std::size_t n = in.size();
-        // The block with its pairs converted; [64] is a pair's second byte from the next block.
-        alignas(16) unsigned char conv[2 * kBlock + 8];
-        std::size_t i = 0;
-        while (i < n) {
-            if (n - i < kBlock) {  // a short rest costs less character by character
-                p = SjisToEucTail(s, n, i, p);
-                break;
-            }
-            const Block blk(s, n, i);
-            const unsigned char* b = blk.b;
-            const std::uint64_t valid = blk.ValidMask();
-            std::uint64_t starts = detail::PairStarts(detail::MaskLead64(b) & valid);
-            const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
-            std::size_t consumed = blk.valid;
-            std::size_t written = blk.valid;
-            bool spill = false;
-            if (starts & top) {
-                if (blk.hasNext) {
-                    spill = true;  // the pair's second byte is the next block's first
-                    ++consumed, ++written;
-                } else {
-                    starts &= ~top, --written;  // a lone lead byte at the end is dropped
-                }
-            }
-            bool done = false;
-#if defined(__SSE2__)
-            // Pairs without a JIS code or with a bad second byte take the table below.
-            const std::uint64_t plainLead = detail::MaskRange64(b, 0x81, 0xEF);
-            const std::uint64_t trailOk =
-                detail::MaskRange64(b, 0x40, 0x7E) | detail::MaskRange64(b, 0x80, 0xFC);
-            if ((starts & ~plainLead) == 0 && ((starts << 1) & ~trailOk) == 0) {
-                SjisPairsToEuc(b, starts, conv);
-                if (spill)
-                    detail::Store2(reinterpret_cast<char*>(conv) + 63,
-                                   kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
-                done = true;
-            }
-#endif
-            if (!done) {
-                std::memcpy(conv, b, kBlock + 1);
-                for (std::uint64_t m = starts; m; m &= m - 1) {
-                    const unsigned k = Ctz(m);
-                    detail::Store2(reinterpret_cast<char*>(conv) + k,
-                                   kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
-                }
-            }
-            std::memcpy(p, conv, kBlock + 1);
-            const std::uint64_t kana = detail::MaskRange64(b, 0xA1, 0xDF) & valid & ~(starts << 1);
-            std::size_t shift = 0;
-            for (std::uint64_t m = kana; m; m &= m - 1) {
-                const unsigned k = Ctz(m);
-                p[k + shift] = static_cast<char>(0x8E);
-                p[k + shift + 1] = static_cast<char>(b[k]);
-                ++shift;
-                std::memcpy(p + k + 1 + shift, conv + k + 1, kBlock);
-            }
-            p += written + shift;
-            i += consumed;
+char* SjisToEucInto(std::string_view in, char* p) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    // The block with its pairs converted; [64] is a pair's second byte from the next block.
+    alignas(16) unsigned char conv[2 * kBlock + 8];
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i < 16) {  // a short rest costs less character by character
+            p = SjisToEucTail(s, n, i, p);
+            break;
         }
-        return p;
-    });
+        const Block blk(s, n, i);
+        const unsigned char* b = blk.b;
+        const std::uint64_t valid = blk.ValidMask();
+        const detail::SjisBlockMasks masks = detail::SjisMasks64(b);
+        std::uint64_t starts = detail::PairStarts(masks.lead & valid);
+        const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
+        std::size_t consumed = blk.valid;
+        std::size_t written = blk.valid;
+        bool spill = false;
+        if (starts & top) {
+            if (blk.hasNext) {
+                spill = true;  // the pair's second byte is the next block's first
+                ++consumed, ++written;
+            } else {
+                starts &= ~top, --written;  // a lone lead byte at the end is dropped
+            }
+        }
+        bool done = false;
+#if defined(__SSE2__)
+        // Pairs without a JIS code or with a bad second byte take the table below.
+        if ((starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
+            SjisPairsToEuc(b, starts, conv);
+            if (spill)
+                detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                               kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
+            done = true;
+        }
+#endif
+        if (!done) {
+            std::memcpy(conv, b, kBlock + 1);
+            for (std::uint64_t m = starts; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                detail::Store2(reinterpret_cast<char*>(conv) + k,
+                               kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
+            }
+        }
+        std::memcpy(p, conv, kBlock + 1);
+        const std::uint64_t kana = masks.kana & valid & ~(starts << 1);
+        std::size_t shift = 0;
+        for (std::uint64_t m = kana; m; m &= m - 1) {
+            const unsigned k = Ctz(m);
+            p[k + shift] = static_cast<char>(0x8E);
+            p[k + shift + 1] = static_cast<char>(b[k]);
+            ++shift;
+            std::memcpy(p + k + 1 + shift, conv + k + 1, kBlock);
+        }
+        p += written + shift;
+        i += consumed;
+    }
+    return p;
+}
+
+void SjisToEucLine(std::string_view in, std::string& out) {
+    AppendBounded(out, SjisToEucBound(in.size()), [&](char* p) { return SjisToEucInto(in, p); });
 }
 
 namespace {
+
+struct EucBlockMasks {
+    std::uint64_t high;  // 0x80-0xFF
+    std::uint64_t euc;   // 0xA1-0xFE
+    std::uint64_t ss2;   // 0x8E
+};
+
+// The byte classes of one 64-byte block from one pass over it.
+inline EucBlockMasks EucMasks64(const unsigned char* p) {
+#if defined(__SSE2__)
+    EucBlockMasks m{0, 0, 0};
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const int high = _mm_movemask_epi8(v);
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xA1)));
+        const int euc =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(0xFE - 0xA1)), zero));
+        const int ss2 =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0x8E))));
+        m.high |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(high)) << (16 * k);
+        m.euc |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(euc)) << (16 * k);
+        m.ss2 |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(ss2)) << (16 * k);
+    }
+    return m;
+#else
+    return {detail::MaskRange64(p, 0x80, 0xFF), detail::MaskRange64(p, 0xA1, 0xFE),
+            detail::MaskRange64(p, 0x8E, 0x8E)};
+#endif
+}
 
 // One character of EUC at s[i]; returns the position after it.
 inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p) {
@@ -281,70 +318,73 @@ inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i,
 
 }  // namespace
 
-void EucToSjisLine(std::string_view in, std::string& out) {
+char* EucToSjisInto(std::string_view in, char* p) {
     // Output never outgrows the input; the slack is for the block copies.
-    AppendBounded(out, in.size() + kSlack, [&](char* p) {
-        const auto* s = reinterpret_cast<const unsigned char*>(in.data());
-        const std::size_t n = in.size();
-        std::size_t i = 0;
-        while (i < n) {
-            const Block blk(s, n, i);
-            const unsigned char* b = blk.b;
-            const std::uint64_t valid = blk.ValidMask();
-            // Well-formed EUC: every byte from 0x80 up is one of a pair, so pairs start at
-            // every other byte of each run of such bytes, like Shift-JIS lead bytes.
-            const std::uint64_t high = detail::MaskRange64(b, 0x80, 0xFF) & valid;
-            const std::uint64_t starts = detail::PairStarts(high);
-            const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
-            const std::uint64_t euc = detail::MaskRange64(b, 0xA1, 0xFE);
-            const std::uint64_t ss2 = starts & detail::MaskRange64(b, 0x8E, 0x8E);
-            const std::uint64_t seconds = starts << 1;
-            // A pair that starts on the block's last byte takes the next block's first byte.
-            std::size_t consumed = blk.valid;
-            bool spillOk = true;
-            if (starts & top) {
-                const unsigned char next = b[kBlock];
-                spillOk = blk.hasNext && blk.valid == kBlock &&
-                          ((ss2 & top) ? next >= 0x80 : IsEucByte(next));
-                ++consumed;
-            }
-            const bool plain = spillOk && (starts & ~(euc | ss2)) == 0 &&
-                               ((seconds & valid) & ~high) == 0 &&
-                               ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
-            if (!plain) {  // anything else goes character by character
-                const std::size_t end = i + blk.valid;
-                while (i < end) i = EucStep(s, n, i, p);
-                continue;
-            }
-            alignas(16) unsigned char conv[2 * kBlock + 8];
-            const std::uint64_t pairs = starts & ~ss2;
-#if defined(__SSE2__)
-            EucPairsToSjis(b, starts, conv);
-            if (pairs & top)
-                detail::Store2(reinterpret_cast<char*>(conv) + 63,
-                               detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
-#else
-            std::memcpy(conv, b, kBlock + 1);
-            for (std::uint64_t m = pairs; m; m &= m - 1) {
-                const unsigned k = Ctz(m);
-                detail::Store2(reinterpret_cast<char*>(conv) + k,
-                               detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
-            }
-#endif
-            std::memcpy(p, conv, kBlock + 1);
-            // Single shift 2 pairs become their one kana byte; what follows moves back by one.
-            std::ptrdiff_t shift = 0;
-            for (std::uint64_t m = ss2; m; m &= m - 1) {
-                const unsigned k = Ctz(m);
-                p[k + shift] = static_cast<char>(b[k + 1]);
-                --shift;
-                std::memcpy(p + k + 2 + shift, conv + k + 2, kBlock);
-            }
-            p += static_cast<std::ptrdiff_t>(consumed) + shift;
-            i += consumed;
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const Block blk(s, n, i);
+        const unsigned char* b = blk.b;
+        const std::uint64_t valid = blk.ValidMask();
+        // Well-formed EUC: every byte from 0x80 up is one of a pair, so pairs start at
+        // every other byte of each run of such bytes, like Shift-JIS lead bytes.
+        const EucBlockMasks masks = EucMasks64(b);
+        const std::uint64_t high = masks.high & valid;
+        const std::uint64_t starts = detail::PairStarts(high);
+        const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
+        const std::uint64_t euc = masks.euc;
+        const std::uint64_t ss2 = starts & masks.ss2;
+        const std::uint64_t seconds = starts << 1;
+        // A pair that starts on the block's last byte takes the next block's first byte.
+        std::size_t consumed = blk.valid;
+        bool spillOk = true;
+        if (starts & top) {
+            const unsigned char next = b[kBlock];
+            spillOk = blk.hasNext && blk.valid == kBlock &&
+                      ((ss2 & top) ? next >= 0x80 : IsEucByte(next));
+            ++consumed;
         }
-        return p;
-    });
+        const bool plain = spillOk && (starts & ~(euc | ss2)) == 0 &&
+                           ((seconds & valid) & ~high) == 0 &&
+                           ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
+        if (!plain) {  // anything else goes character by character
+            const std::size_t end = i + blk.valid;
+            while (i < end) i = EucStep(s, n, i, p);
+            continue;
+        }
+        alignas(16) unsigned char conv[2 * kBlock + 8];
+        const std::uint64_t pairs = starts & ~ss2;
+#if defined(__SSE2__)
+        EucPairsToSjis(b, starts, conv);
+        if (pairs & top)
+            detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                           detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
+#else
+        std::memcpy(conv, b, kBlock + 1);
+        for (std::uint64_t m = pairs; m; m &= m - 1) {
+            const unsigned k = Ctz(m);
+            detail::Store2(reinterpret_cast<char*>(conv) + k,
+                           detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
+        }
+#endif
+        std::memcpy(p, conv, kBlock + 1);
+        // Single shift 2 pairs become their one kana byte; what follows moves back by one.
+        std::ptrdiff_t shift = 0;
+        for (std::uint64_t m = ss2; m; m &= m - 1) {
+            const unsigned k = Ctz(m);
+            p[k + shift] = static_cast<char>(b[k + 1]);
+            --shift;
+            std::memcpy(p + k + 2 + shift, conv + k + 2, kBlock);
+        }
+        p += static_cast<std::ptrdiff_t>(consumed) + shift;
+        i += consumed;
+    }
+    return p;
+}
+
+void EucToSjisLine(std::string_view in, std::string& out) {
+    AppendBounded(out, EucToSjisBound(in.size()), [&](char* p) { return EucToSjisInto(in, p); });
 }
 
 }  // namespace quillory::codes

@@ -1,5 +1,9 @@
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/code_tables.h"
 #include "convert/codes.h"
 
@@ -37,11 +41,82 @@ inline char* Put3(char* p, unsigned char a, unsigned char b, unsigned char c) {
     return p + 3;
 }
 
+#if defined(__SSE2__)
+// Converts the row/cell pairs at the start of s[0..16) to Shift-JIS at p (16 bytes written)
+// and returns how many bytes of whole pairs were good, 0-16 and even.
+inline std::size_t KanjiPairs16(const unsigned char* s, char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(0x21));
+    const __m128i ok =
+        _mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(0x7E - 0x21)), _mm_setzero_si128());
+    const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFF;
+    const std::size_t good = bad ? (static_cast<unsigned>(__builtin_ctz(bad)) & ~1u) : 16;
+    if (good == 0) return 0;
+    // Sixteen-bit lanes: the row in the low byte, the cell in the high byte.
+    const __m128i h = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i l = _mm_srli_epi16(v, 8);
+    __m128i lead = _mm_add_epi16(_mm_srli_epi16(_mm_sub_epi16(h, _mm_set1_epi16(0x21)), 1),
+                                 _mm_set1_epi16(0x81));
+    lead = _mm_add_epi16(
+        lead, _mm_and_si128(_mm_cmpgt_epi16(lead, _mm_set1_epi16(0x9F)), _mm_set1_epi16(0x40)));
+    const __m128i oddRow = _mm_cmpeq_epi16(_mm_and_si128(h, _mm_set1_epi16(1)), _mm_set1_epi16(1));
+    // Odd rows: cell + 0x1F up to 0x5F, + 0x20 above; even rows: cell + 0x7E.
+    const __m128i above =
+        _mm_and_si128(_mm_cmpgt_epi16(l, _mm_set1_epi16(0x5F)), _mm_set1_epi16(1));
+    const __m128i trailOdd = _mm_add_epi16(_mm_add_epi16(l, _mm_set1_epi16(0x1F)), above);
+    const __m128i trailEven = _mm_add_epi16(l, _mm_set1_epi16(0x7E));
+    const __m128i trail =
+        _mm_or_si128(_mm_and_si128(oddRow, trailOdd), _mm_andnot_si128(oddRow, trailEven));
+    const __m128i out = _mm_or_si128(lead, _mm_slli_epi16(trail, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    return good;
+}
+
+// Converts the two-byte characters with JIS codes at the start of s[0..16) (pairs from s[0])
+// to their codes at p (16 bytes written) and returns how many bytes of them there were.
+inline std::size_t SjisPairs16ToJis(const unsigned char* s, char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    // Sixteen-bit lanes: the lead byte in the low byte, the second byte in the high byte.
+    const __m128i lead = _mm_and_si128(v, _mm_set1_epi16(0x00FF));
+    const __m128i trail = _mm_srli_epi16(v, 8);
+    auto inRange = [](__m128i x, short lo, short hi) {
+        return _mm_andnot_si128(
+            _mm_cmpgt_epi16(_mm_set1_epi16(lo), x),
+            _mm_andnot_si128(_mm_cmpgt_epi16(x, _mm_set1_epi16(hi)), _mm_set1_epi16(-1)));
+    };
+    // Lead bytes 0x81-0x9F and 0xE0-0xEF, second bytes 0x40-0x7E and 0x80-0xFC: such a pair
+    // always has a JIS code.
+    const __m128i low = inRange(lead, 0x81, 0x9F);
+    const __m128i ok =
+        _mm_and_si128(_mm_or_si128(low, inRange(lead, 0xE0, 0xEF)),
+                      _mm_or_si128(inRange(trail, 0x40, 0x7E), inRange(trail, 0x80, 0xFC)));
+    const unsigned bad = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xFFFF;
+    const std::size_t good = bad ? static_cast<unsigned>(__builtin_ctz(bad)) : 16;
+    if (good == 0) return 0;
+    // r = lead - 0x81 below 0xA0, lead - 0xC1 above.
+    const __m128i r =
+        _mm_sub_epi16(lead, _mm_or_si128(_mm_and_si128(low, _mm_set1_epi16(0x81)),
+                                         _mm_andnot_si128(low, _mm_set1_epi16(0xC1))));
+    const __m128i high = _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x9E));  // second byte >= 0x9F
+    // Row 2r + 0x21, one more for the high second bytes.
+    const __m128i row =
+        _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(r, r), _mm_set1_epi16(0x21)), high);
+    // Cell: trail - 0x7E for the high ones, else trail - 0x1F, one less above 0x7E.
+    const __m128i above7E = _mm_cmpgt_epi16(trail, _mm_set1_epi16(0x7E));
+    const __m128i cellLow = _mm_add_epi16(_mm_sub_epi16(trail, _mm_set1_epi16(0x1F)), above7E);
+    const __m128i cellHigh = _mm_sub_epi16(trail, _mm_set1_epi16(0x7E));
+    const __m128i cell =
+        _mm_or_si128(_mm_and_si128(high, cellHigh), _mm_andnot_si128(high, cellLow));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(row, _mm_slli_epi16(cell, 8)));
+    return good;
+}
+#endif
+
 }  // namespace
 
-void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
-    // Every step writes at most as many bytes as it consumes.
-    AppendBounded(out, in.size(), [&](char* p) {
+// Every step writes at most as many bytes as it consumes.
+char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
+    {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool kanji = state.kanji;
@@ -80,7 +155,15 @@ void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
             }
             if (kanji) {
                 const std::size_t start = i;
-                // Runs of row/cell pairs are the bulk of kanji text.
+#if defined(__SSE2__)
+                // Runs of row/cell pairs are the bulk of kanji text: eight at a time while
+                // sixteen bytes remain, as far as the first byte outside 0x21-0x7E.
+                while (n - i >= 16) {
+                    const std::size_t good = KanjiPairs16(s + i, p);
+                    i += good, p += good;
+                    if (good != 16) break;
+                }
+#endif
                 while (i + 1 < n) {
                     const std::uint16_t c = detail::SjisOfJis(s[i], s[i + 1]);
                     if (!c) break;
@@ -117,20 +200,24 @@ void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
         state.kanji = kanji;
         state.kana = kana;
         return p;
-    });
+    }
 }
 
-void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
-                   const JisOptions& options) {
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
+    AppendBounded(out, JisToSjisBound(in.size()),
+                  [&](char* p) { return JisToSjisInto(in, p, state); });
+}
+
+char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options) {
     static constexpr std::string_view kDesignations[] = {"\x1b$@", "\x1b$B", "\x1b&@\x1b$B",
                                                          "\x1b$(D"};
     const std::string_view designation = options.designation >= 0 && options.designation <= 3
                                              ? kDesignations[options.designation]
                                              : std::string_view();
     const KanaMethod method = options.kana;
-    // Worst case per input byte: a kana or ASCII byte after a return sequence (4), a kanji after
-    // SI and the longest designation (9 for 2).
-    AppendBounded(out, 5 * in.size() + 8, [&](char* p) {
+    char designationBytes[8] = {};
+    if (!designation.empty()) std::memcpy(designationBytes, designation.data(), designation.size());
+    {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool kanji = state.kanji;
@@ -151,9 +238,19 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
             const unsigned char b = s[i];
             if (b < 0x80) {
                 leaveShifts();
-                do {
-                    p = Put(p, s[i++]);
-                } while (i < n && s[i] < 0x80);
+#if defined(__SSE2__)
+                // ASCII words sixteen bytes at a time.
+                while (n - i >= 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+                    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+                    const std::size_t run = high ? static_cast<unsigned>(__builtin_ctz(high)) : 16;
+                    i += run, p += run;
+                    if (run != 16) break;
+                }
+                if (i < n && s[i] >= 0x80) continue;
+#endif
+                while (i < n && s[i] < 0x80) p = Put(p, s[i++]);
                 continue;
             }
             if (sjis::IsHalfWidthKana(b)) {
@@ -195,13 +292,21 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
                 kana = false;
             }
             if (!kanji) {
-                for (char d : designation) *p++ = d;
+                std::memcpy(p, designationBytes, 8);  // the bound has room for 8
+                p += designation.size();
                 kanji = true;
             }
             detail::Store2(p, j);
             p += 2;
             i += 2;
             // The rest of a run of characters with codes, without the state tests.
+#if defined(__SSE2__)
+            while (n - i >= 16) {
+                const std::size_t good = SjisPairs16ToJis(s + i, p);
+                i += good, p += good;
+                if (good != 16) break;
+            }
+#endif
             while (i + 1 < n) {
                 const unsigned char row = detail::kLeadIndex[s[i]];
                 if (row == detail::kNoLead) break;
@@ -215,7 +320,13 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
         state.kanji = kanji;
         state.kana = kana;
         return p;
-    });
+    }
+}
+
+void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
+                   const JisOptions& options) {
+    AppendBounded(out, SjisToJisBound(in.size()),
+                  [&](char* p) { return SjisToJisInto(in, p, state, options); });
 }
 
 }  // namespace quillory::codes

@@ -15,10 +15,9 @@ inline bool IsSpecial(unsigned char b) {
 }
 
 template <bool kPercentForm>
-void DecodeUrlLine(std::string_view in, std::string& out) {
+char* DecodeUrl(std::string_view in, char* p) {
     constexpr unsigned char kEscape = kPercentForm ? '%' : '=';
-    // Only & grows: one byte becomes CR LF.
-    AppendBounded(out, kPercentForm ? 2 * in.size() : in.size(), [&](char* p) {
+    {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool pending = false;
@@ -55,16 +54,23 @@ void DecodeUrlLine(std::string_view in, std::string& out) {
             }
         }
         return p;
-    });
+    }
 }
 
 }  // namespace
 
+char* UrlPercentInto(std::string_view in, char* out) {
+    return DecodeUrl<true>(in, out);
+}
+char* UrlEqualsInto(std::string_view in, char* out) {
+    return DecodeUrl<false>(in, out);
+}
+
 void UrlPercentLine(std::string_view in, std::string& out) {
-    DecodeUrlLine<true>(in, out);
+    AppendBounded(out, UrlPercentBound(in.size()), [&](char* p) { return UrlPercentInto(in, p); });
 }
 void UrlEqualsLine(std::string_view in, std::string& out) {
-    DecodeUrlLine<false>(in, out);
+    AppendBounded(out, UrlEqualsBound(in.size()), [&](char* p) { return UrlEqualsInto(in, p); });
 }
 
 std::size_t FindSeparator(std::string_view line, std::size_t from, Separator sep) {

@@ -112,6 +112,33 @@ class CQuilloryDoc : public CDocumentBase {
         }
         FinishOperation();
     }
+    // The same frame for a converter that writes into storage it is given:
+    // `write(line, p)` puts the result at `p` and returns its end, using at most `bound(size)`
+    // bytes. The result goes straight into the list's storage, copied nowhere.
+    template <class Bound, class Writer>
+    void ConvertTargetLines(Bound&& bound, Writer&& write) {
+        WaitCursor wait;
+        SaveUndo();
+        const std::size_t n = m_lines.size();
+        // Without a search string the target test needs no look at the line.
+        const bool plain = m_strSearch.empty();
+        const long long first = static_cast<long long>(m_nStartLine) - 1;
+        const long long last = static_cast<long long>(m_nEndLine) - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view line = m_lines[i];
+            if (line.empty()) continue;
+            if (plain) {
+                const long long k = static_cast<long long>(i);
+                const bool in =
+                    k >= first && k <= last && (m_nInterval <= 1 || k % m_nInterval == 0);
+                if (in == (m_bExclusive != 0)) continue;
+            } else if (!IsTargetLine(i)) {
+                continue;
+            }
+            m_lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
+        }
+        FinishOperation();
+    }
     // Ends an operation: frees storage no list uses and sets the modified flag.
     void FinishOperation();
 

@@ -23,8 +23,9 @@ std::int32_t CQuilloryDoc::CountChars() {
 
 void CQuilloryDoc::JisToSjis() {
     codes::JisState state;
-    ConvertTargetLines(
-        [&](std::string_view in, std::string& out) { codes::JisToSjisLine(in, out, state); });
+    ConvertTargetLines(codes::JisToSjisBound, [&](std::string_view in, char* out) {
+        return codes::JisToSjisInto(in, out, state);
+    });
 }
 
 void CQuilloryDoc::SjisToJis() {
@@ -32,28 +33,28 @@ void CQuilloryDoc::SjisToJis() {
     options.kana = codes::KanaMethodFromSetting(Profile().GetInt("Jis", "Kana", 0));
     options.designation = Profile().GetInt("Jis", "Jis", 1);
     codes::JisState state;
-    ConvertTargetLines([&](std::string_view in, std::string& out) {
-        codes::SjisToJisLine(in, out, state, options);
+    ConvertTargetLines(codes::SjisToJisBound, [&](std::string_view in, char* out) {
+        return codes::SjisToJisInto(in, out, state, options);
     });
 }
 
 void CQuilloryDoc::EucToSjis() {
-    ConvertTargetLines(codes::EucToSjisLine);
+    ConvertTargetLines(codes::EucToSjisBound, codes::EucToSjisInto);
 }
 
 void CQuilloryDoc::SjisToEuc() {
-    ConvertTargetLines(codes::SjisToEucLine);
+    ConvertTargetLines(codes::SjisToEucBound, codes::SjisToEucInto);
 }
 
 void CQuilloryDoc::UrlPercentToSjis() {
     WaitCursor wait;
-    ConvertTargetLines(codes::UrlPercentLine);
+    ConvertTargetLines(codes::UrlPercentBound, codes::UrlPercentInto);
     SplitAtCrLf();
     SetModifiedFlag(true);
 }
 
 void CQuilloryDoc::UrlEqualsToSjis() {
-    ConvertTargetLines(codes::UrlEqualsLine);
+    ConvertTargetLines(codes::UrlEqualsBound, codes::UrlEqualsInto);
 }
 
 namespace {
@@ -120,19 +121,19 @@ void CQuilloryDoc::LfToLineBreak() {
 }
 
 void CQuilloryDoc::CharsToHex() {
-    ConvertTargetLines(codes::CharsToHexLine);
+    ConvertTargetLines(codes::CharsToHexBound, codes::CharsToHexInto);
 }
 
 void CQuilloryDoc::CharsToJisHex() {
-    ConvertTargetLines(codes::CharsToJisHexLine);
+    ConvertTargetLines(codes::CharsToJisHexBound, codes::CharsToJisHexInto);
 }
 
 void CQuilloryDoc::HexToChars() {
-    ConvertTargetLines(codes::HexToCharsLine);
+    ConvertTargetLines(codes::HexToCharsBound, codes::HexToCharsInto);
 }
 
 void CQuilloryDoc::JisHexToChars() {
-    ConvertTargetLines(codes::JisHexToCharsLine);
+    ConvertTargetLines(codes::JisHexToCharsBound, codes::JisHexToCharsInto);
 }
 
 }  // namespace quillory

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,23 @@ class LineList {
     void push_back_shared(const LineList& src, std::size_t i);
     // Replaces line `i` with a copy of `bytes`.
     void set(std::size_t i, std::string_view bytes);
+    // Replaces line `i` with what `write(p)` writes at `p` and ends at the pointer it returns,
+    // written straight into this list's storage: `write` may use up to `bound` bytes, what it
+    // does not keep is given back. A result equal to the line leaves the line as it is.
+    template <class Writer>
+    void rewrite(std::size_t i, std::size_t bound, Writer&& write) {
+        if (chunks_.empty() || chunks_.back()->capacity - chunks_.back()->used < bound) {
+            Allocate(bound);  // a fresh chunk with room for the bound
+            chunks_.back()->used -= bound;
+        }
+        Chunk& c = *chunks_.back();
+        char* const p = c.base + c.used;
+        const std::size_t n = static_cast<std::size_t>(write(p) - p);
+        const std::string_view old = lines_[i];
+        if (n == old.size() && (n == 0 || std::memcmp(p, old.data(), n) == 0)) return;
+        c.used += n;
+        lines_[i] = n ? std::string_view(p, n) : std::string_view();
+    }
     void insert(std::size_t pos, std::string_view bytes);
     void erase(std::size_t pos);
     void pop_back() { lines_.pop_back(); }

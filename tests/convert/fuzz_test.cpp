@@ -272,5 +272,85 @@ TEST(Fuzz, DocumentOperations) {
     }
 }
 
+// The document's conversions give what the line converters give on every target line, and
+// leave the other lines as they are, under random target conditions.
+TEST(Fuzz, DocumentConversionsMatchLineConverters) {
+    std::mt19937 rng(0x1DE);
+    using Op = void (CQuilloryDoc::*)();
+    using Line =
+        void (*)(std::string_view, std::string&, codes::JisState&, const codes::JisOptions&);
+    struct Case {
+        Op op;
+        Line line;
+    };
+    const Case cases[] = {
+        {&CQuilloryDoc::JisToSjis,
+         [](std::string_view in, std::string& out, codes::JisState& st, const codes::JisOptions&) {
+             codes::JisToSjisLine(in, out, st);
+         }},
+        {&CQuilloryDoc::SjisToJis,
+         [](std::string_view in, std::string& out, codes::JisState& st,
+            const codes::JisOptions& o) { codes::SjisToJisLine(in, out, st, o); }},
+        {&CQuilloryDoc::EucToSjis, [](std::string_view in, std::string& out, codes::JisState&,
+                                      const codes::JisOptions&) { codes::EucToSjisLine(in, out); }},
+        {&CQuilloryDoc::SjisToEuc, [](std::string_view in, std::string& out, codes::JisState&,
+                                      const codes::JisOptions&) { codes::SjisToEucLine(in, out); }},
+        {&CQuilloryDoc::UrlEqualsToSjis,
+         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
+             codes::UrlEqualsLine(in, out);
+         }},
+        {&CQuilloryDoc::CharsToHex,
+         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
+             codes::CharsToHexLine(in, out);
+         }},
+        {&CQuilloryDoc::CharsToJisHex,
+         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
+             codes::CharsToJisHexLine(in, out);
+         }},
+        {&CQuilloryDoc::HexToChars,
+         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
+             codes::HexToCharsLine(in, out);
+         }},
+        {&CQuilloryDoc::JisHexToChars,
+         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
+             codes::JisHexToCharsLine(in, out);
+         }},
+    };
+    for (int round = 0; round < 1500; ++round) {
+        CMemoryProfile profile;
+        const int kana = static_cast<int>(rng() % 3);
+        const int designation = static_cast<int>(rng() % 5);
+        profile.WriteProfileInt("Jis", "Kana", kana);
+        profile.WriteProfileInt("Jis", "Jis", designation);
+        CQuilloryDoc doc(profile);
+        LineList lines;
+        for (int k = static_cast<int>(rng() % 30); k > 0; --k)
+            lines.push_back(rng() % 2 ? MutatedText(rng) : RandomLine(rng, 90, false));
+        doc.SetLines(std::move(lines));
+        doc.m_nStartLine = static_cast<int>(rng() % 8) - 1;
+        doc.m_nEndLine = static_cast<int>(rng() % 32);
+        doc.m_nInterval = static_cast<int>(rng() % 4);
+        doc.m_bExclusive = static_cast<int>(rng() % 2);
+        if (rng() % 4 == 0)
+            doc.m_strSearch =
+                std::string(1, static_cast<char>(kInteresting[rng() % sizeof kInteresting]));
+        const Case& c = cases[rng() % std::size(cases)];
+        const std::vector<std::string> before = doc.m_lines.ToStrings();
+        std::vector<std::string> expected = before;
+        codes::JisState st;
+        const codes::JisOptions o{codes::KanaMethodFromSetting(kana), designation};
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i].empty() || !doc.IsTargetLine(i)) continue;
+            const ExactLine exact(before[i]);
+            expected[i].clear();
+            c.line(exact.view(), expected[i], st, o);
+        }
+        (doc.*c.op)();
+        ASSERT_EQ(doc.m_lines.ToStrings(), expected) << round;
+        doc.RestoreUndo();
+        ASSERT_EQ(doc.m_lines.ToStrings(), before) << round;
+    }
+}
+
 }  // namespace
 }  // namespace quillory
