@@ -75,6 +75,27 @@ LineList LineList::Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
     return list;
 }
 
+LineList::ReadBuffer::ReadBuffer(std::size_t capacity) {
+    if (capacity >= kChunkSize / 2) {
+        chunk_ = NewChunk(capacity);
+        return;
+    }
+    // A small text takes no more than it needs.
+    chunk_ = std::make_shared<Chunk>();
+    chunk_->owned.reset(new char[capacity]);
+    chunk_->base = chunk_->owned.get();
+    chunk_->capacity = capacity;
+}
+
+LineList LineList::Adopt(ReadBuffer&& buffer, std::size_t size,
+                         std::vector<std::string_view> lines) {
+    LineList list;
+    buffer.chunk_->used = size;
+    list.chunks_.push_back(std::move(buffer.chunk_));
+    list.lines_ = std::move(lines);
+    return list;
+}
+
 void LineList::clear() {
     lines_.clear();
     chunks_.clear();

@@ -22,8 +22,11 @@ class LineList {
     LineList(LineList&&) noexcept = default;
     LineList& operator=(LineList&&) noexcept = default;
 
+    class ReadBuffer;
     // Takes ownership of `buffer` and lets `lines` point into it (load without copying).
     static LineList Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
+                          std::vector<std::string_view> lines);
+    static LineList Adopt(ReadBuffer&& buffer, std::size_t size,
                           std::vector<std::string_view> lines);
 
     std::size_t size() const { return lines_.size(); }
@@ -88,12 +91,26 @@ class LineList {
     void AdoptStorageOf(const LineList& src);
     void StorageChanged();
 
+    friend class ReadBuffer;
     std::vector<std::string_view> lines_;
     std::vector<std::shared_ptr<Chunk>> chunks_;
     // Every change of a list's storage gets a new stamp, unique for the run, so the cache of
     // the last merged source can never mistake a new list for an old one at the same address.
     unsigned long long stamp_ = 0;
     unsigned long long adopted_stamp_ = 0;
+};
+
+// Room for a whole text read at once, in the same storage fresh lines get (whole file reads
+// fault in huge pages instead of small ones); handed to LineList::Adopt when read.
+class LineList::ReadBuffer {
+  public:
+    explicit ReadBuffer(std::size_t capacity);
+    char* data() { return chunk_->base; }
+    std::size_t capacity() const { return chunk_->capacity; }
+
+  private:
+    friend class LineList;
+    std::shared_ptr<Chunk> chunk_;
 };
 
 }  // namespace quillory

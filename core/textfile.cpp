@@ -37,8 +37,10 @@ void SetFileIoForTesting(FileIo* io) {
     g_io = io ? io : &g_realIo;
 }
 
-LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size) {
-    const char* base = data.get();
+namespace {
+
+// Splits `size` bytes at `base` (which the caller keeps alive) into line views.
+std::vector<std::string_view> SplitTextMode(const char* base, std::size_t& size) {
     if (size) {
         if (const void* eof = std::memchr(base, 0x1A, size))
             size = static_cast<std::size_t>(static_cast<const char*>(eof) - base);
@@ -69,25 +71,37 @@ LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size) {
         if (len && start[len - 1] == '\n') --len;
         lines.emplace_back(len ? start : nullptr, len);
     }
+    return lines;
+}
+
+}  // namespace
+
+LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size) {
+    std::vector<std::string_view> lines = SplitTextMode(data.get(), size);
+    return LineList::Adopt(std::move(data), size, std::move(lines));
+}
+
+LineList ParseTextMode(LineList::ReadBuffer&& data, std::size_t size) {
+    std::vector<std::string_view> lines = SplitTextMode(data.data(), size);
     return LineList::Adopt(std::move(data), size, std::move(lines));
 }
 
 FileResult ReadTextFd(int fd, LineList& out) {
     struct stat st {};
-    std::size_t cap = 1 << 16;
+    std::size_t cap = 1 << 20;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         cap = static_cast<std::size_t>(st.st_size) + 1;
-    std::unique_ptr<char[]> buf(new char[cap]);
+    LineList::ReadBuffer buf(cap);
+    cap = buf.capacity();
     std::size_t size = 0;
     for (;;) {
         if (size == cap) {
-            std::size_t ncap = cap * 2;
-            std::unique_ptr<char[]> nbuf(new char[ncap]);
-            std::memcpy(nbuf.get(), buf.get(), size);
-            buf = std::move(nbuf);
-            cap = ncap;
+            LineList::ReadBuffer bigger(cap * 2);
+            std::memcpy(bigger.data(), buf.data(), size);
+            buf = std::move(bigger);
+            cap = buf.capacity();
         }
-        ssize_t n = ::read(fd, buf.get() + size, cap - size);
+        ssize_t n = ::read(fd, buf.data() + size, cap - size);
         if (n < 0) {
             if (errno == EINTR) continue;
             break;  // a read error ends the text where it stands

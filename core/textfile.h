@@ -22,6 +22,7 @@ struct FileResult {
 // content, the first 0x1A ends the text, a NUL cuts the rest of its line, then LF / CR / LF are
 // trimmed from the end of each line. Lines of any length stay whole.
 LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size);
+LineList ParseTextMode(LineList::ReadBuffer&& data, std::size_t size);
 
 // Reads a whole file (or, for "-", standard input) by the rules above.
 FileResult ReadTextFile(const std::string& path, LineList& out);
