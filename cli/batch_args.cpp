@@ -294,26 +294,26 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.output = value;
             continue;
         }
-        const OptionSpec* spec = FindOption(name);
-        if (!spec) {
+        const OptionSpec* opt = FindOption(name);
+        if (!opt) {
             r.error = "unknown option " + Quoted(name);
             return r;
         }
-        const std::string kinds = spec->kinds;
-        Step step{spec->action, name, {}, {}};
+        const std::string kinds = opt->kinds;
+        Step step{opt->action, name, {}, {}};
         std::vector<std::string> values;
         if (inlineValue) {
             if (kinds.size() != 1) {
                 r.error = kinds.empty() ? name + " takes no argument"
                                         : name + " takes " + std::to_string(kinds.size()) +
-                                              " arguments (" + spec->metavars + ")";
+                                              " arguments (" + opt->metavars + ")";
                 return r;
             }
             values.push_back(*inlineValue);
         } else {
             for (std::size_t k = 0; k < kinds.size(); ++k) {
                 if (i + 1 >= args.size()) {
-                    r.error = name + ": missing argument " + Metavar(*spec, k);
+                    r.error = name + ": missing argument " + Metavar(*opt, k);
                     return r;
                 }
                 values.push_back(args[++i]);

@@ -24,7 +24,7 @@ namespace {
 constexpr unsigned kFirstLead = 0x81;
 constexpr unsigned kRows = 4;  // lead bytes 0x81-0x84 hold every character that changes
 
-struct Spec {
+struct MapRule {
     std::array<std::uint16_t, 256> single{};
     std::array<std::uint16_t, kRows * 256> rows{};
     // Half-width kana followed by ﾞ or ﾟ become one voiced katakana first.
@@ -94,23 +94,23 @@ constexpr std::uint32_t Word(std::uint16_t v) {
     return v < 0x100 ? (v | 1u << 16) : ((v >> 8) | (v & 0xFFu) << 8 | 2u << 16);
 }
 
-CharMap Compile(const Spec& spec) {
+CharMap Compile(const MapRule& rule) {
     CharMap m;
-    m.compose = spec.compose;
+    m.compose = rule.compose;
     std::array<bool, 256> changes{};
     for (unsigned b = 0; b < 256; ++b) {
         const auto ub = static_cast<unsigned char>(b);
         if (!sjis::IsLeadByte(ub)) {
-            m.info[b] = 1 | (spec.compose && sjis::IsHalfWidthKana(ub) ? kCompose : 0);
-            m.word[b] = Word(spec.single[b] ? spec.single[b] : static_cast<std::uint16_t>(b));
-            changes[b] = spec.single[b] != 0 || (m.info[b] & kCompose);
-            if (spec.single[b] >= 0x100 || (m.info[b] & kCompose)) m.sameLength = false;
+            m.info[b] = 1 | (rule.compose && sjis::IsHalfWidthKana(ub) ? kCompose : 0);
+            m.word[b] = Word(rule.single[b] ? rule.single[b] : static_cast<std::uint16_t>(b));
+            changes[b] = rule.single[b] != 0 || (m.info[b] & kCompose);
+            if (rule.single[b] >= 0x100 || (m.info[b] & kCompose)) m.sameLength = false;
         } else if (b >= kFirstLead && b < kFirstLead + kRows) {
             const unsigned row = 1 + b - kFirstLead;
             m.info[b] = 2 | row * 256 << 16;
             unsigned lo = 256, hi = 0;
             for (unsigned t = 0; t < 256; ++t) {
-                const std::uint16_t v = spec.rows[(b - kFirstLead) * 256 + t];
+                const std::uint16_t v = rule.rows[(b - kFirstLead) * 256 + t];
                 m.word[row * 256 + t] = Word(v ? v : static_cast<std::uint16_t>(b << 8 | t));
                 if (v && v < 0x100) m.sameLength = false;
                 if (v) {
@@ -134,8 +134,8 @@ CharMap Compile(const Spec& spec) {
 }
 
 template <class F>
-Spec BuildRows(F&& convert) {
-    Spec m;
+MapRule BuildRows(F&& convert) {
+    MapRule m;
     for (unsigned c = kFirstLead * 256; c < (kFirstLead + kRows) * 256; ++c) {
         const std::uint16_t v = convert(static_cast<std::uint16_t>(c));
         if (v != c) m.rows[c - kFirstLead * 256] = v;
@@ -144,7 +144,7 @@ Spec BuildRows(F&& convert) {
 }
 
 template <class F>
-void FillSingle(Spec& m, F&& convert) {
+void FillSingle(MapRule& m, F&& convert) {
     for (unsigned b = 0; b < 256; ++b) {
         if (sjis::IsLeadByte(static_cast<unsigned char>(b))) continue;
         const std::uint16_t v = convert(static_cast<std::uint16_t>(b));
@@ -178,7 +178,7 @@ CharMap BuildHalf(Width mode) {
 }
 
 CharMap BuildFull(Width mode) {
-    Spec m;
+    MapRule m;
     FillSingle(m, [mode](std::uint16_t c) -> std::uint16_t {
         switch (mode) {
             case Width::All:
@@ -197,7 +197,7 @@ CharMap BuildFull(Width mode) {
 }
 
 CharMap BuildCase(std::uint16_t (*change)(std::uint16_t)) {
-    Spec m = BuildRows(change);
+    MapRule m = BuildRows(change);
     FillSingle(m, change);
     return Compile(m);
 }
@@ -729,9 +729,9 @@ void Convert(std::string_view in, std::string& out, const CharMap& m) {
 // The ASCII case change flips bit 5 of the one-byte letters, found block by block like the
 // characters of the line converters; the bytes of pairs are never looked at as letters.
 CharMap AsciiLetters(unsigned char first, unsigned char last) {
-    Spec spec;
-    for (unsigned b = first; b <= last; ++b) spec.single[b] = static_cast<std::uint16_t>(b ^ 0x20);
-    return Compile(spec);
+    MapRule rule;
+    for (unsigned b = first; b <= last; ++b) rule.single[b] = static_cast<std::uint16_t>(b ^ 0x20);
+    return Compile(rule);
 }
 
 bool ChangeCase(const CharMap& m, char* data, std::size_t n) {
