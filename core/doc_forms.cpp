@@ -50,29 +50,33 @@ void CQuilloryDoc::KatakanaToHiragana() {
     ConvertTargetLines(forms::KatakanaToHiragana);
 }
 
+namespace {
+
 // The ASCII case operations change every target line in place, empty ones included; stored
 // lines are immutable, so a changed line is written back as a whole.
+template <class ChangeInPlace>
+void ChangeCaseInPlace(CQuilloryDoc& doc, ChangeInPlace change) {
+    std::string buffer;
+    for (std::size_t i = 0, n = doc.m_lines.size(); i < n; ++i) {
+        if (!doc.IsTargetLine(i)) continue;
+        buffer.assign(doc.m_lines[i]);
+        if (change(buffer.data(), buffer.size())) doc.m_lines.set(i, buffer);
+    }
+}
+
+}  // namespace
+
 void CQuilloryDoc::UpperAscii() {
     WaitCursor wait;
     SaveUndo();
-    std::string buffer;
-    for (std::size_t i = 0, n = m_lines.size(); i < n; ++i) {
-        if (!IsTargetLine(i)) continue;
-        buffer.assign(m_lines[i]);
-        if (forms::UpperAsciiInPlace(buffer.data(), buffer.size())) m_lines.set(i, buffer);
-    }
+    ChangeCaseInPlace(*this, forms::UpperAsciiInPlace);
     FinishOperation();
 }
 
 void CQuilloryDoc::LowerAscii() {
     WaitCursor wait;
     SaveUndo();
-    std::string buffer;
-    for (std::size_t i = 0, n = m_lines.size(); i < n; ++i) {
-        if (!IsTargetLine(i)) continue;
-        buffer.assign(m_lines[i]);
-        if (forms::LowerAsciiInPlace(buffer.data(), buffer.size())) m_lines.set(i, buffer);
-    }
+    ChangeCaseInPlace(*this, forms::LowerAsciiInPlace);
     FinishOperation();
 }
 
