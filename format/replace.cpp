@@ -22,30 +22,13 @@ int Saturated(long long n) {
 
 Replaced ReplaceString(const LineList& in, TargetFn target, std::string_view search,
                        std::string_view replacement) {
-    // An empty search string would match everywhere and never end: it replaces nothing.
-    if (search.empty()) return {in, 0};
-    long long count = 0;
-    LineList lines = MapTargets(in, target, [&](std::string_view line, std::string& buf) -> Edit {
-        std::size_t hit = FindCharAligned(line, 0, search);
-        if (hit == npos) return Unchanged();
-        buf.clear();
-        std::size_t done = 0;
-        do {
-            ++count;
-            buf.append(line, done, hit - done);
-            buf.append(replacement);
-            // The replacement is never searched again: go on in the line after the match.
-            done = hit + search.size();
-            hit = FindCharAligned(line, done, search);
-        } while (hit != npos);
-        buf.append(line, done);
-        return Changed(buf);
-    });
-    return {std::move(lines), Saturated(count)};
+    // A range without an end string is the start string alone: the same walk.
+    return ReplaceRange(in, target, search, std::string_view(), replacement);
 }
 
 Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view startString,
                       std::string_view endString, std::string_view replacement) {
+    // An empty start string would match everywhere and never end: it replaces nothing.
     if (startString.empty()) return {in, 0};
     long long count = 0;
     LineList lines = MapTargets(in, target, [&](std::string_view line, std::string& buf) -> Edit {
@@ -57,6 +40,7 @@ Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view star
             ++count;
             buf.append(line, done, hit - done);
             buf.append(replacement);
+            // The replacement is never searched again: go on in the line after the match.
             done = hit + startString.size();
             if (!endString.empty()) {
                 const std::size_t end = FindCharAligned(line, done, endString);

@@ -1,5 +1,7 @@
 #include "ui/dialogs_base.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -121,17 +123,7 @@ void CDataExchange::Fail(QWidget* control, const QString& message) {
 }
 
 void CDataExchange::Int(QLineEdit* edit, int& value) {
-    if (m_failed) return;
-    if (!m_save) {
-        edit->setText(QString::number(value));
-        return;
-    }
-    int v = 0;
-    if (!ParseInt(edit->text(), v)) {
-        Fail(edit, QString::fromUtf8(kMsgEnterInteger));
-        return;
-    }
-    value = v;
+    IntRange(edit, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
 void CDataExchange::IntRange(QLineEdit* edit, int& value, int lo, int hi) {
