@@ -9,7 +9,7 @@
 #include "cli/locale_text.h"
 #include "cli/overlay_profile.h"
 #include "core/doc.h"
-#include "core/textfile.h"
+#include "text/textfile.h"
 #include "res/strings.h"
 
 #ifndef QUILLORY_VERSION

@@ -5,7 +5,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/locale_text.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");

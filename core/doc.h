@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "core/document_base.h"
-#include "core/line_list.h"
+#include "text/line_list.h"
 #include "core/profile.h"
-#include "core/textfile.h"
+#include "text/textfile.h"
 
 namespace quillory {
 

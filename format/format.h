@@ -14,7 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/line_list.h"
+#include "text/line_list.h"
 
 namespace quillory::format {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <system_error>
 
-#include "core/line_list.h"
-#include "core/textfile.h"
+#include "text/line_list.h"
+#include "text/textfile.h"
 
 namespace quillory {
 

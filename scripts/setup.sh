@@ -10,6 +10,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xvfb xauth poppler-utils
   clang libclang-rt-14-dev
+  # the printing tests choose IPAMincho as a second installed face
+  fonts-ipafont-mincho
+  # Qt's own Japanese texts for its buttons and dialogs
+  qt6-translations-l10n
+  # the encoding guess breaks ties with uchardet; nkf is the guess's outside check
+  libuchardet-dev nkf
+  # the batch tool's man page and the desktop metainfo check
+  help2man appstream
 )
 
 missing=()

@@ -14,7 +14,7 @@
 #include "core/doc.h"
 #include "keys/command_names.h"
 #include "keys/keycust.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "ui/frame.h"
 
 namespace quillory {

@@ -17,7 +17,7 @@
 
 #include <cstdio>
 
-#include "keys/ui/menu_key_text.h"
+#include "ui/menu_key_text.h"
 #include "res/strings.h"
 #include "shell/app.h"
 #include "shell/help.h"

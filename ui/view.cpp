@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "convert/cp932.h"
-#include "keys/ui/key_dispatch.h"
+#include "ui/key_dispatch.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"

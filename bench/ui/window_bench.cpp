@@ -17,7 +17,7 @@
 #include "convert/cp932.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 

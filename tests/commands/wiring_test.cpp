@@ -18,7 +18,7 @@
 
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"

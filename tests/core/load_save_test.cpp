@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/doc.h"
-#include "core/textfile.h"
+#include "text/textfile.h"
 #include "res/strings.h"
 #include "tests/core/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/core/temp_dir.h"
 
 namespace quillory {

@@ -15,11 +15,11 @@
 #include <memory>
 
 #include "keys/keycust.h"
-#include "keys/ui/key_customize_dlg.h"
-#include "keys/ui/menu_key_text.h"
+#include "ui/key_customize_dlg.h"
+#include "ui/menu_key_text.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "ui/command_dispatch.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"

@@ -15,9 +15,9 @@
 
 #include "keys/command_names.h"
 #include "keys/keycust.h"
-#include "keys/ui/key_customize_dlg.h"
-#include "keys/ui/key_dispatch.h"
-#include "keys/ui/menu_key_text.h"
+#include "ui/key_customize_dlg.h"
+#include "ui/key_dispatch.h"
+#include "ui/menu_key_text.h"
 
 using namespace quillory;
 

@@ -17,7 +17,7 @@
 #include "print/pdf_probe.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"

@@ -23,7 +23,7 @@
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
-#include "shell/settings_store.h"
+#include "settings/settings_store.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 #include "ui/view.h"

@@ -1,4 +1,4 @@
-#include "core/textfile.h"
+#include "text/textfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

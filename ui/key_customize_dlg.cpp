@@ -1,4 +1,4 @@
-#include "keys/ui/key_customize_dlg.h"
+#include "ui/key_customize_dlg.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "keys/ui/menu_key_text.h"
+#include "ui/menu_key_text.h"
 #include "ui/dialogs_base.h"
 
 namespace quillory {

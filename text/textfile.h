@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/line_list.h"
+#include "text/line_list.h"
 
 namespace quillory {
 

@@ -1,8 +1,8 @@
-#include "keys/ui/key_commands.h"
+#include "ui/key_commands.h"
 
 #include <QWidget>
 
-#include "keys/ui/key_customize_dlg.h"
+#include "ui/key_customize_dlg.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"

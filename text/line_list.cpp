@@ -1,4 +1,4 @@
-#include "core/line_list.h"
+#include "text/line_list.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "keys/ui/menu_key_text.h"
+#include "ui/menu_key_text.h"
 
 #include <QAction>
 #include <QMainWindow>
