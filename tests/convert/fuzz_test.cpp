@@ -1,6 +1,6 @@
-// Random bytes through every line converter and every conversion of the document, built with
-// AddressSanitizer and UndefinedBehaviorSanitizer. Each line sits in a heap block of exactly its
-// size, so a read past its end is caught. The run is bounded by a fixed count, not by time.
+// Random bytes through every line converter and every conversion of the document. Each line sits
+// in a heap block of exactly its size, so that under the sanitizers (the asan-ubsan preset) a
+// read past its end is caught. The run is bounded by a fixed count, not by time.
 #include <cstring>
 #include <memory>
 #include <random>
