@@ -16,11 +16,11 @@
 
 #include "core/document_base.h"
 #include "keys/startup.h"
-#include "ui/key_commands.h"
 #include "res/strings.h"
+#include "settings/settings_store.h"
 #include "shell/editor.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
+#include "ui/key_commands.h"
 #include "ui/print_commands.h"
 #include "ui/view.h"
 

@@ -9,10 +9,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
