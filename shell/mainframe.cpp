@@ -190,7 +190,7 @@ bool CMainFrame::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
             return true;
     }
     // Commands other parts registered for this window or the application.
-    if (const ui::CommandInfo* c = ui::FindCommand(id);
+    if (const ui::Command* c = ui::FindCommand(id);
         c && c->kind == ui::CommandKind::Hooked && c->route != ui::Route::View) {
         const ui::CommandState s = ui::UpdateCommand(CommandContext(), id);
         ui.enabled = s.enabled;

@@ -28,7 +28,7 @@ QWidget* DialogParent(QWidget* parent) {
 }
 
 // "System"/"Verify" is read afresh each time, so the settings dialog applies at once.
-bool Confirm(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
+bool Confirm(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     if (doc.Profile().GetInt("System", "Verify", 1) == 0) return true;
     return ShowMessage(parent, QString::fromUtf8(c.confirm), MessageKind::Question) == kIdOk;
 }
@@ -37,9 +37,9 @@ void Repaint(CQuilloryDoc& doc) {
     doc.UpdateAllViews(nullptr);
 }
 
-void RunConfirmed(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
+void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     if (!Confirm(doc, c, parent)) return;
-    if (c.run(doc, OpArgs{}) < 0) {
+    if (!c.run(doc, Parameters{}).ok()) {
         // Only revert fails: its file could not be read, and nothing changed.
         ShowMessage(parent, QString::fromUtf8(res::kMsgFileNotFound), MessageKind::Exclamation);
         return;
@@ -47,9 +47,9 @@ void RunConfirmed(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
     Repaint(doc);
 }
 
-void RunCountingReplace(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent,
-                        const OpArgs& args) {
-    const int count = c.run(doc, args);
+void RunCountingReplace(CQuilloryDoc& doc, const Command& c, QWidget* parent,
+                        const Parameters& parameters) {
+    const long long count = c.run(doc, parameters).count;
     if (count > 0) {
         ShowMessage(parent, QString::fromUtf8(kMsgReplaced).replace("%d", QString::number(count)),
                     MessageKind::Exclamation);
@@ -59,9 +59,9 @@ void RunCountingReplace(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent
     }
 }
 
-void RunParameter(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
+void RunParameter(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     QWidget* owner = DialogParent(parent);
-    OpArgs args;
+    Parameters args;
     switch (c.dialog) {
         case DialogKind::TargetLines: {
             CTargetLinesDlg dlg(owner);
@@ -82,8 +82,7 @@ void RunParameter(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
             dlg.m_nEmbedPos = doc.m_nEmbedPos;
             dlg.m_strEmbed = doc.m_strEmbed;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nEmbedPos = dlg.m_nEmbedPos;
-            doc.m_strEmbed = dlg.m_strEmbed;
+            args = TextAt{dlg.m_nEmbedPos, dlg.m_strEmbed};
             break;
         }
         case DialogKind::SerialNumber: {
@@ -94,11 +93,8 @@ void RunParameter(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
             dlg.m_nSerialIncrement = doc.m_nSerialIncrement;
             dlg.m_bSerialSpaceFill = doc.m_bSerialSpaceFill;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nSerialPos = dlg.m_nSerialPos;
-            doc.m_nSerialDigits = dlg.m_nSerialDigits;
-            doc.m_nSerialInitial = dlg.m_nSerialInitial;
-            doc.m_nSerialIncrement = dlg.m_nSerialIncrement;
-            doc.m_bSerialSpaceFill = dlg.m_bSerialSpaceFill;
+            args = format::SerialFormat{dlg.m_nSerialPos, dlg.m_nSerialDigits, dlg.m_nSerialInitial,
+                                        dlg.m_nSerialIncrement, dlg.m_bSerialSpaceFill != 0};
             break;
         }
         case DialogKind::InsertString: {
@@ -106,45 +102,40 @@ void RunParameter(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
             dlg.m_nInsertPos = doc.m_nInsertPos;
             dlg.m_strInsert = doc.m_strInsert;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nInsertPos = dlg.m_nInsertPos;
-            doc.m_strInsert = dlg.m_strInsert;
+            args = TextAt{dlg.m_nInsertPos, dlg.m_strInsert};
             break;
         }
         case DialogKind::DeleteColumns: {
             CDeleteColumnsDlg dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.first = dlg.m_nFirstColumn;
-            args.last = dlg.m_nLastColumn;
+            args = ColumnRange{dlg.m_nFirstColumn, dlg.m_nLastColumn};
             break;
         }
         case DialogKind::InputString: {
             CInputStringDlg dlg(owner);
             dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.text1 = dlg.m_strText;
+            args = Text{dlg.m_strText};
             break;
         }
         case DialogKind::InputNumber: {
             CInputNumberDlg dlg(owner);
             dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nColumns = dlg.m_nValue;
+            args = Columns{dlg.m_nValue};
             break;
         }
         case DialogKind::Replace: {
             CReplaceDlg dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.text1 = dlg.m_strSearch;
-            args.text2 = dlg.m_strReplace;
+            args = ReplaceText{dlg.m_strSearch, dlg.m_strReplace};
             RunCountingReplace(doc, c, parent, args);
             return;
         }
         case DialogKind::RangeReplace: {
             CRangeReplaceDlg dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.text1 = dlg.m_strStart;
-            args.text2 = dlg.m_strEnd;
-            args.text3 = dlg.m_strReplace;
+            args = ReplaceBetween{dlg.m_strStart, dlg.m_strEnd, dlg.m_strReplace};
             RunCountingReplace(doc, c, parent, args);
             return;
         }
@@ -171,7 +162,7 @@ bool HasCommandHandler(std::uint16_t id) {
 }
 
 bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     if (!c || c->route != Route::View) return false;
     switch (c->kind) {
         case CommandKind::Confirmed:
@@ -185,7 +176,7 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
             // Keys reach commands whatever their menu state; an undo without a snapshot would
             // empty the document.
             if (id == ID_EDIT_UNDO && doc.m_bUndoAvailable != 1) return true;
-            c->run(doc, OpArgs{});
+            c->run(doc, Parameters{});
             Repaint(doc);
             return true;
         case CommandKind::CharCount: {
@@ -212,19 +203,19 @@ bool HandleHookedCommand(std::uint16_t id, const CommandContext& context) {
 }
 
 bool IsViewCommand(std::uint16_t id) {
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     return c && c->route == Route::View;
 }
 
 bool NeedsDocument(std::uint16_t id) {
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     return c && (c->route == Route::View || c->route == Route::Document ||
                  c->route == Route::Frame || id == ID_WINDOW_NEW);
 }
 
 CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
     CommandState s;
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     if (!c) return s;
     if (c->kind == CommandKind::Hooked) {
         auto it = Hooks().find(id);

@@ -311,7 +311,7 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
 }
 
 bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
-    if (const ui::CommandInfo* c = ui::FindCommand(id);
+    if (const ui::Command* c = ui::FindCommand(id);
         c && c->route == ui::Route::View && c->kind != ui::CommandKind::Own) {
         const ui::CommandState s = ui::UpdateCommand({&m_doc, this, this}, id);
         ui.enabled = s.enabled;

@@ -348,7 +348,7 @@ class CommandsTest : public QObject {
 
 void CommandsTest::tableIsConsistent() {
     std::set<std::uint16_t> ids;
-    for (const CommandInfo& c : Commands()) {
+    for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
         if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32830, c.symbol);
@@ -363,6 +363,7 @@ void CommandsTest::tableIsConsistent() {
                 QVERIFY2(!c.confirm, c.symbol);
                 break;
             case CommandKind::Immediate:
+            case CommandKind::CharCount:
                 QVERIFY2(c.run && !c.confirm, c.symbol);
                 break;
             default:
@@ -581,7 +582,7 @@ void CommandsTest::menuItemsCarryTablePromptsAndRunTheSink() {
     QCOMPARE(built.topLevel.size(), std::size_t(8));
     QCOMPARE(built.windowMenu->title(), QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     for (QAction* a : built.actions) {
-        const CommandInfo* c = FindCommand(ActionCommandId(a));
+        const Command* c = FindCommand(ActionCommandId(a));
         QVERIFY(c);
         QCOMPARE(a->text(), QString::fromUtf8(c->caption));
         QCOMPARE(a->statusTip(), c->prompt ? QString::fromUtf8(c->prompt) : QString());
@@ -620,7 +621,7 @@ void CommandsTest::toolbarSlots() {
     for (QAction* a : bar.actions()) separators += a->isSeparator() ? 1 : 0;
     QCOMPARE(separators, 9);
     for (QAction* a : buttons) {
-        const CommandInfo* c = FindCommand(ActionCommandId(a));
+        const Command* c = FindCommand(ActionCommandId(a));
         QCOMPARE(a->toolTip(), QString::fromUtf8(c->tooltip));
         QCOMPARE(a->statusTip(), QString::fromUtf8(c->prompt));
     }
@@ -684,7 +685,7 @@ void CommandsTest::everyCommandReachesItsOperation() {
     // What each command made of the fixture: no two commands may agree, or a command wired to
     // the wrong operation could pass.
     std::map<Snapshot, std::uint16_t> outcomes;
-    for (const CommandInfo& c : Commands()) {
+    for (const Command& c : Commands()) {
         if (c.route != Route::View) continue;
         if (c.kind == CommandKind::Own || c.kind == CommandKind::Hooked) continue;
         if (c.id == ID_EDIT_TARGET_LINES || c.id == ID_FILE_REVERT ||
@@ -733,7 +734,7 @@ void CommandsTest::everyCommandReachesItsOperation() {
 
 void CommandsTest::cancelledConfirmationChangesNothing() {
     int confirmed = 0;
-    for (const CommandInfo& c : Commands()) {
+    for (const Command& c : Commands()) {
         if (c.kind != CommandKind::Confirmed) continue;
         CMemoryProfile profile;  // no "Verify": the default asks
         CQuilloryDoc doc(profile);

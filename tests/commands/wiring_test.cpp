@@ -110,7 +110,7 @@ class WiringTest : public QObject {
         int items = 0;
         for (const auto* menus : {&main->Menu2(), &main->Menu3()})
             for (QMenu* m : *menus)
-                for (const CommandInfo& c : Commands())
+                for (const Command& c : Commands())
                     if (QAction* a = FindAction(m, c.id)) {
                         QCOMPARE(a->text(), QString::fromUtf8(c.caption));
                         QCOMPARE(a->statusTip(), c.prompt ? QString::fromUtf8(c.prompt) : "");
