@@ -16,11 +16,11 @@
 
 #include "core/document_base.h"
 #include "keys/startup.h"
-#include "ui/key_commands.h"
 #include "res/strings.h"
+#include "settings/settings_store.h"
 #include "shell/editor.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
+#include "ui/key_commands.h"
 #include "ui/print_commands.h"
 #include "ui/view.h"
 
@@ -397,34 +397,6 @@ void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-bool CQuilloryApp::OnDocumentCommand(CQuilloryDoc& doc, std::uint16_t id) {
-    switch (id) {
-        case cmd::ID_FILE_CLOSE:
-            if (SaveModified(doc)) CloseDocument(doc);
-            return true;
-        case cmd::ID_FILE_SAVE:
-            DoSave(doc, false);
-            return true;
-        case cmd::ID_FILE_SAVE_AS:
-            DoSave(doc, true);
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool CQuilloryApp::OnUpdateDocumentCommand(CQuilloryDoc&, std::uint16_t id, CCmdUI& ui) {
-    switch (id) {
-        case cmd::ID_FILE_CLOSE:
-        case cmd::ID_FILE_SAVE:
-        case cmd::ID_FILE_SAVE_AS:
-            ui.enabled = true;
-            return true;
-        default:
-            return false;
-    }
-}
-
 void CQuilloryApp::OnFileOpen() {
     const QString path =
         s_openFileNameHook
@@ -439,55 +411,51 @@ void CQuilloryApp::OnAppAbout() {
     dlg.exec();
 }
 
-bool CQuilloryApp::OnCommand(std::uint16_t id) {
-    if (id >= cmd::ID_FILE_MRU_FILE1 && id < cmd::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
-        const int i = id - cmd::ID_FILE_MRU_FILE1;
-        if (i < m_recentFiles.size()) OpenDocumentFile(m_recentFiles[i]);
-        return true;
-    }
-    switch (id) {
-        case cmd::ID_APP_ABOUT:
-            OnAppAbout();
-            return true;
-        case cmd::ID_FILE_NEW:
-            NewDocument();
-            return true;
-        case cmd::ID_FILE_OPEN:
-            OnFileOpen();
-            return true;
-        case cmd::ID_APP_EXIT:
-            if (m_pMainFrame) m_pMainFrame->close();
-            return true;
-        case cmd::ID_HELP_INDEX:
-        case cmd::ID_DEFAULT_HELP:
-        case cmd::ID_HELP:
-        case cmd::ID_HELP_USING:
-            if (m_pMainFrame) m_pMainFrame->OnHelpContents();
-            return true;
-        default:
-            return false;
-    }
-}
+void CQuilloryApp::RegisterCommands(ui::CommandRegistry& commands) {
+    using ui::CommandContext;
+    auto always = [](const CommandContext&) { return ui::CommandState{}; };
+    // The document's commands act on the document of the window they came from.
+    auto onDocument = [&commands, always](std::uint16_t id,
+                                          std::function<void(CQuilloryDoc&)> run) {
+        commands.Add(
+            id,
+            [run = std::move(run)](const CommandContext& c) {
+                if (c.doc) run(*c.doc);
+            },
+            always);
+    };
+    onDocument(cmd::ID_FILE_CLOSE, [this](CQuilloryDoc& doc) {
+        if (SaveModified(doc)) CloseDocument(doc);
+    });
+    onDocument(cmd::ID_FILE_SAVE, [this](CQuilloryDoc& doc) { DoSave(doc, false); });
+    onDocument(cmd::ID_FILE_SAVE_AS, [this](CQuilloryDoc& doc) { DoSave(doc, true); });
 
-bool CQuilloryApp::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
-    if (id >= cmd::ID_FILE_MRU_FILE1 && id < cmd::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
-        ui.enabled = id - cmd::ID_FILE_MRU_FILE1 < m_recentFiles.size();
-        return true;
-    }
-    switch (id) {
-        case cmd::ID_APP_ABOUT:
-        case cmd::ID_FILE_NEW:
-        case cmd::ID_FILE_OPEN:
-        case cmd::ID_APP_EXIT:
-        case cmd::ID_HELP_INDEX:
-        case cmd::ID_DEFAULT_HELP:
-        case cmd::ID_HELP:
-        case cmd::ID_HELP_USING:
-            ui.enabled = true;
-            return true;
-        default:
-            return false;
-    }
+    for (int i = 0; i < kMaxRecentFiles; ++i)
+        commands.Add(
+            static_cast<std::uint16_t>(cmd::ID_FILE_MRU_FILE1 + i),
+            [this, i](const CommandContext&) {
+                if (i < m_recentFiles.size()) OpenDocumentFile(m_recentFiles[i]);
+            },
+            [this, i](const CommandContext&) {
+                ui::CommandState s;
+                s.enabled = i < m_recentFiles.size();
+                return s;
+            });
+    auto add = [&commands, always](std::uint16_t id, std::function<void()> run) {
+        commands.Add(
+            id, [run = std::move(run)](const CommandContext&) { run(); }, always);
+    };
+    add(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    add(cmd::ID_FILE_NEW, [this] { NewDocument(); });
+    add(cmd::ID_FILE_OPEN, [this] { OnFileOpen(); });
+    add(cmd::ID_APP_EXIT, [this] {
+        if (m_pMainFrame) m_pMainFrame->close();
+    });
+    for (std::uint16_t id :
+         {cmd::ID_HELP_INDEX, cmd::ID_DEFAULT_HELP, cmd::ID_HELP, cmd::ID_HELP_USING})
+        add(id, [this] {
+            if (m_pMainFrame) m_pMainFrame->OnHelpContents();
+        });
 }
 
 }  // namespace quillory

@@ -17,6 +17,10 @@
 #include "settings/settings_store.h"
 #include "ui/frame.h"
 
+namespace quillory::ui {
+class CommandRegistry;
+}
+
 namespace quillory {
 
 class CMainFrame;
@@ -62,10 +66,7 @@ class CQuilloryApp : public CDocManager {
     static QString AbbreviatePath(const QString& path, int maxLength = kRecentDisplayLength);
 
     // ---- commands (the document's part and the application's own) ----
-    bool OnDocumentCommand(CQuilloryDoc& doc, std::uint16_t id);
-    bool OnUpdateDocumentCommand(CQuilloryDoc& doc, std::uint16_t id, CCmdUI& ui);
-    bool OnCommand(std::uint16_t id);
-    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    void RegisterCommands(ui::CommandRegistry& commands);
     void OnAppAbout();
     void OnFileOpen();
 

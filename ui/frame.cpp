@@ -88,11 +88,6 @@ void CQuilloryFrame::ActivateFrame(int nCmdShow) {
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     m_pView->setFocus();
     m_pPositionBar->FitRuler();
-    if (s_activateHook) s_activateHook(this);
-}
-
-bool CQuilloryFrame::OnCommand(std::uint16_t) {
-    return false;
 }
 
 void CQuilloryFrame::FollowShowState() {

@@ -14,19 +14,17 @@
 #include <limits>
 
 #include "convert/cp932.h"
-#include "ui/key_dispatch.h"
-#include "res/strings.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/key_dispatch.h"
 #include "ui/print_commands.h"
 
 namespace quillory {
 
 namespace {
-
-const char kConfirmRevert[] = "最初の状態に戻します";
 
 class WaitCursor {
   public:
@@ -189,7 +187,9 @@ void CQuilloryView::scrollContentsBy(int, int) {
 void CQuilloryView::OnDocumentUpdate(CDocView*) {
     UpdateScrollSizes();
     viewport()->update();
-    if (CFrameHost* host = Host()) host->UpdateCommandUI();
+    // One refresh a change, however many views the document has.
+    if (!m_doc.GetViews().empty() && m_doc.GetViews().front() == this)
+        if (CFrameHost* host = Host()) host->DocumentChanged();
 }
 
 void CQuilloryView::mouseMoveEvent(QMouseEvent* e) {
@@ -242,13 +242,13 @@ void CQuilloryView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CQuilloryView::keyPressEvent(QKeyEvent* e) {
-    // A key the user bound runs its command as a menu item would (the main window's
+    // A key the user bound runs its command here, as a menu item would (the main window's
     // accelerators never get here); every other key takes its default processing.
     if (CFrameHost* host = Host())
         if (const CKeycustList* keys = host->KeyBindings())
             if (const std::uint16_t id = BoundCommandForKey(*keys, *e)) {
                 e->accept();
-                host->RouteCommand(id);
+                Registry().Dispatch(id, Context());
                 return;
             }
     QWidget::keyPressEvent(e);
@@ -268,9 +268,31 @@ void CQuilloryView::ScrollVertically(int delta) {
     vs->setValue(std::clamp(vs->value() + delta, vs->minimum(), vs->maximum()));
 }
 
+const ui::CommandRegistry& CQuilloryView::Registry() const {
+    if (CFrameHost* host = Host()) return host->Commands();
+    return ui::StandardCommands();
+}
+
+ui::CommandContext CQuilloryView::Context() {
+    return ui::CommandContext{&m_doc, this, window()};
+}
+
 bool CQuilloryView::OnCommand(std::uint16_t id) {
-    // The document commands of the command table (and the view hooks registered with it).
-    if (ui::HandleViewCommand(m_doc, id, this)) return true;
+    if (!ui::IsViewCommand(id)) return false;
+    return Registry().Dispatch(id, Context());
+}
+
+bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+    if (!ui::IsViewCommand(id)) return false;
+    const std::optional<ui::CommandState> s = Registry().State(id, Context());
+    if (!s) return false;
+    ui.enabled = s->enabled;
+    ui.checkable = s->checkable;
+    ui.checked = s->checked;
+    return true;
+}
+
+bool CQuilloryView::RunOwnCommand(std::uint16_t id) {
     switch (id) {
         case cmd::ID_VIEW_LINE_DOWN:
             ScrollVertically(m_lineSize.height());
@@ -287,58 +309,9 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
         case cmd::ID_EDIT_COPY:
             OnEditCopy();
             return true;
-        case cmd::ID_EDIT_UNDO:
-            m_doc.RestoreUndo();
-            m_doc.UpdateAllViews();
-            return true;
-        case cmd::ID_EDIT_SELECT_ALL_LINES:
-            m_doc.SelectAllLines();
-            m_doc.UpdateAllViews();
-            return true;
-        case cmd::ID_EDIT_EXCLUSIVE:
-            m_doc.ToggleExclusive();
-            m_doc.UpdateAllViews();
-            return true;
-        case cmd::ID_FILE_REVERT:
-            OnFileRevert();
-            return true;
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             return true;  // a document window has one pane
-        default:
-            return false;
-    }
-}
-
-bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
-    if (const ui::Command* c = ui::FindCommand(id);
-        c && c->route == ui::Route::View && c->kind != ui::CommandKind::Own) {
-        const ui::CommandState s = ui::UpdateCommand({&m_doc, this, this}, id);
-        ui.enabled = s.enabled;
-        ui.checkable = s.checkable;
-        ui.checked = s.checked;
-        return true;
-    }
-    switch (id) {
-        case cmd::ID_EDIT_UNDO:
-            ui.enabled = m_doc.m_bUndoAvailable != 0;
-            return true;
-        case cmd::ID_EDIT_EXCLUSIVE:
-            ui.enabled = true;
-            ui.checkable = true;
-            ui.checked = m_doc.m_bExclusive != 0;
-            return true;
-        case cmd::ID_VIEW_LINE_DOWN:
-        case cmd::ID_VIEW_LINE_UP:
-        case cmd::ID_VIEW_PAGE_DOWN:
-        case cmd::ID_VIEW_PAGE_UP:
-        case cmd::ID_EDIT_COPY:
-        case cmd::ID_EDIT_SELECT_ALL_LINES:
-        case cmd::ID_FILE_REVERT:
-        case cmd::ID_NEXT_PANE:
-        case cmd::ID_PREV_PANE:
-            ui.enabled = true;
-            return true;
         default:
             return false;
     }
@@ -376,20 +349,6 @@ std::string CQuilloryView::ClipboardText() {
     cp932::EncodeResult r = cp932::FromUtf8(normalized.toStdString(), '?');
     m_nClipboardReplaced = static_cast<int>(r.unencodable.size());
     return std::move(r.bytes);
-}
-
-void CQuilloryView::OnFileRevert() {
-    if (m_doc.Profile().GetInt("System", "Verify", 1) != 0) {
-        if (MessageBox(this, QString::fromUtf8(kConfirmRevert), MsgKind::Question) !=
-            QMessageBox::Ok)
-            return;
-    }
-    FileResult r = m_doc.ReloadFile();
-    if (!r.ok()) {
-        MessageBox(this, QString::fromUtf8(res::kMsgFileNotFound));
-        return;
-    }
-    m_doc.UpdateAllViews();
 }
 
 }  // namespace quillory

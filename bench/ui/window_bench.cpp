@@ -15,9 +15,9 @@
 
 #include "bench/bench_util.h"
 #include "convert/cp932.h"
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
         f->View()->viewport()->repaint();
         QCoreApplication::processEvents();
         open = std::min(open, bench::Seconds(t0));
-        app.OnDocumentCommand(f->GetDocument(), cmd::ID_FILE_CLOSE);
+        app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: f
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bench::Report("open into a window", bytes, open);
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
     std::printf("paint %5dx%-4d 1,000 lines           %8.3f ms\n",
                 small->View()->viewport()->width(), small->View()->viewport()->height(),
                 paintSmall * 1e3);
-    app.OnDocumentCommand(small->GetDocument(), cmd::ID_FILE_CLOSE);
+    app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: small
 
     CQuilloryFrame* big = Synthetic(app, 2000000);
     CQuilloryView* view = big->View();
@@ -102,7 +102,7 @@ int main(int argc, char* argv[]) {
                 paintTop * 1e3, paintMiddle * 1e3, paintEnd * 1e3);
     const double worst = std::max({paintTop, paintMiddle, paintEnd});
     std::printf("ratio 2,000,000 / 1,000 lines: %.2f (limit 1.5)\n", worst / paintSmall);
-    app.OnDocumentCommand(big->GetDocument(), cmd::ID_FILE_CLOSE);
+    app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: big
 
     // One line of 100 MB (a file with CR line ends), scrolled into its middle.
     CQuilloryFrame* longLine = app.NewDocument();
