@@ -112,13 +112,13 @@ class Runner {
         auto n = [&s](std::size_t i) { return s.numbers[i]; };
         switch (s.action) {
             case Action::Lines:
-                doc.SetTargetConditions(n(0), n(1), doc.m_strSearch, doc.m_nInterval);
+                doc.SetTarget(doc.Target().WithRange(n(0), n(1)));
                 break;
             case Action::Search:
-                doc.m_strSearch = s.texts[0];
+                doc.SetTarget(doc.Target().WithSearch(s.texts[0]));
                 break;
             case Action::Interval:
-                doc.m_nInterval = n(0);
+                doc.SetTarget(doc.Target().WithInterval(n(0)));
                 break;
             case Action::Eol:
                 profile.WriteProfileInt("System", "CrLf", n(0));

@@ -47,6 +47,7 @@ void CQuilloryDoc::SjisToEuc() {
 }
 
 void CQuilloryDoc::UrlPercentToSjis() {
+    // The decoded text may hold CR LF pairs: they become line breaks in the same operation.
     WaitCursor wait;
     ConvertTargetLines(codes::UrlPercentBound, codes::UrlPercentInto);
     SplitAtCrLf();
@@ -96,28 +97,23 @@ int MovedEndLine(int endLine, long long added) {
 }  // namespace
 
 void CQuilloryDoc::SplitAtCrLf() {
-    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf, TargetsOf());
+    m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
     m_lines.CompactIfWasteful();
 }
 
 void CQuilloryDoc::CrToLineBreak() {
-    WaitCursor wait;
-    SaveUndo();
-    const long long added = SplitTargetLines(m_lines, codes::Separator::Cr,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
-    FinishOperation();
+    RunOperation([this] {
+        const long long added = SplitTargetLines(m_lines, codes::Separator::Cr, TargetsOf());
+        m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    });
 }
 
 void CQuilloryDoc::LfToLineBreak() {
-    WaitCursor wait;
-    SaveUndo();
-    const long long added = SplitTargetLines(m_lines, codes::Separator::Lf,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
-    FinishOperation();
+    RunOperation([this] {
+        const long long added = SplitTargetLines(m_lines, codes::Separator::Lf, TargetsOf());
+        m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    });
 }
 
 void CQuilloryDoc::CharsToHex() {

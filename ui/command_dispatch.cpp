@@ -65,43 +65,49 @@ void RunParameter(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     switch (c.dialog) {
         case DialogKind::TargetLines: {
             CTargetLinesDlg dlg(owner);
-            dlg.m_nStartLine = doc.m_nStartLine;
-            dlg.m_nEndLine = doc.m_nEndLine;
-            dlg.m_strSearch = doc.m_strSearch;
-            dlg.m_nInterval = doc.m_nInterval;
+            const TargetLines& t = doc.Target();
+            dlg.m_nStartLine = t.start();
+            dlg.m_nEndLine = t.end();
+            dlg.m_strSearch = t.search();
+            dlg.m_nInterval = t.interval();
             dlg.m_nLineCount = static_cast<int>(doc.GetLineCount());
             if (RunDialog(dlg) == QDialog::Accepted)
-                doc.SetTargetConditions(dlg.m_nStartLine, dlg.m_nEndLine, dlg.m_strSearch,
-                                        dlg.m_nInterval);
+                doc.SetTarget(TargetLines(dlg.m_nStartLine, dlg.m_nEndLine, dlg.m_strSearch,
+                                          dlg.m_nInterval, t.exclusive()));
             // Repaints after Cancel too.
             Repaint(doc);
             return;
         }
         case DialogKind::EmbedString: {
             CEmbedStringDlg dlg(owner);
-            dlg.m_nEmbedPos = doc.m_nEmbedPos;
-            dlg.m_strEmbed = doc.m_strEmbed;
+            dlg.m_nEmbedPos = doc.Last().embed.position;
+            dlg.m_strEmbed = doc.Last().embed.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
+            doc.Last().embed = {dlg.m_nEmbedPos, dlg.m_strEmbed};
             args = TextAt{dlg.m_nEmbedPos, dlg.m_strEmbed};
             break;
         }
         case DialogKind::SerialNumber: {
             CSerialNumberDlg dlg(owner);
-            dlg.m_nSerialPos = doc.m_nSerialPos;
-            dlg.m_nSerialDigits = doc.m_nSerialDigits;
-            dlg.m_nSerialInitial = doc.m_nSerialInitial;
-            dlg.m_nSerialIncrement = doc.m_nSerialIncrement;
-            dlg.m_bSerialSpaceFill = doc.m_bSerialSpaceFill;
+            const format::SerialFormat& last = doc.Last().serial;
+            dlg.m_nSerialPos = last.position;
+            dlg.m_nSerialDigits = last.digits;
+            dlg.m_nSerialInitial = last.initial;
+            dlg.m_nSerialIncrement = last.increment;
+            dlg.m_bSerialSpaceFill = last.spaceFill ? 1 : 0;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = format::SerialFormat{dlg.m_nSerialPos, dlg.m_nSerialDigits, dlg.m_nSerialInitial,
-                                        dlg.m_nSerialIncrement, dlg.m_bSerialSpaceFill != 0};
+            doc.Last().serial =
+                format::SerialFormat{dlg.m_nSerialPos, dlg.m_nSerialDigits, dlg.m_nSerialInitial,
+                                     dlg.m_nSerialIncrement, dlg.m_bSerialSpaceFill != 0};
+            args = doc.Last().serial;
             break;
         }
         case DialogKind::InsertString: {
             CInsertStringDlg dlg(owner);
-            dlg.m_nInsertPos = doc.m_nInsertPos;
-            dlg.m_strInsert = doc.m_strInsert;
+            dlg.m_nInsertPos = doc.Last().insert.position;
+            dlg.m_strInsert = doc.Last().insert.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
+            doc.Last().insert = {dlg.m_nInsertPos, dlg.m_strInsert};
             args = TextAt{dlg.m_nInsertPos, dlg.m_strInsert};
             break;
         }
@@ -122,6 +128,7 @@ void RunParameter(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
             CInputNumberDlg dlg(owner);
             dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
+            doc.Last().columns = dlg.m_nValue;
             args = Columns{dlg.m_nValue};
             break;
         }
@@ -233,7 +240,7 @@ CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
     if (id == ID_EDIT_UNDO) s.enabled = context.doc->m_bUndoAvailable == 1;
     if (id == ID_EDIT_EXCLUSIVE) {
         s.checkable = true;
-        s.checked = context.doc->m_bExclusive == 1;
+        s.checked = context.doc->Target().exclusive();
     }
     return s;
 }

@@ -200,9 +200,10 @@ void CQuilloryView::mouseMoveEvent(QMouseEvent* e) {
         display::PointerText(pt.x(), pt.y(), pos.x(), pos.y(), m_nCharWidth, m_nCharHeight);
     if (CFrameHost* host = Host()) host->SetMessageText(text);
     const int line = (pt.y() + pos.y()) / m_nCharHeight + 1;
-    if (m_bDragSelection && line != m_doc.m_nEndLine) {
+    if (m_bDragSelection) {
+        const TargetLines before = m_doc.Target();
         m_doc.SetRangeDrag(line);
-        m_doc.UpdateAllViews();
+        if (!(m_doc.Target() == before)) m_doc.UpdateAllViews();
     }
 }
 
@@ -233,12 +234,7 @@ void CQuilloryView::mousePressEvent(QMouseEvent* e) {
 void CQuilloryView::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractScrollArea::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton) return;
-    m_bDragSelection = false;
-    // A drag upwards leaves the end above the start; the range is the lines between.
-    if (m_doc.m_nEndLine < m_doc.m_nStartLine) {
-        std::swap(m_doc.m_nStartLine, m_doc.m_nEndLine);
-        m_doc.UpdateAllViews();
-    }
+    m_bDragSelection = false;  // the range is in order already: the drag kept it so
 }
 
 void CQuilloryView::keyPressEvent(QKeyEvent* e) {
@@ -321,8 +317,8 @@ void CQuilloryView::OnEditCopy() {
     WaitCursor wait;
     std::string text;
     const long long n = static_cast<long long>(m_doc.GetLineCount());
-    const long long first = std::max<long long>(1, m_doc.m_nStartLine);
-    const long long last = std::min<long long>(n, m_doc.m_nEndLine);
+    const long long first = std::max<long long>(1, m_doc.Target().start());
+    const long long last = std::min<long long>(n, m_doc.Target().end());
     for (long long line = first; line <= last; ++line) {
         text += m_doc.GetLine(static_cast<std::size_t>(line - 1));
         text += "\r\n";

@@ -43,8 +43,8 @@ CQuilloryFrame* Synthetic(CQuilloryApp& app, long lines) {
     for (long i = 0; i < lines; ++i) text += line + "\r\n";
     CQuilloryFrame* f = app.NewDocument();
     f->GetDocument().NewFromText(std::string_view(text.constData(), text.size()));
-    f->GetDocument().m_nStartLine = 1;
-    f->GetDocument().m_nEndLine = static_cast<int>(lines / 2);  // half the window inverted
+    f->GetDocument().SetTarget(f->GetDocument().Target().WithRange(
+        1, static_cast<int>(lines / 2)));  // half the window inverted
     f->showMaximized();
     f->GetDocument().UpdateAllViews();
     return f;
