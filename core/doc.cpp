@@ -14,7 +14,7 @@ FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
     LineList lines;
     FileResult r;
     {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         r = ReadTextFile(path, lines);
     }
     if (!r.ok()) return r;
@@ -23,13 +23,6 @@ FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
     SetPathName(path, true);
     SetModifiedFlag(false);
     return r;
-}
-
-bool CQuilloryDoc::OnNewDocument() {
-    std::string text;
-    if (!GetViews().empty()) text = GetViews().front()->ClipboardText();
-    NewFromText(text);
-    return true;
 }
 
 void CQuilloryDoc::NewFromText(std::string_view text) {
@@ -58,7 +51,7 @@ std::string_view CQuilloryDoc::Terminator() {
 FileResult CQuilloryDoc::OnSaveDocument(const std::string& path) {
     FileResult r;
     {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         r = SaveTextFile(path, m_lines, Terminator());
     }
     if (r.ok()) SetModifiedFlag(false);
@@ -69,7 +62,7 @@ FileResult CQuilloryDoc::ReloadFile() {
     LineList lines;
     FileResult r;
     {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         r = ReadTextFile(GetPathName(), lines);
         if (!r.ok()) return r;
         SaveUndo();

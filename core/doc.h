@@ -25,8 +25,7 @@ class CQuilloryDoc : public CDocumentBase {
 
     // ---- file transfer (load, new, save, revert) ----
     FileResult OnOpenDocument(const std::string& path);
-    // A new document from the first view's clipboard text (split at CR LF).
-    bool OnNewDocument();
+    // A new, unnamed document of `text` (the clipboard's, split at CR LF).
     void NewFromText(std::string_view text);
     FileResult OnSaveDocument(const std::string& path);
     FileResult ReloadFile();
@@ -110,7 +109,7 @@ class CQuilloryDoc : public CDocumentBase {
     // then the modified flag, always set.
     template <class Body>
     void RunOperation(Body&& body) {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         SaveUndo();
         body();
         FinishOperation();

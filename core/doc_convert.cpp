@@ -10,7 +10,7 @@
 namespace quillory {
 
 std::int32_t CQuilloryDoc::CountChars() {
-    WaitCursor wait;
+    WaitCursor wait(*this);
     long long count = 0;
     const std::size_t n = m_lines.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -48,7 +48,7 @@ void CQuilloryDoc::SjisToEuc() {
 
 void CQuilloryDoc::UrlPercentToSjis() {
     // The decoded text may hold CR LF pairs: they become line breaks in the same operation.
-    WaitCursor wait;
+    WaitCursor wait(*this);
     ConvertTargetLines(codes::UrlPercentBound, codes::UrlPercentInto);
     SplitAtCrLf();
     SetModifiedFlag(true);

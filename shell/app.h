@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/doc.h"
@@ -27,7 +28,7 @@ class CMainFrame;
 
 struct CCmdUI;
 
-class CQuilloryApp : public CDocManager {
+class CQuilloryApp : public CDocManager, private DocumentHost {
   public:
     static constexpr int kMaxRecentFiles = 4;
     static constexpr int kRecentDisplayLength = 30;
@@ -46,8 +47,10 @@ class CQuilloryApp : public CDocManager {
     // ---- documents ----
     // Opens a file into a new window (or activates its window when it is already open).
     CQuilloryFrame* OpenDocumentFile(const QString& path);
-    // A new, unnamed document from the clipboard text.
-    CQuilloryFrame* NewDocument();
+    // A new, unnamed document of `text` (code page 932, lines ending in CR LF), then its window.
+    CQuilloryFrame* NewDocument(std::string_view text = {});
+    // Paste: a new document of the clipboard's text; reports characters it had to replace.
+    CQuilloryFrame* NewDocumentFromClipboard();
     // Another window on the same document.
     CQuilloryFrame* CreateFrame(CQuilloryDoc& doc);
     std::vector<CQuilloryDoc*> Documents() const;
@@ -89,6 +92,10 @@ class CQuilloryApp : public CDocManager {
     static inline std::function<QString(const QString& suggested)> s_saveFileNameHook;
 
   private:
+    // DocumentHost
+    void AddToRecentFiles(const std::string& path) override;
+    void ShowWaitCursor(bool waiting) override;
+
     struct DocEntry {
         // Shared with the views, so a view never outlives the lines it shows.
         std::shared_ptr<CQuilloryDoc> doc;

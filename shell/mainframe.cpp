@@ -23,6 +23,7 @@
 #include "shell/settings_dlg.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
+#include "ui/dialogs_base.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 #include "ui/menu_key_text.h"
@@ -33,7 +34,6 @@ namespace quillory {
 namespace {
 
 const char kIdleText[] = "ﾚﾃﾞｨ";
-const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
 
 // The lock indicators, as the kernel's keyboard LEDs report them (blank where none exist).
 bool LedOn(const char* name) {
@@ -508,16 +508,13 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 // Paste and help
 
 void CMainFrame::OnEditPaste() {
-    CQuilloryFrame* frame = m_app.NewDocument();
-    if (!frame) return;
-    const int replaced = frame->View()->ClipboardReplacedCount();
-    if (replaced > 0) MessageBox(this, QString::fromUtf8(kPasteReplaced).arg(replaced));
+    m_app.NewDocumentFromClipboard();
 }
 
 void CMainFrame::OnHelpContents() {
     if (!m_pHelp) m_pHelp = new CHelpWindow(nullptr);
     if (!m_pHelp->Load(HelpFilePath())) {
-        MessageBox(this, MissingHelpText(HelpFilePath()));
+        ui::ShowMessage(this, MissingHelpText(HelpFilePath()), ui::MessageKind::Exclamation);
         return;
     }
     m_pHelp->ShowContents();
@@ -526,7 +523,7 @@ void CMainFrame::OnHelpContents() {
 void CMainFrame::OnHelpKeyword() {
     if (!m_pHelp) m_pHelp = new CHelpWindow(nullptr);
     if (!m_pHelp->Load(HelpFilePath())) {
-        MessageBox(this, MissingHelpText(HelpFilePath()));
+        ui::ShowMessage(this, MissingHelpText(HelpFilePath()), ui::MessageKind::Exclamation);
         return;
     }
     m_pHelp->ShowKeywordSearch(QString());

@@ -16,12 +16,6 @@ class CQuilloryDoc;
 class CQuilloryView;
 class CQuilloryFrame;
 
-// Message boxes captioned with the program's title. Tests replace the hook to answer them.
-enum class MsgKind { Exclamation, Question, YesNoCancel };
-QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text,
-                                       MsgKind kind = MsgKind::Exclamation);
-inline std::function<QMessageBox::StandardButton(const QString&, MsgKind)> g_messageBoxHook;
-
 // The owner of documents and their windows (the application).
 class CDocManager {
   public:

@@ -328,23 +328,4 @@ void CQuilloryView::OnEditCopy() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(cp932::ToUtf8(text)));
 }
 
-std::string CQuilloryView::ClipboardText() {
-    m_nClipboardReplaced = 0;
-    QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty()) return {};
-    // Text from other programs here ends its lines with LF alone; lines are split at CR LF.
-    QString normalized;
-    normalized.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isNull()) continue;  // lines never hold NUL
-        if (c == QLatin1Char('\n') && (i == 0 || text[i - 1] != QLatin1Char('\r')))
-            normalized += QLatin1Char('\r');
-        normalized += c;
-    }
-    cp932::EncodeResult r = cp932::FromUtf8(normalized.toStdString(), '?');
-    m_nClipboardReplaced = static_cast<int>(r.unencodable.size());
-    return std::move(r.bytes);
-}
-
 }  // namespace quillory

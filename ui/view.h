@@ -73,9 +73,6 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
 
     // CDocView
     void OnDocumentUpdate(CDocView* sender) override;
-    std::string ClipboardText() override;
-    // Characters the last clipboard intake could not encode (written as '?').
-    int ClipboardReplacedCount() const { return m_nClipboardReplaced; }
 
     int CharWidth() const { return m_nCharWidth; }
     int CharHeight() const { return m_nCharHeight; }
@@ -114,7 +111,6 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     int m_nCharWidth = 8;
     int m_nCharHeight = 16;
     bool m_bDragSelection = false;
-    int m_nClipboardReplaced = 0;
     QSize m_totalSize{100, 100};
     QSize m_pageSize;
     QSize m_lineSize;

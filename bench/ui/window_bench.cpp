@@ -18,6 +18,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "ui/dialogs_base.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
@@ -59,10 +60,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QTemporaryDir dir;
-    g_messageBoxHook = [](const QString& text, MsgKind) {
+    ui::SetMessageHook([](QWidget*, const QString& text, ui::MessageKind) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return QMessageBox::Ok;
-    };
+        return ui::kIdOk;
+    });
     CQuilloryApp app(std::make_unique<CSettingsStore>(dir.filePath("q.conf").toStdString()));
     app.InitInstance({});
     app.MainFrame()->setGeometry(0, 0, 1280, 960);

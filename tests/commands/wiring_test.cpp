@@ -16,9 +16,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
@@ -82,10 +82,10 @@ class WiringTest : public QObject {
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         m_messages.clear();
-        g_messageBoxHook = [this](const QString& text, MsgKind) {
+        SetMessageHook([this](QWidget*, const QString& text, MessageKind) {
             m_messages << text;
-            return QMessageBox::Ok;
-        };
+            return kIdOk;
+        });
     }
     void cleanup() {
         if (m_app) {
@@ -93,7 +93,7 @@ class WiringTest : public QObject {
             m_app->ExitInstance();
             m_app.reset();
         }
-        g_messageBoxHook = nullptr;
+        SetMessageHook({});
         SetDialogRunner({});
     }
 

@@ -91,11 +91,11 @@ class KeysAppTest : public QObject {
         QVERIFY(m_dir->isValid());
         m_oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir->path()));
-        g_messageBoxHook = [](const QString&, MsgKind) { return QMessageBox::Ok; };
+        ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
     }
     void cleanup() {
         Stop();
-        g_messageBoxHook = nullptr;
+        ui::SetMessageHook({});
         QDir::setCurrent(m_oldCwd);
     }
 

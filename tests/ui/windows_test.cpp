@@ -24,6 +24,7 @@
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
+#include "ui/dialogs_base.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 #include "ui/view.h"
@@ -59,7 +60,7 @@ class WindowsTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CQuilloryApp> m_app;
     QStringList m_messages;
-    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+    int m_answer = ui::kIdOk;
 
     QString ConfPath() const { return m_dir->filePath(QStringLiteral("Quillory.conf")); }
     QString File(const QString& name) const { return m_dir->filePath(name); }
@@ -89,15 +90,15 @@ class WindowsTest : public QObject {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_messages.clear();
-        m_answer = QMessageBox::Ok;
-        g_messageBoxHook = [this](const QString& text, MsgKind) {
+        m_answer = ui::kIdOk;
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
             m_messages << text;
             return m_answer;
-        };
+        });
     }
     void cleanup() {
         Stop();
-        g_messageBoxHook = nullptr;
+        ui::SetMessageHook({});
     }
 
     // ---- start-up ----
@@ -263,13 +264,13 @@ class WindowsTest : public QObject {
         frame->GetDocument().SetModifiedFlag(true);
         CSettingsStore(ConfPath().toStdString())
             .WriteProfileString("Settings", "WindowPos", std::nullopt);
-        m_answer = QMessageBox::Cancel;
+        m_answer = ui::kIdCancel;
         app.MainFrame()->close();
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].contains("doc.txt"));
         QVERIFY(!app.Profile().GetProfileString("Settings", "WindowPos", "").empty());
-        m_answer = QMessageBox::No;
+        m_answer = ui::kIdNo;
         QVERIFY(app.MainFrame()->close());
         QVERIFY(app.Documents().empty());
     }
@@ -592,10 +593,10 @@ class WindowsTest : public QObject {
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(app.FramesOf(*doc).size(), std::size_t{1});
         // The last one asks; Cancel keeps it.
-        m_answer = QMessageBox::Cancel;
+        m_answer = ui::kIdCancel;
         QVERIFY(!f->close());
         QCOMPARE(m_messages.size(), 1);
-        m_answer = QMessageBox::No;
+        m_answer = ui::kIdNo;
         QVERIFY(f->close());
         QVERIFY(app.Documents().empty());
         QTRY_COMPARE(app.MainFrame()->CurrentMenu(), 2);
