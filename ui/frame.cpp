@@ -12,21 +12,6 @@
 
 namespace quillory {
 
-QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, MsgKind kind) {
-    if (g_messageBoxHook) return g_messageBoxHook(text, kind);
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    if (kind == MsgKind::Question) {
-        icon = QMessageBox::Question;
-        buttons = QMessageBox::Ok | QMessageBox::Cancel;
-    } else if (kind == MsgKind::YesNoCancel) {
-        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    }
-    QMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
-    ui::ApplyDialogColours(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
 CPositionBar::CPositionBar(QWidget* parent) : QWidget(parent), m_pRuler(new QLabel(this)) {
     setObjectName(QStringLiteral("positionBar"));
     m_pRuler->setObjectName(QStringLiteral("ruler"));
@@ -88,11 +73,6 @@ void CQuilloryFrame::ActivateFrame(int nCmdShow) {
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     m_pView->setFocus();
     m_pPositionBar->FitRuler();
-    if (s_activateHook) s_activateHook(this);
-}
-
-bool CQuilloryFrame::OnCommand(std::uint16_t) {
-    return false;
 }
 
 void CQuilloryFrame::FollowShowState() {
