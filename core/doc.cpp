@@ -26,9 +26,10 @@ FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
     FileResult r;
     {
         WaitCursor wait;
-        r = ReadTextFile(path, lines);
+        r = ReadTextFile(path, lines, m_fileAccess);
     }
     if (!r.ok()) return r;
+    m_fileStamp = r.stamp;
     m_lines = std::move(lines);
     SetRangeToAllLines();
     SetPathName(path, true);
@@ -70,9 +71,12 @@ FileResult CQuilloryDoc::OnSaveDocument(const std::string& path) {
     FileResult r;
     {
         WaitCursor wait;
-        r = SaveTextFile(path, m_lines, Terminator());
+        r = SaveTextFile(path, m_lines, Terminator(), m_fileAccess);
     }
-    if (r.ok()) SetModifiedFlag(false);
+    if (r.ok()) {
+        m_fileStamp = r.stamp;
+        SetModifiedFlag(false);
+    }
     return r;
 }
 
@@ -81,10 +85,11 @@ FileResult CQuilloryDoc::ReloadFile() {
     FileResult r;
     {
         WaitCursor wait;
-        r = ReadTextFile(GetPathName(), lines);
+        r = ReadTextFile(GetPathName(), lines, m_fileAccess);
         if (!r.ok()) return r;
         SaveUndo();
         m_lines = std::move(lines);
+        m_fileStamp = r.stamp;
         SetRangeToAllLines();
     }
     SetModifiedFlag(false);

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/document_base.h"
-#include "text/line_list.h"
 #include "core/profile.h"
+#include "text/line_list.h"
 #include "text/textfile.h"
 
 namespace quillory {
@@ -165,6 +165,10 @@ class CQuilloryDoc : public CDocumentBase {
     int m_bSerialSpaceFill = 1;
     // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
     bool m_bUndoEnabled = true;
+    // The window opens regular files only; the batch tool reads and writes streams too.
+    FileAccess m_fileAccess = FileAccess::Interactive;
+    // The file as it was last read or written, to tell a change by another program.
+    FileStamp m_fileStamp;
 
   private:
     void SetRangeToAllLines();

@@ -25,11 +25,9 @@ LineList::LineList(const LineList& other) : lines_(other.lines_), chunks_(other.
 }
 
 LineList& LineList::operator=(const LineList& other) {
-    if (this != &other) {
-        lines_ = other.lines_;
-        chunks_ = other.chunks_;
-        StorageChanged();
-    }
+    // Built aside first: when memory runs out this list stays whole (the undo snapshot is
+    // taken this way, and an operation that fails for memory is undone from it).
+    if (this != &other) *this = LineList(other);
     return *this;
 }
 
