@@ -111,6 +111,7 @@ void CQuilloryDoc::SaveUndo() {
     m_nSavedEndLine = m_nEndLine;
     m_undoLines = m_lines;
     m_bUndoAvailable = 1;
+    ++m_nSnapshots;
 }
 
 void CQuilloryDoc::RestoreUndo() {

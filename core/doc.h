@@ -169,6 +169,9 @@ class CQuilloryDoc : public CDocumentBase {
     FileAccess m_fileAccess = FileAccess::Interactive;
     // The file as it was last read or written, to tell a change by another program.
     FileStamp m_fileStamp;
+    // Counts the undo snapshots taken: an operation that ran out of memory is undone from its
+    // own snapshot when it took one (see core/rollback.h).
+    std::uint64_t m_nSnapshots = 0;
 
   private:
     void SetRangeToAllLines();

@@ -11,6 +11,8 @@ inline constexpr const char kMsgCannotReadAll[] = "ファイルを最後まで�
 // The window opens regular files only (a FIFO or a device could block or never end).
 inline constexpr const char kMsgNotRegularFile[] = "通常のファイルではないため開けません";
 inline constexpr const char kMsgOutOfMemory[] = "メモリが不足しています";
+// After a failed save whose old text could not be put back: %1 is the file that holds it.
+inline constexpr const char kMsgOldTextKeptIn[] = "元の内容は %1 に残っています";
 inline constexpr const char kMsgChangedOnDisk[] =
     "ファイルが他のプログラムによって変更されています。上書きしますか?";
 

@@ -24,6 +24,13 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
+FileResult Outcome(FileStatus status, std::string reason) {
+    FileResult r;
+    r.status = status;
+    r.reason = std::move(reason);
+    return r;
+}
+
 }  // namespace
 
 long FileIo::Read(int fd, void* buf, std::size_t n) {
@@ -167,17 +174,17 @@ FileStamp StampOf(const struct stat& st) {
 // a writer) and takes regular files only.
 FileResult OpenForReading(const std::string& path, FileAccess access, int& fd, struct stat& st) {
     fd = -1;
-    if (path.empty()) return {FileStatus::NotFound, ErrnoText(ENOENT), {}};
+    if (path.empty()) return Outcome(FileStatus::NotFound, ErrnoText(ENOENT));
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
     fd = ::open(path.c_str(), access == FileAccess::Interactive ? flags | O_NONBLOCK : flags);
-    if (fd < 0) return {FileStatus::NotFound, ErrnoText(errno), {}};
+    if (fd < 0) return Outcome(FileStatus::NotFound, ErrnoText(errno));
     FileResult r;
     if (::fstat(fd, &st) != 0) {
-        r = {FileStatus::NotFound, ErrnoText(errno), {}};
+        r = Outcome(FileStatus::NotFound, ErrnoText(errno));
     } else if (S_ISDIR(st.st_mode)) {
-        r = {FileStatus::NotFound, ErrnoText(EISDIR), {}};
+        r = Outcome(FileStatus::NotFound, ErrnoText(EISDIR));
     } else if (access == FileAccess::Interactive && !S_ISREG(st.st_mode)) {
-        r = {FileStatus::NotRegular, "not a regular file", {}};
+        r = Outcome(FileStatus::NotRegular, "not a regular file");
     } else {
         if (access == FileAccess::Interactive)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -190,11 +197,11 @@ FileResult OpenForReading(const std::string& path, FileAccess access, int& fd, s
 }
 
 FileResult ReadFailure(int err) {
-    return {FileStatus::ReadError, ErrnoText(err), {}};
+    return Outcome(FileStatus::ReadError, ErrnoText(err));
 }
 
 FileResult OutOfMemory() {
-    return {FileStatus::OutOfMemory, ErrnoText(ENOMEM), {}};
+    return Outcome(FileStatus::OutOfMemory, ErrnoText(ENOMEM));
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct FileResult {
     FileStatus status = FileStatus::Ok;
     std::string reason;  // the system's reason, for front ends that show one
     FileStamp stamp;     // the regular file read or written (invalid for streams and devices)
+    // A failed write in place that could not be undone: the file holding the old text.
+    std::string keptCopy;
     bool ok() const { return status == FileStatus::Ok; }
 };
 

@@ -45,8 +45,15 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
+FileResult Outcome(FileStatus status, std::string reason) {
+    FileResult r;
+    r.status = status;
+    r.reason = std::move(reason);
+    return r;
+}
+
 FileResult Fail(int err) {
-    return {FileStatus::CannotWrite, ErrnoText(err), {}};
+    return Outcome(FileStatus::CannotWrite, ErrnoText(err));
 }
 
 FileStamp StampOf(const struct stat& st) {
@@ -434,7 +441,10 @@ FileResult WriteInPlace(int fd, const struct stat& old, const std::string& targe
                           ::ftruncate(fd, old.st_size) == 0 && CurrentFileIo().Fsync(fd) == 0;
     if (restored) backup.Drop();
     FileResult r = Fail(err);
-    if (!restored) r.reason += kept;
+    if (!restored) {
+        r.reason += kept;
+        r.keptCopy = backup.name();
+    }
     return r;
 }
 

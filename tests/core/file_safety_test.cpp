@@ -435,6 +435,7 @@ TEST(HardLinks, AWriteFailingHalfWayIsRecovered) {
         }
         ASSERT_FALSE(kept.empty()) << c.name;
         EXPECT_NE(r.reason.find(kept), std::string::npos) << r.reason;
+        EXPECT_EQ(r.keptCopy, kept);
         EXPECT_EQ(ReadFile(kept), old);
         EXPECT_NE(ReadFile(h2), old);
         // The recovery the note gives: cat the copy over the file, keeping its links.
