@@ -16,11 +16,12 @@
 
 #include "core/document_base.h"
 #include "keys/startup.h"
-#include "ui/key_commands.h"
 #include "res/strings.h"
+#include "settings/settings_store.h"
 #include "shell/editor.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
+#include "ui/file_messages.h"
+#include "ui/key_commands.h"
 #include "ui/print_commands.h"
 #include "ui/view.h"
 
@@ -277,7 +278,7 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
         ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
     FileResult r = entry->doc->OnOpenDocument(full);
     if (!r.ok()) {
-        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound));
+        MessageBox(m_pMainFrame.get(), ui::ReadFailureText(r));
         m_recentFiles.removeAll(info.absoluteFilePath());
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
@@ -316,9 +317,14 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
                                         suggested, QStringLiteral("すべてのファイル (*)"));
         if (path.isEmpty()) return false;
     }
+    // Saving over a file another program changed since we read or wrote it: ask first.
+    if (ToPath(path) == doc.GetPathName() && ChangedSince(doc.GetPathName(), doc.m_fileStamp) &&
+        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgChangedOnDisk),
+                   MsgKind::Question) != QMessageBox::Ok)
+        return false;
     FileResult r = doc.OnSaveDocument(ToPath(path));
     if (!r.ok()) {
-        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgCannotWrite));
+        MessageBox(m_pMainFrame.get(), ui::WriteFailureText(r));
         return false;
     }
     if (ToPath(path) != doc.GetPathName()) {

@@ -5,9 +5,11 @@
 #include <map>
 
 #include "core/doc.h"
+#include "core/rollback.h"
 #include "res/strings.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
+#include "ui/file_messages.h"
 
 namespace quillory::ui {
 
@@ -37,19 +39,41 @@ void Repaint(CQuilloryDoc& doc) {
     doc.UpdateAllViews(nullptr);
 }
 
+// Runs the operation. When memory runs out part-way the document is put back as it stood
+// and the user is told; false then.
+bool Run(CQuilloryDoc& doc, const CommandInfo& c, const OpArgs& args, QWidget* parent,
+         int& result) {
+    if (RunOrRollBack(doc, [&] { result = c.run(doc, args); })) return true;
+    ShowMessage(parent, QString::fromUtf8(res::kMsgOutOfMemory), MessageKind::Exclamation);
+    return false;
+}
+
 void RunConfirmed(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
     if (!Confirm(doc, c, parent)) return;
-    if (c.run(doc, OpArgs{}) < 0) {
-        // Only revert fails: its file could not be read, and nothing changed.
-        ShowMessage(parent, QString::fromUtf8(res::kMsgFileNotFound), MessageKind::Exclamation);
+    if (c.id == ID_FILE_REVERT) {
+        // The one command that reads a file: its outcome says why it could not.
+        FileResult r;
+        if (!RunOrRollBack(doc, [&] { r = doc.ReloadFile(); })) {
+            ShowMessage(parent, QString::fromUtf8(res::kMsgOutOfMemory), MessageKind::Exclamation);
+            return;
+        }
+        if (!r.ok()) {
+            // Nothing changed.
+            ShowMessage(parent, ReadFailureText(r), MessageKind::Exclamation);
+            return;
+        }
+        Repaint(doc);
         return;
     }
+    int result = 0;
+    if (!Run(doc, c, OpArgs{}, parent, result)) return;
     Repaint(doc);
 }
 
 void RunCountingReplace(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent,
                         const OpArgs& args) {
-    const int count = c.run(doc, args);
+    int count = 0;
+    if (!Run(doc, c, args, parent, count)) return;
     if (count > 0) {
         ShowMessage(parent, QString::fromUtf8(kMsgReplaced).replace("%d", QString::number(count)),
                     MessageKind::Exclamation);
@@ -151,8 +175,8 @@ void RunParameter(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
         case DialogKind::None:
             return;
     }
-    c.run(doc, args);
-    Repaint(doc);
+    int result = 0;
+    if (Run(doc, c, args, parent, result)) Repaint(doc);
 }
 
 }  // namespace
@@ -185,8 +209,7 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
             // Keys reach commands whatever their menu state; an undo without a snapshot would
             // empty the document.
             if (id == ID_EDIT_UNDO && doc.m_bUndoAvailable != 1) return true;
-            c->run(doc, OpArgs{});
-            Repaint(doc);
+            if (int result = 0; Run(doc, *c, OpArgs{}, parent, result)) Repaint(doc);
             return true;
         case CommandKind::CharCount: {
             CCharCountDlg dlg(DialogParent(parent));

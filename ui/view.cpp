@@ -14,12 +14,14 @@
 #include <limits>
 
 #include "convert/cp932.h"
-#include "ui/key_dispatch.h"
+#include "core/rollback.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/display.h"
+#include "ui/file_messages.h"
 #include "ui/frame.h"
+#include "ui/key_dispatch.h"
 #include "ui/print_commands.h"
 
 namespace quillory {
@@ -384,9 +386,13 @@ void CQuilloryView::OnFileRevert() {
             QMessageBox::Ok)
             return;
     }
-    FileResult r = m_doc.ReloadFile();
+    FileResult r;
+    if (!RunOrRollBack(m_doc, [&] { r = m_doc.ReloadFile(); })) {
+        MessageBox(this, QString::fromUtf8(res::kMsgOutOfMemory));
+        return;
+    }
     if (!r.ok()) {
-        MessageBox(this, QString::fromUtf8(res::kMsgFileNotFound));
+        MessageBox(this, ui::ReadFailureText(r));
         return;
     }
     m_doc.UpdateAllViews();
