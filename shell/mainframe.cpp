@@ -15,9 +15,6 @@
 #include <QStyle>
 #include <QToolBar>
 
-#include <cstdio>
-
-#include "ui/menu_key_text.h"
 #include "res/strings.h"
 #include "shell/app.h"
 #include "shell/help.h"
@@ -26,6 +23,7 @@
 #include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/menu_key_text.h"
 #include "ui/menus.h"
 
 namespace quillory {
@@ -443,20 +441,11 @@ void CMainFrame::RefreshRecentFiles() {
 // Placement
 
 std::optional<WindowPlacement> CMainFrame::ParsePlacement(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    WindowPlacement wp;
-    const int n =
-        std::sscanf(text.c_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", &wp.flags, &wp.showCmd, &wp.minX,
-                    &wp.minY, &wp.maxX, &wp.maxY, &wp.left, &wp.top, &wp.right, &wp.bottom);
-    if (n != 10) return std::nullopt;
-    return wp;
+    return quillory::ParsePlacement(text);
 }
 
 std::string CMainFrame::FormatPlacement(const WindowPlacement& wp) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", wp.flags, wp.showCmd, wp.minX,
-                  wp.minY, wp.maxX, wp.maxY, wp.left, wp.top, wp.right, wp.bottom);
-    return buf;
+    return quillory::FormatPlacement(wp);
 }
 
 std::optional<WindowPlacement> CMainFrame::ReadWindowPlacement() {
@@ -484,8 +473,7 @@ WindowPlacement CMainFrame::GetWindowPlacement() const {
 }
 
 void CMainFrame::SetWindowPlacement(const WindowPlacement& wp) {
-    if (wp.right > wp.left && wp.bottom > wp.top)
-        setGeometry(wp.left, wp.top, wp.right - wp.left, wp.bottom - wp.top);
+    if (std::optional<QRect> r = PlacementRect(wp)) setGeometry(*r);
 }
 
 void CMainFrame::InitialShowWindow(int nCmdShow) {

@@ -250,6 +250,18 @@ class RobustTest : public QObject {
         QCOMPARE(ReadBytes(ConfPath() + ".bak"), text);
     }
 
+    // ---- stored values at the ends of their range ----
+
+    void outOfRangePlacementStillGivesAWindow() {
+        CSettingsStore(ConfPath().toStdString())
+            .WriteProfileString("Settings", "WindowPos",
+                                "0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,2147483647");
+        CQuilloryApp& app = Start();
+        QVERIFY(app.MainFrame()->isVisible());
+        QVERIFY(app.MainFrame()->geometry().isValid());
+        QVERIFY(app.MainFrame()->width() <= QWIDGETSIZE_MAX);
+    }
+
     // ---- out of memory: a message, the document as it was ----
 
     void anOperationOutOfMemoryIsUndone() {
