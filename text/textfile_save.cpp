@@ -412,6 +412,9 @@ FileResult WriteInPlace(int fd, const struct stat& old, const std::string& targe
         ::close(rfd);
         return Fail(backup.error());
     }
+    // The copy is the owner's text: theirs to read should it have to stay.
+    if (::fchown(backup.fd(), old.st_uid, old.st_gid) != 0) { /* ours then, mode 600 */
+    }
     int err = CopyAll(rfd, backup.fd(), buf);
     ::close(rfd);
     if (err) return Fail(err);

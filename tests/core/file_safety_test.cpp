@@ -355,6 +355,11 @@ TEST(Owner, OrdinaryUserMeetsWriteProtectionAndForeignOwners) {
         doc.NewFromText("overwritten");
         if (doc.OnSaveDocument(ro).ok()) return 12;  // the window's save: the same routine
         if (!SaveTextFile(shared, MakeLines({"edited"}), "\r\n").ok()) return 13;
+        // A file of one's own: created, then replaced (the unnamed file is linked in through
+        // /proc, which needs no privilege).
+        const std::string own = dir.File("own.txt");
+        if (!SaveTextFile(own, MakeLines({"first"}), "\n").ok()) return 14;
+        if (!SaveTextFile(own, MakeLines({"second"}), "\n").ok()) return 15;
         return 0;
     });
     ASSERT_EQ(status, 0);
@@ -365,7 +370,9 @@ TEST(Owner, OrdinaryUserMeetsWriteProtectionAndForeignOwners) {
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, nobody->pw_gid);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"ro.txt", "shared.txt"}));
+    EXPECT_EQ(ReadFile(dir.File("own.txt")), "second\n");
+    EXPECT_EQ(Lstat(dir.File("own.txt")).st_uid, nobody->pw_uid);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"ro.txt", "shared.txt", "own.txt"}));
 
     // Root writes a protected file, as the shell lets root.
     ASSERT_TRUE(SaveTextFile(ro, MakeLines({"by root"}), "\r\n").ok());
