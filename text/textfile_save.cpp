@@ -1,25 +1,27 @@
 // Saving: where the bytes go (the final target of a link, a stream, a regular file) and the two
 // ways a regular file is written without ever being left half-written.
 //
-// Replacing (a new file, or a file with one link whose owner and group can be kept): the text
-// goes into an unnamed temporary file in the same directory (O_TMPFILE), or, where the file
-// system has none, into ".quillory-PID-N.tmp". It is synced and given the old file's owner,
-// group and mode, linked in under a temporary name and renamed over the target. A crash before
-// the rename leaves the old file as it was; a named temporary file such a crash leaves behind
-// is removed by the next save into that directory once its process is gone.
+// Replacing (a new file, or a file with one link whose owner, group and extended attributes can
+// be kept): the text goes into an unnamed temporary file in the same directory (O_TMPFILE), or,
+// where the file system has none, into ".quillory-PID-N.tmp". It is given the old file's owner,
+// group, extended attributes (access lists among them) and mode, synced, linked in under a
+// temporary name and renamed over the target. A crash before the rename leaves the old file
+// as it was; a named temporary file such a crash leaves behind is removed by the next save
+// into that directory once its process is gone.
 //
-// Writing in place (more than one hard link, or an owner only the old file can keep): the old
-// content is first copied to ".NAME.quillory-PID-N.orig" beside the file and synced, then the
-// file itself is rewritten from its start, cut to the new length and synced, then the copy is
-// removed. When a write fails part-way the copy is written back and removed. When even that
-// fails, or the program dies part-way, the copy stays beside the file with the whole old text;
-// the failure's reason names it, and `cat .NAME.quillory-PID-N.orig > NAME` puts it back (cat,
-// not mv, so that the other links share the file again). Such copies are never removed
-// automatically.
+// Writing in place (more than one hard link, or an owner, group or attribute only the old file
+// can keep): the old content is first copied to ".NAME.quillory-PID-N.orig" beside the file
+// and synced, then the file itself is rewritten from its start, cut to the new length and
+// synced, then the copy is removed. When a write fails part-way the copy is written back and
+// removed. When even that fails, or the program dies part-way, the copy stays beside the file
+// with the whole old text; the failure's reason names it, and
+// `cat .NAME.quillory-PID-N.orig > NAME` puts it back (cat, not mv, so that the other links
+// share the file again). Such copies are never removed automatically.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -304,10 +306,32 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-enum class ReplaceOutcome { Done, Failed, OwnerNotKept, RetryNamed };
+// Copies the extended attributes of `from` (access lists among them) to `to`; false when one
+// could not be carried over, so that only the old file can keep them.
+bool CopyAttributes(int from, int to) {
+    ssize_t n = ::flistxattr(from, nullptr, 0);
+    if (n < 0) return errno == ENOTSUP;  // none on this file system
+    std::string names(static_cast<std::size_t>(n), '\0');
+    n = ::flistxattr(from, names.data(), names.size());
+    if (n < 0) return false;
+    std::string value;
+    for (const char* p = names.data(); p < names.data() + n; p += std::strlen(p) + 1) {
+        ssize_t len = ::fgetxattr(from, p, nullptr, 0);
+        if (len < 0) return false;
+        value.resize(static_cast<std::size_t>(len));
+        len = ::fgetxattr(from, p, value.data(), value.size());
+        if (len < 0 || ::fsetxattr(to, p, value.data(), static_cast<std::size_t>(len), 0) != 0)
+            return false;
+    }
+    return true;
+}
 
-// Writes the text into a temporary file and renames it over `target` (`old`: the file there).
-ReplaceOutcome Replace(const std::string& target, const struct stat* old, bool named,
+enum class ReplaceOutcome { Done, Failed, KeepInPlace, RetryNamed };
+
+// Writes the text into a temporary file and renames it over `target` (`old`: the file there,
+// open as `oldFd`). KeepInPlace: the new file could not get the old one's owner, group or
+// attributes.
+ReplaceOutcome Replace(const std::string& target, const struct stat* old, int oldFd, bool named,
                        const LineList& lines, std::string_view terminator, FileResult& r) {
     const std::string dir = DirName(target);
     TempFile tmp(dir);
@@ -318,7 +342,9 @@ ReplaceOutcome Replace(const std::string& target, const struct stat* old, bool n
     Writer w(tmp.fd());
     if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
         ::fchown(tmp.fd(), old->st_uid, old->st_gid) != 0)
-        return ReplaceOutcome::OwnerNotKept;
+        return ReplaceOutcome::KeepInPlace;
+    // After the owner: a change of owner drops some of them (file capabilities).
+    if (old && !CopyAttributes(oldFd, tmp.fd())) return ReplaceOutcome::KeepInPlace;
     if (!WriteLines(w, lines, terminator)) {
         r = Fail(w.error());
         return ReplaceOutcome::Failed;
@@ -506,11 +532,12 @@ FileResult Save(const std::string& path, const LineList& lines, std::string_view
     FileResult r;
     const bool exists = fd >= 0;
     if (!exists || cur.st_nlink <= 1) {
-        ReplaceOutcome o = Replace(target, exists ? &cur : nullptr, false, lines, terminator, r);
+        const struct stat* old = exists ? &cur : nullptr;
+        ReplaceOutcome o = Replace(target, old, fd, false, lines, terminator, r);
         if (o == ReplaceOutcome::RetryNamed)
-            o = Replace(target, exists ? &cur : nullptr, true, lines, terminator, r);
+            o = Replace(target, old, fd, true, lines, terminator, r);
         if (o == ReplaceOutcome::RetryNamed) r = Fail(errno);
-        if (o != ReplaceOutcome::OwnerNotKept) {
+        if (o != ReplaceOutcome::KeepInPlace) {
             if (exists) ::close(fd);
             return r;
         }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -326,6 +327,20 @@ TEST(Owner, RootKeepsTheOwnerGroupAndMode) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(ReadFile(file), "new\r\n");
     EXPECT_EQ(Entries(dir), std::set<std::string>{"owned.txt"});
+}
+
+TEST(Owner, ExtendedAttributesStayWithTheFile) {
+    TempDir dir;
+    const std::string file = dir.File("x.txt");
+    WriteFile(file, "old\r\n");
+    if (::setxattr(file.c_str(), "user.quillory-test", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+    ASSERT_TRUE(SaveTextFile(file, MakeLines({"new"}), "\r\n").ok());
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.quillory-test", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+    EXPECT_EQ(ReadFile(file), "new\r\n");
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"x.txt"});
 }
 
 // As an ordinary user (root drops to nobody in a child), in a directory that user may write.
