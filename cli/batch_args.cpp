@@ -142,6 +142,12 @@ std::string Describe(char32_t c) {
 }
 
 std::string ParseText(const std::string& option, const std::string& arg, std::string& bytes) {
+    if (LocaleIsShiftJis()) {
+        if (!IsShiftJisText(arg))
+            return option + ": " + Quoted(arg) + " is not valid text in the locale's encoding";
+        bytes = arg;
+        return {};
+    }
     auto utf8 = LocaleToUtf8(arg);
     if (!utf8) return option + ": " + Quoted(arg) + " is not valid text in the locale's encoding";
     auto enc = cp932::FromUtf8(*utf8);

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -24,6 +27,18 @@ namespace {
 constexpr const char kProgram[] = "quillory-batch";
 constexpr const char kMsgReplaced[] = "%d個の置換を行いました";
 constexpr const char kMsgNotFound[] = "文字列が見つかりません";
+const std::string kStandardInput = "(standard input)";
+
+const char* ReadFailureMessage(const FileResult& r) {
+    switch (r.status) {
+        case FileStatus::ReadError:
+            return res::kMsgCannotReadAll;
+        case FileStatus::OutOfMemory:
+            return res::kMsgOutOfMemory;
+        default:
+            return res::kMsgFileNotFound;
+    }
+}
 
 void WriteAll(int fd, std::string_view s) {
     while (!s.empty()) {
@@ -69,26 +84,43 @@ class Runner {
             int status = kExitOk;
             const bool named = m_inv.files.size() > 1;
             for (const auto& f : m_inv.files)
-                if (RunOne(f, &f, named) != kExitOk) status = kExitFileError;
+                if (RunGuarded(f, &f, named) != kExitOk) status = kExitFileError;
             return status;
         }
         const std::string input = m_inv.files.empty() ? std::string("-") : m_inv.files.front();
-        return RunOne(input, m_inv.output ? &*m_inv.output : nullptr, false);
+        return RunGuarded(input, m_inv.output ? &*m_inv.output : nullptr, false);
     }
 
   private:
+    // Out of memory ends this document with a message; the document (and with it the memory)
+    // is gone by then, and nothing was written.
+    int RunGuarded(const std::string& input, const std::string* output, bool named) {
+        try {
+            return RunOne(input, output, named);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        m_report.FileError(input == "-" ? kStandardInput : input, res::kMsgOutOfMemory,
+                           std::strerror(ENOMEM));
+        return kExitFileError;
+    }
+
     // One document: read `input`, run every step, write to `output` or standard output.
     int RunOne(const std::string& input, const std::string* output, bool named) {
         COverlayProfile profile(m_settings);
         CQuilloryDoc doc(profile);
         doc.m_bUndoEnabled = false;  // nothing can undo in a batch
         m_spaceFill = true;
+        doc.m_fileAccess = FileAccess::Stream;
         if (input == "-") {
             LineList lines;
-            ReadTextFd(m_streams.in, lines);
+            if (FileResult r = ReadTextFd(m_streams.in, lines); !r.ok()) {
+                m_report.FileError(kStandardInput, ReadFailureMessage(r), r.reason);
+                return kExitFileError;
+            }
             doc.SetLines(std::move(lines));
         } else if (FileResult r = doc.OnOpenDocument(input); !r.ok()) {
-            m_report.FileError(input, res::kMsgFileNotFound, r.reason);
+            m_report.FileError(input, ReadFailureMessage(r), r.reason);
             return kExitFileError;
         }
         const std::string prefix = named ? input + ": " : std::string();

@@ -6,11 +6,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "convert/sjis.h"
+
 namespace quillory::cli {
 
 namespace {
 
 std::string g_codeset;  // empty: UTF-8, no conversion
+bool g_shiftJis = false;
+
+bool IsShiftJisName(const char* cs) {
+    for (const char* name : {"SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI",
+                             "CSSHIFTJIS", "SHIFT_JISX0213"})
+        if (!strcasecmp(cs, name)) return true;
+    return false;
+}
 
 bool IsUtf8Like(const char* cs) {
     return !cs || !*cs || !strcasecmp(cs, "UTF-8") || !strcasecmp(cs, "UTF8") ||
@@ -94,6 +104,23 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 void InitLocaleEncoding() {
     const char* cs = nl_langinfo(CODESET);
     g_codeset = IsUtf8Like(cs) ? std::string() : std::string(cs);
+    g_shiftJis = !g_codeset.empty() && IsShiftJisName(cs);
+}
+
+bool LocaleIsShiftJis() {
+    return g_shiftJis;
+}
+
+bool IsShiftJisText(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80 || sjis::IsHalfWidthKana(b)) continue;
+        if (i + 1 >= bytes.size() ||
+            !sjis::IsValidPair(b, static_cast<unsigned char>(bytes[i + 1])))
+            return false;
+        ++i;
+    }
+    return true;
 }
 
 std::optional<std::string> LocaleToUtf8(std::string_view bytes) {

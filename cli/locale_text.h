@@ -15,6 +15,13 @@ void InitLocaleEncoding();
 // locale is taken as UTF-8, as terminals and scripts here send UTF-8 whatever LANG says.
 std::optional<std::string> LocaleToUtf8(std::string_view bytes);
 
+// True in a Shift-JIS locale. There the bytes of an argument are the document's own and are
+// taken as they stand: the C library reads 0x5C and 0x7E as U+00A5 and U+203E, which have no
+// way back to a backslash and a tilde.
+bool LocaleIsShiftJis();
+// Whole Shift-JIS characters: one-byte characters and lead bytes each with a trail byte.
+bool IsShiftJisText(std::string_view bytes);
+
 // UTF-8 in the locale's encoding; characters it cannot hold become '?'.
 std::string Utf8ToLocale(std::string_view utf8);
 

@@ -15,9 +15,10 @@ FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
     FileResult r;
     {
         WaitCursor wait(*this);
-        r = ReadTextFile(path, lines);
+        r = ReadTextFile(path, lines, m_fileAccess);
     }
     if (!r.ok()) return r;
+    m_fileStamp = r.stamp;
     m_lines = std::move(lines);
     SetRangeToAllLines();
     SetPathName(path, true);
@@ -52,9 +53,12 @@ FileResult CQuilloryDoc::OnSaveDocument(const std::string& path) {
     FileResult r;
     {
         WaitCursor wait(*this);
-        r = SaveTextFile(path, m_lines, Terminator());
+        r = SaveTextFile(path, m_lines, Terminator(), m_fileAccess);
     }
-    if (r.ok()) SetModifiedFlag(false);
+    if (r.ok()) {
+        m_fileStamp = r.stamp;
+        SetModifiedFlag(false);
+    }
     return r;
 }
 
@@ -63,10 +67,11 @@ FileResult CQuilloryDoc::ReloadFile() {
     FileResult r;
     {
         WaitCursor wait(*this);
-        r = ReadTextFile(GetPathName(), lines);
+        r = ReadTextFile(GetPathName(), lines, m_fileAccess);
         if (!r.ok()) return r;
         SaveUndo();
         m_lines = std::move(lines);
+        m_fileStamp = r.stamp;
         SetRangeToAllLines();
     }
     SetModifiedFlag(false);
@@ -78,6 +83,7 @@ void CQuilloryDoc::SaveUndo() {
     m_savedTarget = m_target;
     m_undoLines = m_lines;
     m_bUndoAvailable = 1;
+    ++m_nSnapshots;
 }
 
 void CQuilloryDoc::RestoreUndo() {

@@ -170,6 +170,13 @@ class CQuilloryDoc : public CDocumentBase {
     int m_bUndoAvailable = 0;
     // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
     bool m_bUndoEnabled = true;
+    // The window opens regular files only; the batch tool reads and writes streams too.
+    FileAccess m_fileAccess = FileAccess::Interactive;
+    // The file as it was last read or written, to tell a change by another program.
+    FileStamp m_fileStamp;
+    // Counts the undo snapshots taken: an operation that ran out of memory is undone from its
+    // own snapshot when it took one (see core/rollback.h).
+    std::uint64_t m_nSnapshots = 0;
 
   private:
     void SetRangeToAllLines();

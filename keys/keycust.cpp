@@ -1,6 +1,5 @@
 #include "keys/keycust.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -35,15 +34,6 @@ class MemorySource {
   private:
     std::string_view m_bytes;
     std::size_t m_pos = 0;
-};
-
-class FileSource {
-  public:
-    explicit FileSource(std::FILE* f) : m_file(f) {}
-    bool Read(unsigned char* dst, std::size_t n) { return std::fread(dst, 1, n, m_file) == n; }
-
-  private:
-    std::FILE* m_file;
 };
 
 template <class Source>
@@ -154,10 +144,10 @@ void CKeycustList::StorePath() {
 
 bool CKeycustList::Load(const std::optional<std::string>& path) {
     if (path) m_strPath = *path;
-    std::FILE* f = std::fopen(m_strPath.c_str(), "rb");
-    if (!f) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
-    FileSource src(f);
+    // Through the text layer: a FIFO or a device named here is refused, never waited for.
+    std::string bytes;
+    if (!ReadFileBytes(m_strPath, bytes).ok()) return false;
+    MemorySource src(bytes);
     std::vector<CKeycust> loaded;
     if (!ParseRecords(src, loaded)) return false;
     m_bindings = std::move(loaded);
@@ -170,7 +160,7 @@ bool CKeycustList::Save(const std::optional<std::string>& path) {
     // The whole file as one "line" without terminator goes through the safe save.
     LineList bytes;
     bytes.push_back(Serialize(m_bindings));
-    return SaveTextFile(m_strPath, bytes, "").ok();
+    return SaveTextFile(m_strPath, bytes, "", FileAccess::Interactive).ok();
 }
 
 std::string CKeycustList::Serialize(const std::vector<CKeycust>& bindings) {

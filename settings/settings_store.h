@@ -1,13 +1,20 @@
 // The persistent settings store: the per-user INI file
 // $XDG_CONFIG_HOME/Tallowmere/Quillory.conf (by default under ~/.config).
+//
+// Every read looks at the file afresh (it is parsed again only when it changed on disk), so
+// another running copy's changes show at once. Reading is tolerant: every well-formed entry is
+// read whatever else the file holds, and an entry that cannot be read takes its default. A
+// write re-reads the file under a lock, changes or adds the one line of its entry and leaves
+// every other line as it was; before a file with unreadable lines is rewritten for the first
+// time, a copy of it is kept beside it as Quillory.conf.bak. A file that is there but cannot
+// be read (no permission, not a regular file) is never written over.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "core/profile.h"
-
-class QSettings;
+#include "settings/ini_file.h"
+#include "text/textfile.h"
 
 namespace quillory {
 
@@ -28,12 +35,22 @@ class CSettingsStore : public CProfile {
     bool WriteProfileString(const std::string& section, const std::string& key,
                             const std::optional<std::string>& text) override;
 
-    std::string FileName() const;
+    std::string FileName() const { return m_path; }
     // The path the user's own file has (honours XDG_CONFIG_HOME).
     static std::string DefaultFilePath();
+    // Where a malformed file is copied before its first rewrite.
+    std::string CopyFileName() const { return m_path + ".bak"; }
 
   private:
-    std::unique_ptr<QSettings> m_settings;
+    void Refresh();
+    template <class Change>
+    bool Update(Change&& change);
+
+    std::string m_path;
+    IniFile m_ini;
+    std::string m_bytes;  // the file's bytes m_ini was read from
+    FileStamp m_stamp;    // the file they came from; invalid: none read yet
+    bool m_readable = true;
 };
 
 }  // namespace quillory

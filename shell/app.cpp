@@ -22,6 +22,7 @@
 #include "shell/mainframe.h"
 #include "ui/clipboard.h"
 #include "ui/dialogs_base.h"
+#include "ui/file_messages.h"
 #include "ui/key_commands.h"
 #include "ui/print_commands.h"
 #include "ui/view.h"
@@ -270,8 +271,7 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
         ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
     FileResult r = entry->doc->OnOpenDocument(full);
     if (!r.ok()) {
-        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound),
-                        ui::MessageKind::Exclamation);
+        ui::ShowMessage(m_pMainFrame.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
         m_recentFiles.removeAll(info.absoluteFilePath());
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
@@ -311,10 +311,14 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
                                         suggested, QStringLiteral("すべてのファイル (*)"));
         if (path.isEmpty()) return false;
     }
+    // Saving over a file another program changed since we read or wrote it: ask first.
+    if (ToPath(path) == doc.GetPathName() && ChangedSince(doc.GetPathName(), doc.m_fileStamp) &&
+        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgChangedOnDisk),
+                        ui::MessageKind::Question) != ui::kIdOk)
+        return false;
     FileResult r = doc.OnSaveDocument(ToPath(path));
     if (!r.ok()) {
-        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgCannotWrite),
-                        ui::MessageKind::Exclamation);
+        ui::ShowMessage(m_pMainFrame.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
         return false;
     }
     if (ToPath(path) != doc.GetPathName()) {

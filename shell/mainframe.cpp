@@ -416,20 +416,11 @@ void CMainFrame::RefreshRecentFiles() {
 // Placement
 
 std::optional<WindowPlacement> CMainFrame::ParsePlacement(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    WindowPlacement wp;
-    const int n =
-        std::sscanf(text.c_str(), "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", &wp.flags, &wp.showCmd, &wp.minX,
-                    &wp.minY, &wp.maxX, &wp.maxY, &wp.left, &wp.top, &wp.right, &wp.bottom);
-    if (n != 10) return std::nullopt;
-    return wp;
+    return quillory::ParsePlacement(text);
 }
 
 std::string CMainFrame::FormatPlacement(const WindowPlacement& wp) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", wp.flags, wp.showCmd, wp.minX,
-                  wp.minY, wp.maxX, wp.maxY, wp.left, wp.top, wp.right, wp.bottom);
-    return buf;
+    return quillory::FormatPlacement(wp);
 }
 
 std::optional<WindowPlacement> CMainFrame::ReadWindowPlacement() {
@@ -457,8 +448,7 @@ WindowPlacement CMainFrame::GetWindowPlacement() const {
 }
 
 void CMainFrame::SetWindowPlacement(const WindowPlacement& wp) {
-    if (wp.right > wp.left && wp.bottom > wp.top)
-        setGeometry(wp.left, wp.top, wp.right - wp.left, wp.bottom - wp.top);
+    if (std::optional<QRect> r = PlacementRect(wp)) setGeometry(*r);
 }
 
 void CMainFrame::InitialShowWindow(int nCmdShow) {

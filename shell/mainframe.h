@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/help.h"
+#include "shell/placement.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_registry.h"
 #include "ui/view.h"
@@ -24,15 +25,6 @@ namespace quillory {
 
 class CQuilloryApp;
 class CQuilloryFrame;
-
-// The system's window-placement record as "Settings"/"WindowPos" keeps it.
-struct WindowPlacement {
-    unsigned flags = 0;    // 2: restore to maximised
-    unsigned showCmd = 1;  // 1 normal, 2 minimised, 3 maximised
-    int minX = -1, minY = -1;
-    int maxX = -1, maxY = -1;
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
 
 class CMainFrame : public QMainWindow, public CFrameHost {
     Q_OBJECT

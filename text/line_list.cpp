@@ -25,9 +25,14 @@ LineList::LineList(const LineList& other) : lines_(other.lines_), chunks_(other.
 }
 
 LineList& LineList::operator=(const LineList& other) {
+    // When memory runs out this list stays whole (the undo snapshot is taken this way, and an
+    // operation that fails for memory is undone from it): the few chunks are copied aside
+    // first, then the views into this list's own room (a vector of plain views either takes
+    // its new room before it changes or needs none), and the chunks go in without a failure.
     if (this != &other) {
+        std::vector<std::shared_ptr<Chunk>> chunks = other.chunks_;
         lines_ = other.lines_;
-        chunks_ = other.chunks_;
+        chunks_.swap(chunks);
         StorageChanged();
     }
     return *this;

@@ -1,6 +1,7 @@
 #include "text/textfile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace quillory {
@@ -22,8 +24,18 @@ std::string ErrnoText(int err) {
     return std::strerror(err);
 }
 
+FileResult Outcome(FileStatus status, std::string reason) {
+    FileResult r;
+    r.status = status;
+    r.reason = std::move(reason);
+    return r;
+}
+
 }  // namespace
 
+long FileIo::Read(int fd, void* buf, std::size_t n) {
+    return ::read(fd, buf, n);
+}
 long FileIo::Write(int fd, const void* buf, std::size_t n) {
     return ::write(fd, buf, n);
 }
@@ -33,8 +45,20 @@ int FileIo::Fsync(int fd) {
 int FileIo::Close(int fd) {
     return ::close(fd);
 }
+int FileIo::OpenUnnamed(const std::string& dir, mode_t mode) {
+#ifdef O_TMPFILE
+    return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+    (void)dir, (void)mode;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
 void SetFileIoForTesting(FileIo* io) {
     g_io = io ? io : &g_realIo;
+}
+FileIo& CurrentFileIo() {
+    return *g_io;
 }
 
 namespace {
@@ -86,46 +110,162 @@ LineList ParseTextMode(LineList::ReadBuffer&& data, std::size_t size) {
     return LineList::Adopt(std::move(data), size, std::move(lines));
 }
 
-FileResult ReadTextFd(int fd, LineList& out) {
-    struct stat st {};
-    std::size_t cap = 1 << 20;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        cap = static_cast<std::size_t>(st.st_size) + 1;
-    LineList::ReadBuffer buf(cap);
-    cap = buf.capacity();
-    std::size_t size = 0;
+namespace {
+
+// Waits until a descriptor someone left non-blocking has bytes (or an end) to read.
+bool WaitReadable(int fd) {
+    pollfd p{fd, POLLIN, 0};
     for (;;) {
-        if (size == cap) {
-            LineList::ReadBuffer bigger(cap * 2);
-            std::memcpy(bigger.data(), buf.data(), size);
-            buf = std::move(bigger);
-            cap = buf.capacity();
-        }
-        ssize_t n = ::read(fd, buf.data() + size, cap - size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;  // a read error ends the text where it stands
-        }
-        if (n == 0) break;
-        size += static_cast<std::size_t>(n);
+        int r = ::poll(&p, 1, -1);
+        if (r >= 0) return true;
+        if (errno != EINTR) return false;
     }
-    out = ParseTextMode(std::move(buf), size);
-    return {};
 }
 
-FileResult ReadTextFile(const std::string& path, LineList& out) {
-    if (path == "-") return ReadTextFd(0, out);
-    if (path.empty()) return {FileStatus::NotFound, ErrnoText(ENOENT)};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {FileStatus::NotFound, ErrnoText(errno)};
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return {FileStatus::NotFound, ErrnoText(EISDIR)};
+// Reads `fd` to its end into storage from `alloc(capacity)`; any read error is returned as
+// the errno it gave, and what was read is then dropped by the caller.
+template <class Buffer, class Grow>
+int ReadAll(int fd, std::size_t cap, Buffer& buf, std::size_t& size, Grow&& grow) {
+    size = 0;
+    for (;;) {
+        if (size == cap) cap = grow(buf, size, cap * 2);
+        long n = g_io->Read(fd, grow.data(buf) + size, cap - size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReadable(fd)) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        size += static_cast<std::size_t>(n);
     }
-    FileResult r = ReadTextFd(fd, out);
-    ::close(fd);
+}
+
+struct GrowReadBuffer {
+    std::size_t operator()(LineList::ReadBuffer& buf, std::size_t size, std::size_t want) {
+        LineList::ReadBuffer bigger(want);
+        std::memcpy(bigger.data(), buf.data(), size);
+        buf = std::move(bigger);
+        return buf.capacity();
+    }
+    char* data(LineList::ReadBuffer& buf) { return buf.data(); }
+};
+
+struct GrowString {
+    std::size_t operator()(std::string& buf, std::size_t, std::size_t want) {
+        buf.resize(want);
+        return buf.size();
+    }
+    char* data(std::string& buf) { return buf.data(); }
+};
+
+FileStamp StampOf(const struct stat& st) {
+    FileStamp s;
+    if (!S_ISREG(st.st_mode)) return s;
+    s.valid = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    return s;
+}
+
+// Opens `path` for reading. Interactive access opens without waiting (a FIFO would wait for
+// a writer) and takes regular files only.
+FileResult OpenForReading(const std::string& path, FileAccess access, int& fd, struct stat& st) {
+    fd = -1;
+    if (path.empty()) return Outcome(FileStatus::NotFound, ErrnoText(ENOENT));
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    fd = ::open(path.c_str(), access == FileAccess::Interactive ? flags | O_NONBLOCK : flags);
+    if (fd < 0) return Outcome(FileStatus::NotFound, ErrnoText(errno));
+    FileResult r;
+    if (::fstat(fd, &st) != 0) {
+        r = Outcome(FileStatus::NotFound, ErrnoText(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+        r = Outcome(FileStatus::NotFound, ErrnoText(EISDIR));
+    } else if (access == FileAccess::Interactive && !S_ISREG(st.st_mode)) {
+        r = Outcome(FileStatus::NotRegular, "not a regular file");
+    } else {
+        if (access == FileAccess::Interactive)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        r.stamp = StampOf(st);
+        return r;
+    }
+    g_io->Close(fd);
+    fd = -1;
     return r;
+}
+
+FileResult ReadFailure(int err) {
+    return Outcome(FileStatus::ReadError, ErrnoText(err));
+}
+
+FileResult OutOfMemory() {
+    return Outcome(FileStatus::OutOfMemory, ErrnoText(ENOMEM));
+}
+
+}  // namespace
+
+FileResult ReadTextFd(int fd, LineList& out) {
+    try {
+        struct stat st {};
+        std::size_t cap = 1 << 20;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            cap = static_cast<std::size_t>(st.st_size) + 1;
+        LineList::ReadBuffer buf(cap);
+        std::size_t size = 0;
+        if (int err = ReadAll(fd, buf.capacity(), buf, size, GrowReadBuffer{}))
+            return ReadFailure(err);
+        out = ParseTextMode(std::move(buf), size);
+        return {};
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    } catch (const std::length_error&) {
+        return OutOfMemory();
+    }
+}
+
+FileResult ReadTextFile(const std::string& path, LineList& out, FileAccess access) {
+    if (path == "-") return ReadTextFd(0, out);
+    int fd = -1;
+    struct stat st {};
+    FileResult r = OpenForReading(path, access, fd, st);
+    if (!r.ok()) return r;
+    FileStamp stamp = r.stamp;
+    r = ReadTextFd(fd, out);
+    g_io->Close(fd);
+    if (r.ok()) r.stamp = stamp;
+    return r;
+}
+
+FileResult ReadFileBytes(const std::string& path, std::string& out) {
+    int fd = -1;
+    struct stat st {};
+    FileResult r = OpenForReading(path, FileAccess::Interactive, fd, st);
+    if (!r.ok()) return r;
+    try {
+        std::string buf(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        std::size_t size = 0;
+        if (int err = ReadAll(fd, buf.size(), buf, size, GrowString{})) {
+            r = ReadFailure(err);
+        } else {
+            buf.resize(size);
+            out = std::move(buf);
+        }
+    } catch (const std::bad_alloc&) {
+        r = OutOfMemory();
+    } catch (const std::length_error&) {
+        r = OutOfMemory();
+    }
+    g_io->Close(fd);
+    return r;
+}
+
+bool ChangedSince(const std::string& path, const FileStamp& stamp) {
+    if (!stamp.valid) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return !(StampOf(st) == stamp);
 }
 
 LineList SplitAtCrLfPairs(std::string_view text) {
@@ -140,126 +280,6 @@ LineList SplitAtCrLfPairs(std::string_view text) {
         text.remove_prefix(p + 2);
     }
     return lines;
-}
-
-namespace {
-
-// Buffers output and reports the first failed write.
-class Writer {
-  public:
-    explicit Writer(int fd) : fd_(fd) { buf_.reserve(kSize); }
-    bool Put(std::string_view s) {
-        if (buf_.size() + s.size() > kSize && !Flush()) return false;
-        if (s.size() >= kSize) return WriteAll(s.data(), s.size());
-        buf_.append(s);
-        return true;
-    }
-    bool Flush() {
-        bool ok = WriteAll(buf_.data(), buf_.size());
-        buf_.clear();
-        return ok;
-    }
-    int error() const { return err_; }
-
-  private:
-    static constexpr std::size_t kSize = 1 << 20;
-    bool WriteAll(const char* p, std::size_t n) {
-        while (n) {
-            long w = g_io->Write(fd_, p, n);
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                err_ = errno;
-                return false;
-            }
-            if (w == 0) {
-                err_ = ENOSPC;
-                return false;
-            }
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        }
-        return true;
-    }
-    int fd_;
-    int err_ = 0;
-    std::string buf_;
-};
-
-bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
-    for (auto line : lines)
-        if (!w.Put(line) || !w.Put(terminator)) return false;
-    return w.Flush();
-}
-
-std::string DirName(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-}  // namespace
-
-FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator) {
-    Writer w(fd);
-    if (!WriteLines(w, lines, terminator)) return {FileStatus::CannotWrite, ErrnoText(w.error())};
-    return {};
-}
-
-FileResult SaveTextFile(const std::string& path, const LineList& lines,
-                        std::string_view terminator) {
-    if (path.empty()) return {FileStatus::CannotWrite, ErrnoText(ENOENT)};
-    // Save through a symbolic link into the file it names.
-    std::string target = path;
-    struct stat lst {};
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved)) target = resolved;
-    }
-    struct stat st {};
-    bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return {FileStatus::CannotWrite, ErrnoText(EISDIR)};
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    const std::string dir = DirName(target);
-    std::string tmp;
-    int fd = -1;
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp =
-            dir + "/.quillory-" + std::to_string(::getpid()) + "-" + std::to_string(rd()) + ".tmp";
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return {FileStatus::CannotWrite, ErrnoText(errno)};
-
-    auto fail = [&](int err) {
-        ::unlink(tmp.c_str());
-        return FileResult{FileStatus::CannotWrite, ErrnoText(err)};
-    };
-    Writer w(fd);
-    if (!WriteLines(w, lines, terminator)) {
-        int err = w.error();
-        g_io->Close(fd);
-        return fail(err);
-    }
-    if (::fchmod(fd, mode) != 0) { /* permission bits are best effort on odd file systems */
-    }
-    if (g_io->Fsync(fd) != 0) {
-        int err = errno;
-        g_io->Close(fd);
-        return fail(err);
-    }
-    if (g_io->Close(fd) != 0) return fail(errno);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
-    return {};
 }
 
 }  // namespace quillory

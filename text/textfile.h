@@ -1,7 +1,10 @@
 // Reading text files into line lists and writing them back safely.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,12 +13,44 @@
 
 namespace quillory {
 
-enum class FileStatus { Ok, NotFound, CannotWrite };
+enum class FileStatus {
+    Ok,
+    NotFound,     // could not be opened for reading (missing, a directory, no permission)
+    CannotWrite,  // could not be written; the old file is as it was
+    ReadError,    // opened, but the read failed part-way: nothing of it was kept
+    NotRegular,   // a FIFO, device, terminal or socket where only a regular file will do
+    OutOfMemory,  // the text did not fit in memory: nothing of it was kept
+};
+
+// A regular file as it was when it was read or written, so a later save can tell whether
+// another program changed it in between.
+struct FileStamp {
+    bool valid = false;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
 struct FileResult {
     FileStatus status = FileStatus::Ok;
     std::string reason;  // the system's reason, for front ends that show one
+    FileStamp stamp;     // the regular file read or written (invalid for streams and devices)
+    // A failed write in place that could not be undone: the file holding the old text.
+    std::string keptCopy;
     bool ok() const { return status == FileStatus::Ok; }
+};
+
+// How a front end meets files that are no regular files.
+enum class FileAccess {
+    // The window: reads regular files only, since a FIFO, a device or a terminal can block for
+    // ever or never end, and writes a FIFO only while a reader holds it open.
+    Interactive,
+    // The batch tool: reads FIFOs, pipes and devices as streams and waits for a FIFO's other
+    // end, as the shell's redirections do.
+    Stream,
 };
 
 // Turns a file's raw bytes into lines by the text-mode rules: CR LF reads as LF, a lone CR is
@@ -24,28 +59,47 @@ struct FileResult {
 LineList ParseTextMode(std::unique_ptr<char[]> data, std::size_t size);
 LineList ParseTextMode(LineList::ReadBuffer&& data, std::size_t size);
 
-// Reads a whole file (or, for "-", standard input) by the rules above.
-FileResult ReadTextFile(const std::string& path, LineList& out);
+// Reads a whole file (or, for "-", standard input) by the rules above. Any failure leaves
+// `out` as it was: a read error part-way is ReadError, never a shorter text.
+FileResult ReadTextFile(const std::string& path, LineList& out,
+                        FileAccess access = FileAccess::Stream);
 FileResult ReadTextFd(int fd, LineList& out);
+// The bytes of a whole regular file as they stand (settings, key definitions); anything else
+// is NotRegular, and opening never waits.
+FileResult ReadFileBytes(const std::string& path, std::string& out);
 
 // Splits clipboard text at CR LF pairs; a trailing CR LF adds no empty last line.
 LineList SplitAtCrLfPairs(std::string_view text);
 
-// Writes every line followed by `terminator` into a temporary file beside `path`, flushed to
-// disk, then renamed over it (keeping the old file's permission bits). On any failure the old
-// file stays as it was and the temporary file is removed.
-FileResult SaveTextFile(const std::string& path, const LineList& lines,
-                        std::string_view terminator);
+// Writes every line followed by `terminator` to `path`. A symbolic link is followed to its
+// final target (a dangling one creates that target; a loop fails with ELOOP). A FIFO, device
+// or terminal is written directly. A regular file is replaced safely: the new text goes into
+// a temporary file beside it (unnamed where the file system allows), synced, given the old
+// file's owner, group and permission bits, then renamed over it. A file with other hard links,
+// or one whose owner could not be kept, is written through in place after its old content was
+// copied aside and synced. A file the user may not open for writing is refused, as the shell
+// refuses it. On any failure the old file stays as it was (see textfile_save.cpp for how a
+// write in place is undone) and no temporary file is left.
+FileResult SaveTextFile(const std::string& path, const LineList& lines, std::string_view terminator,
+                        FileAccess access = FileAccess::Stream);
 // Writes the same bytes to an open descriptor (standard output).
 FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator);
 
-// The system calls the save path goes through; tests replace them to inject failures.
+// True when `path` no longer is the file `stamp` describes: another file, size or
+// modification time. A missing file or an invalid stamp is no change.
+bool ChangedSince(const std::string& path, const FileStamp& stamp);
+
+// The system calls reading and saving go through; tests replace them to inject failures.
 struct FileIo {
     virtual ~FileIo() = default;
+    virtual long Read(int fd, void* buf, std::size_t n);
     virtual long Write(int fd, const void* buf, std::size_t n);
     virtual int Fsync(int fd);
     virtual int Close(int fd);
+    // An unnamed temporary file in `dir` (O_TMPFILE); fails where the file system has none.
+    virtual int OpenUnnamed(const std::string& dir, mode_t mode);
 };
 void SetFileIoForTesting(FileIo* io);  // nullptr restores the real calls
+FileIo& CurrentFileIo();
 
 }  // namespace quillory

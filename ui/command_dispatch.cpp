@@ -5,9 +5,11 @@
 #include <map>
 
 #include "core/doc.h"
+#include "core/rollback.h"
 #include "res/strings.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
+#include "ui/file_messages.h"
 
 namespace quillory::ui {
 
@@ -37,11 +39,22 @@ void Repaint(CQuilloryDoc& doc) {
     doc.UpdateAllViews(nullptr);
 }
 
+// Runs the operation. When memory runs out part-way the document is put back as it stood
+// and the user is told; false then.
+bool Run(CQuilloryDoc& doc, const Command& c, const Parameters& parameters, QWidget* parent,
+         Outcome& outcome) {
+    if (RunOrRollBack(doc, [&] { outcome = c.run(doc, parameters); })) return true;
+    ShowMessage(parent, QString::fromUtf8(res::kMsgOutOfMemory), MessageKind::Exclamation);
+    return false;
+}
+
 void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     if (!Confirm(doc, c, parent)) return;
-    if (!c.run(doc, Parameters{}).ok()) {
+    Outcome outcome;
+    if (!Run(doc, c, Parameters{}, parent, outcome)) return;
+    if (!outcome.ok()) {
         // Only revert fails: its file could not be read, and nothing changed.
-        ShowMessage(parent, QString::fromUtf8(res::kMsgFileNotFound), MessageKind::Exclamation);
+        ShowMessage(parent, ReadFailureText(outcome.file), MessageKind::Exclamation);
         return;
     }
     Repaint(doc);
@@ -49,7 +62,9 @@ void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
 
 void RunCountingReplace(CQuilloryDoc& doc, const Command& c, QWidget* parent,
                         const Parameters& parameters) {
-    const long long count = c.run(doc, parameters).count;
+    Outcome outcome;
+    if (!Run(doc, c, parameters, parent, outcome)) return;
+    const long long count = outcome.count;
     if (count > 0) {
         ShowMessage(parent, QString::fromUtf8(kMsgReplaced).replace("%d", QString::number(count)),
                     MessageKind::Exclamation);
@@ -149,8 +164,7 @@ void RunParameter(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
         case DialogKind::None:
             return;
     }
-    c.run(doc, args);
-    Repaint(doc);
+    if (Outcome outcome; Run(doc, c, args, parent, outcome)) Repaint(doc);
 }
 
 }  // namespace
@@ -183,8 +197,7 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
             // Keys reach commands whatever their menu state; an undo without a snapshot would
             // empty the document.
             if (id == ID_EDIT_UNDO && doc.m_bUndoAvailable != 1) return true;
-            c->run(doc, Parameters{});
-            Repaint(doc);
+            if (Outcome outcome; Run(doc, *c, Parameters{}, parent, outcome)) Repaint(doc);
             return true;
         case CommandKind::CharCount: {
             CCharCountDlg dlg(DialogParent(parent));

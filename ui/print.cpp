@@ -76,9 +76,8 @@ QFont CreatePrintFont(const PrintFontDesc& desc) {
     font.setWeight(static_cast<QFont::Weight>(weight));
 
     // A hundredth of an inch is 0.72 point. 0 asks for the default height.
-    const int size = desc.size == 0 ? 10 : desc.size;
-    double emPoints = std::abs(size) * 0.72;
-    if (size > 0) {
+    double emPoints = PrintFontHeight(desc.size) * 0.72;
+    if (desc.size >= 0) {
         // A positive height is the cell (ascent + descent); the point size sets the em.
         QFont probe = font;
         probe.setPointSizeF(100.0);

@@ -34,6 +34,15 @@ struct PrintFontDesc {
     int underline = 0;
 };
 
+// The height a stored size stands for, in hundredths of an inch: 0 asks for the default 10,
+// any other value counts by its magnitude, at most 32767 (-2147483648 has no positive int).
+inline constexpr int kMaxPrintFontHeight = 32767;
+constexpr int PrintFontHeight(int size) {
+    if (size == 0) return 10;
+    const long long magnitude = size < 0 ? -static_cast<long long>(size) : size;
+    return magnitude > kMaxPrintFontHeight ? kMaxPrintFontHeight : static_cast<int>(magnitude);
+}
+
 PrintFontDesc ReadPrintFontDesc(CProfile& profile);
 void WritePrintFontDesc(CProfile& profile, const PrintFontDesc& desc);
 
@@ -67,9 +76,14 @@ struct PrintSettings {
 PrintSettings ReadPrintSettings(CProfile& profile);
 void WritePrintSettings(CProfile& profile, const PrintSettings& settings);
 
-// Hundredths of an inch a margin value moves its edge by.
+// Hundredths of an inch a margin value moves its edge by. A stored value beyond +-32767
+// (over 800 inches, far past any page) moves it no further; the stored value stays.
+inline constexpr int kMaxMarginUnits = 32767;
 constexpr int MarginOffset(int marginUnits) {
-    return marginUnits * 25 / 10;
+    const int units = marginUnits < -kMaxMarginUnits  ? -kMaxMarginUnits
+                      : marginUnits > kMaxMarginUnits ? kMaxMarginUnits
+                                                      : marginUnits;
+    return units * 25 / 10;
 }
 
 // One print job or preview: from BeginPrinting to EndPrinting. Pages may be asked for in any

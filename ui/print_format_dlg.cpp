@@ -31,8 +31,7 @@ double ScreenDpiY() {
 // The font dialog works in screen pixels; the print font's height is taken over as they are.
 QFont DialogFontFrom(const CPrintFont& pf) {
     QFont f(QString::fromStdString(pf.desc.faceName));
-    const int size = pf.desc.size == 0 ? 10 : std::abs(pf.desc.size);
-    f.setPointSizeF(size * 72.0 / ScreenDpiY());
+    f.setPointSizeF(PrintFontHeight(pf.desc.size) * 72.0 / ScreenDpiY());
     f.setWeight(static_cast<QFont::Weight>(
         pf.desc.weight <= 0 ? 400 : std::clamp(pf.desc.weight, 1, 1000)));
     f.setItalic((pf.desc.italic & 0xFF) != 0);

@@ -14,11 +14,13 @@
 #include <limits>
 
 #include "convert/cp932.h"
+#include "core/rollback.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/display.h"
+#include "ui/file_messages.h"
 #include "ui/frame.h"
 #include "ui/key_dispatch.h"
 #include "ui/print_commands.h"

@@ -1,12 +1,16 @@
 // The built quillory-batch, driven as scripts drive it: files, pipes, exit statuses, messages.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,7 +51,8 @@ class BatchTest : public ::testing::Test {
         argv.insert(argv.end(), args.begin(), args.end());
         pid_t pid = ::fork();
         if (pid == 0) {
-            int in = ::open(dir_.File("stdin").c_str(), O_RDONLY);
+            int in = ::open(stdinPath_.empty() ? dir_.File("stdin").c_str() : stdinPath_.c_str(),
+                            O_RDONLY);
             int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(in, 0);
@@ -56,6 +61,15 @@ class BatchTest : public ::testing::Test {
             ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
             for (const auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
+            if (addressLimit_ > 0) {
+                rlimit rl{addressLimit_, addressLimit_};
+                ::setrlimit(RLIMIT_AS, &rl);
+            }
+            if (runAs_) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(runAs_->pw_gid) != 0 ||
+                    ::setuid(runAs_->pw_uid) != 0)
+                    ::_exit(126);
+            }
             if (fileSizeLimit > 0) {
                 ::signal(SIGXFSZ, SIG_IGN);
                 rlimit rl{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -85,6 +99,9 @@ class BatchTest : public ::testing::Test {
     TempDir dir_;
     std::string config_ = dir_.File("config");
     std::vector<std::pair<std::string, std::string>> env_;  // more for the child
+    std::string stdinPath_;          // standard input from here instead of `input`
+    rlim_t addressLimit_ = 0;        // the child's address space, when set
+    const passwd* runAs_ = nullptr;  // the child drops to this user (the test runs as root)
 };
 
 // ---- golden pipelines ----
@@ -316,6 +333,213 @@ TEST_F(BatchTest, UnwritableOutputLeavesTheOldFile) {
         EXPECT_EQ(o.status, 1);
         EXPECT_NE(o.err.find("ファイルに書き込めません"), std::string::npos) << o.err;
     }
+}
+
+// ---- faults: nothing lost, nothing written from a partial read ----
+
+std::string LargeText() {
+    std::string s;
+    for (int i = 0; s.size() < 588895; ++i)
+        s += "line " + std::to_string(i) + " with trailing  \r\n";
+    return s;
+}
+
+TEST_F(BatchTest, AReadErrorWritesNothingAndExitsOne) {
+    const std::string file = dir_.File("f.txt");
+    const std::string out = dir_.File("out.txt");
+    const std::string text = LargeText();
+    WriteFile(file, text);
+    env_ = {{"LD_PRELOAD", QUILLORY_READ_FAULT_SHIM},
+            {"QUILLORY_FAIL_READ_PATH", file},
+            {"QUILLORY_FAIL_READ_AFTER", "1000"},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"in_place", {"--trim-trailing", "--in-place", file}},
+        {"output", {"--trim-trailing", file, "-o", out}},
+        {"stdout", {"--trim-trailing", file}},
+    };
+    for (const auto& c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, 1) << c.name;
+        EXPECT_EQ(o.out, "") << c.name;
+        EXPECT_NE(
+            o.err.find(file + ": ファイルを最後まで読み込めませんでした (Input/output error)"),
+            std::string::npos)
+            << o.err;
+        EXPECT_EQ(ReadFile(file), text) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+    }
+    // Standard input alike.
+    env_[1].second = dir_.File("stdin");
+    Outcome o = Run({"--trim-trailing", "-o", out}, text);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("(standard input): ファイルを最後まで読み込めませんでした"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Without the fault the same runs succeed (the shim itself changes nothing else).
+    env_[2].second = "100000000";
+    EXPECT_EQ(Run({"--trim-trailing", file, "-o", out}).status, 0);
+    std::string trimmed = text;
+    for (std::size_t p = 0; (p = trimmed.find("  \r\n", p)) != std::string::npos;)
+        trimmed.erase(p, 2);
+    EXPECT_EQ(ReadFile(out), trimmed);
+}
+
+TEST_F(BatchTest, UnreadableStreamsExitOne) {
+    const std::string out = dir_.File("out.txt");
+    // A directory as standard input.
+    stdinPath_ = dir_.path().string();
+    Outcome o = Run({"--upper", "-o", out});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("(Is a directory)"), std::string::npos) << o.err;
+    stdinPath_.clear();
+    // /proc/self/mem cannot be read from its start.
+    o = Run({"--upper", "/proc/self/mem", "-o", out});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("/proc/self/mem: "), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(BatchTest, NonRegularOutputsAreWrittenNotReplaced) {
+    const std::string file = dir_.File("in.txt");
+    WriteFile(file, "abc\r\n");
+    // A FIFO with a reader.
+    const std::string fifo = dir_.File("fifo");
+    const std::string got = dir_.File("got.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    pid_t reader = ::fork();
+    if (reader == 0) {
+        ::execl("/bin/sh", "sh", "-c", ("cat '" + fifo + "' > '" + got + "'").c_str(), nullptr);
+        ::_exit(127);
+    }
+    Outcome o = Run({"--upper", file, "-o", fifo});
+    ::waitpid(reader, nullptr, 0);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadFile(got), "ABC\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A link to the tool's own standard output.
+    const std::string link = dir_.File("to_stdout");
+    ASSERT_EQ(::symlink("/proc/self/fd/1", link.c_str()), 0);
+    o = Run({"--upper", file, "-o", link});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "ABC\r\n");
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // A device node of our own with the null device's numbers.
+    const std::string dev = dir_.File("dev");
+    if (::mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        o = Run({"--upper", file, "-o", dev});
+        EXPECT_EQ(o.status, 0) << o.err;
+        ASSERT_EQ(::lstat(dev.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    // A link loop fails; a dangling link creates its target.
+    ASSERT_EQ(::symlink("loop2", dir_.File("loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", dir_.File("loop2").c_str()), 0);
+    o = Run({"--upper", file, "-o", dir_.File("loop1")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(std::strerror(ELOOP)), std::string::npos) << o.err;
+    ASSERT_EQ(::symlink("made.txt", dir_.File("dangling").c_str()), 0);
+    EXPECT_EQ(Run({"--upper", file, "-o", dir_.File("dangling")}).status, 0);
+    EXPECT_EQ(ReadFile(dir_.File("made.txt")), "ABC\r\n");
+}
+
+TEST_F(BatchTest, InPlaceKeepsHardLinksOwnersAndWriteProtection) {
+    const std::string h = dir_.File("h.txt"), h2 = dir_.File("h2.txt");
+    WriteFile(h, "abc\r\n");
+    ASSERT_EQ(::link(h.c_str(), h2.c_str()), 0);
+    EXPECT_EQ(Run({"--upper", "--in-place", h}).status, 0);
+    EXPECT_EQ(ReadFile(h2), "ABC\r\n");
+
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string owned = dir_.File("owned.txt");
+    WriteFile(owned, "abc\r\n");
+    ASSERT_EQ(::chown(owned.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(owned.c_str(), 0640), 0);
+    EXPECT_EQ(Run({"--upper", "--in-place", owned}).status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(owned.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // As nobody, in a directory nobody may write: a 444 file is refused like `echo x > ro.txt`.
+    ASSERT_EQ(::chown(dir_.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string ro = dir_.File("ro.txt");
+    WriteFile(ro, "abc\r\n");
+    ASSERT_EQ(::chown(ro.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir_.File("stdin").c_str(), 0644), 0);
+    pid_t shell = ::fork();
+    if (shell == 0) {
+        if (::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0)
+            ::execl("/bin/sh", "sh", "-c", ("echo x > '" + ro + "' 2>/dev/null").c_str(), nullptr);
+        ::_exit(127);
+    }
+    int ws = 0;
+    ::waitpid(shell, &ws, 0);
+    ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) != 0 && WEXITSTATUS(ws) != 127);
+    runAs_ = nobody;
+    Outcome o = Run({"--upper", "--in-place", ro});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("ファイルに書き込めません (Permission denied)"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(ReadFile(ro), "abc\r\n");
+}
+
+TEST_F(BatchTest, OutOfMemoryIsAnErrorWithAMessage) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const std::string file = dir_.File("m.txt");
+    const std::string out = dir_.File("out.txt");
+    WriteFile(file, "abc\r\ndef\r\n");
+    addressLimit_ = rlim_t{1} << 30;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--indent", "2147483647", "--in-place", file},
+             {"--cut", "2147483647", file, "-o", out},
+         }) {
+        Outcome o = Run(args);
+        EXPECT_EQ(o.status, 1) << args[0];
+        EXPECT_NE(o.err.find(file + ": メモリが不足しています"), std::string::npos) << o.err;
+        EXPECT_EQ(ReadFile(file), "abc\r\ndef\r\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    stdinPath_ = "/dev/zero";
+    Outcome o = Run({"--upper", "-o", out});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("(standard input): メモリが不足しています"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(BatchTest, ShiftJisLocaleTakesTextArgumentsAsBytes) {
+    const std::string locales = dir_.File("locales");
+    std::filesystem::create_directories(locales);
+    const std::string make =
+        "localedef -c -i ja_JP -f SHIFT_JIS " + locales + "/ja_JP.SJIS >/dev/null 2>&1";
+    std::system(make.c_str());
+    if (!std::filesystem::exists(locales + "/ja_JP.SJIS")) GTEST_SKIP() << "no SHIFT_JIS locale";
+    env_ = {{"LOCPATH", locales}, {"LC_ALL", "ja_JP.SJIS"}};
+    // Backslash and tilde, and a kanji whose second byte is 0x5C (表 = 95 5C).
+    Outcome o =
+        Run({"--search", "\\", "--append", "~\x95\x5c", "--replace", "~", "\\"}, "a\\b\r\nc\r\n");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "a\\b\\\x95\x5c\r\nc\r\n");
+    // "1個の置換を行いました" in Shift-JIS.
+    EXPECT_EQ(o.err,
+              "1\x8c\xc2\x82\xcc\x92\x75\x8a\xb7\x82\xf0\x8d\x73\x82\xa2\x82\xdc"
+              "\x82\xb5\x82\xbd\n");
+    // A lead byte without its second byte is no text.
+    o = Run({"--append", "\x82"});
+    EXPECT_EQ(o.status, 2);
 }
 
 // ---- the batch result is what the document operation gives in-process ----

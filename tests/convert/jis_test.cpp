@@ -125,8 +125,8 @@ TEST(JisToSjis, Table) {
 TEST(JisDocument, ShiftStateRunsAcrossTargetLinesOnly) {
     // 漢 / (non-target, kana) / empty / 字 a: the second target continues in kanji shift.
     TestDoc f({"\x8a\xbf", "\xb1", "",
-                  "\x8e\x9a"
-                  "a"});
+               "\x8e\x9a"
+               "a"});
     f.doc.SetTarget(
         f.doc.Target().WithSearch("\xb1").WithExclusive(1));  // exclusive: every line without ｱ
     f.doc.SjisToJis();

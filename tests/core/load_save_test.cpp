@@ -11,7 +11,6 @@
 #include "core/doc.h"
 #include "res/strings.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/temp_dir.h"
 #include "text/textfile.h"
 
 namespace quillory {

@@ -1,6 +1,12 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <QSettings>
+#include <QString>
 
 #include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"
@@ -64,6 +70,140 @@ TEST(SettingsStore, MalformedOrUnreadableFileGivesDefaults) {
     CSettingsStore dirStore(dir.File("dir.conf"));
     EXPECT_EQ(dirStore.GetInt("System", "Verify", 1), 1);
     dirStore.WriteProfileInt("System", "Verify", 0);  // fails quietly
+}
+
+// ---- a file written by hand or damaged: every well-formed entry is read, nothing is lost ----
+
+struct MalformedCase {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<std::string, int>> reads;  // "Section/Key" and what GetInt gives
+};
+
+TEST(SettingsStore, MalformedLinesCostOnlyTheirOwnEntries) {
+    const std::vector<MalformedCase> cases = {
+        {"broken_header",  // QSettings reports a format error: every read gave its default
+         "[System]\nCrLf=2\n[Broken\nFoo=1\n[Jis]\nKana=1\n",
+         {{"System/CrLf", 2}, {"Broken/Foo", -7}, {"Jis/Kana", 1}}},
+        {"unterminated_quote",  // QSettings read nothing after it
+         "[System]\nEditor=\"vi\nCrLf=2\n[Jis]\nKana=1\n",
+         {{"System/CrLf", 2}, {"Jis/Kana", 1}}},
+        {"line_without_equals", "[System]\nnonsense\nCrLf=1\n", {{"System/CrLf", 1}}},
+        {"bytes_no_text",
+         "[System]\nEditor=\xff\xfe\nCrLf=2\n\x01\x02\xff=\n",
+         {{"System/CrLf", 2}}},
+        {"empty_header", "[\nCrLf=1\n[System]\nCrLf=2\n", {{"System/CrLf", 2}}},
+        {"continuation", "[System]\nEditor=a\\\nCrLf=2\n", {{"System/CrLf", 2}}},
+        {"crlf_lines",
+         "[System]\r\nCrLf=2\r\n[Jis]\r\nKana=1\r\n",
+         {{"System/CrLf", 2}, {"Jis/Kana", 1}}},
+        {"not_numbers",
+         "[System]\nCrLf=banana\n[Jis]\nKana=zz\n",
+         {{"System/CrLf", -7}, {"Jis/Kana", -7}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string file = dir.File("Quillory.conf");
+        WriteFile(file, c.text);
+        CSettingsStore store(file);
+        for (const auto& [entry, value] : c.reads) {
+            const auto slash = entry.find('/');
+            EXPECT_EQ(store.GetInt(entry.substr(0, slash), entry.substr(slash + 1), -7), value)
+                << c.name << " " << entry;
+        }
+    }
+}
+
+TEST(SettingsStore, AMalformedFileIsNeverRewrittenOverTheUsersEntries) {
+    TempDir dir;
+    const std::string file = dir.File("Quillory.conf");
+    const std::string text =
+        "; my notes\n[System]\nCrLf=2\n[Broken\nFoo=1\n[Recent%20File%20List]\nFile1=/a.txt\n";
+    WriteFile(file, text);
+    {
+        CSettingsStore store(file);
+        // What the window writes at exit.
+        ASSERT_TRUE(store.WriteProfileString("Recent File List", "File1", std::string("/b.txt")));
+        ASSERT_TRUE(store.WriteProfileInt("System", "Verify", 0));
+        ASSERT_TRUE(store.WriteProfileString("Settings", "WindowPos", std::string("0,1,2")));
+        EXPECT_EQ(ReadFile(store.CopyFileName()), text);
+    }
+    EXPECT_EQ(ReadFile(file),
+              "; my notes\n[System]\nCrLf=2\nVerify=0\n[Broken\nFoo=1\n[Recent%20File%20List]\n"
+              "File1=/b.txt\n\n[Settings]\nWindowPos=\"0,1,2\"\n");
+    CSettingsStore again(file);
+    EXPECT_EQ(again.GetInt("System", "CrLf", 0), 2);
+    // The copy is kept once: a later rewrite leaves the first copy as it is.
+    ASSERT_TRUE(again.WriteProfileInt("System", "CrLf", 1));
+    EXPECT_EQ(ReadFile(again.CopyFileName()), text);
+}
+
+// The store and QSettings read each other's files the same way.
+TEST(SettingsStore, ReadsAndWritesWhatQSettingsDoes) {
+    const std::vector<std::string> values = {
+        "",
+        "plain",
+        "ＭＳ ゴシック",
+        "/tmp/a b,c.txt",
+        "0,1,-1,-1,-1,-1,10,20,30,40",
+        "say \"hi\"; then \\ back",
+        "  leading and trailing  ",
+        "@starts with at",
+        "tab\there\nnewline\x01"
+        "1f",
+        "C:\\path\\x41",
+        "a=b#c",
+    };
+    TempDir dir;
+    const std::string byQt = dir.File("qt.conf"), byUs = dir.File("us.conf");
+    {
+        QSettings qt(QString::fromStdString(byQt), QSettings::IniFormat);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            qt.setValue(QStringLiteral("Recent File List/File%1").arg(i),
+                        QString::fromStdString(values[i]));
+        qt.setValue(QStringLiteral("Jis/Kana"), -1);
+    }
+    CSettingsStore fromQt(byQt);
+    CSettingsStore store(byUs);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string key = "File" + std::to_string(i);
+        EXPECT_EQ(fromQt.GetProfileString("Recent File List", key, "?"), values[i]) << i;
+        store.WriteProfileString("Recent File List", key, values[i]);
+    }
+    EXPECT_EQ(fromQt.GetProfileInt("Jis", "Kana", 0), 0xFFFFFFFFu);
+    store.WriteProfileInt("Jis", "Kana", -1);
+    QSettings qt(QString::fromStdString(byUs), QSettings::IniFormat);
+    EXPECT_EQ(qt.status(), QSettings::NoError);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(
+            qt.value(QStringLiteral("Recent File List/File%1").arg(i)).toString().toStdString(),
+            values[i])
+            << i;
+    EXPECT_EQ(qt.value(QStringLiteral("Jis/Kana")).toInt(), -1);
+}
+
+TEST(SettingsStore, EveryReadSeesAnotherCopysWrites) {
+    TempDir dir;
+    const std::string file = dir.File("Quillory.conf");
+    CSettingsStore a(file), b(file);
+    EXPECT_EQ(b.GetInt("System", "CrLf", 0), 0);
+    ASSERT_TRUE(a.WriteProfileInt("System", "CrLf", 2));
+    EXPECT_EQ(b.GetInt("System", "CrLf", 0), 2);
+    ASSERT_TRUE(b.WriteProfileInt("Jis", "Kana", 1));  // b's write keeps a's entry
+    EXPECT_EQ(a.GetInt("System", "CrLf", 0), 2);
+    EXPECT_EQ(a.GetInt("Jis", "Kana", 0), 1);
+}
+
+TEST(SettingsStore, AFifoOrUnreadableFileIsNeverWaitedForOrWrittenOver) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo.conf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CSettingsStore store(fifo);
+    EXPECT_EQ(store.GetInt("System", "CrLf", 0), 0);  // returns at once
+    EXPECT_FALSE(store.WriteProfileInt("System", "CrLf", 1));
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(SettingsStore, UserFileHonoursXdgConfigHome) {

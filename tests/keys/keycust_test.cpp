@@ -1,5 +1,7 @@
 #include "keys/keycust.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -313,6 +315,32 @@ TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
     CCommandNameTable commands;
     EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile));
     EXPECT_EQ(list.FindCommand('A', 1, 0, 1), 32806u);
+}
+
+TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
+    ASSERT_EQ(::mkfifo("keys.fifo", 0600), 0);
+    for (const std::string& path : {Cwd() + "/keys.fifo", std::string("/dev/zero")}) {
+        // In a child with an alarm: a start-up that waits would be killed, not hang the run.
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(10);
+            CMemoryProfile profile;
+            profile.WriteProfileString("System", "Keycust", path);
+            CKeycustList list;
+            CCommandNameTable commands;
+            const bool loaded = LoadKeyBindingsAtStartup(list, commands, profile);
+            list.Add(CKeycust(112, 0, 0, 0, 57601));
+            // The FIFO has no reader: the save is refused, not waited for.
+            const bool waited = path.ends_with(".fifo") && list.Save();
+            ::_exit(!loaded && !waited && list.GetPath() == path ? 0 : 1);
+        }
+        int ws = 0;
+        ::waitpid(pid, &ws, 0);
+        EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0) << path << " status " << ws;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat("keys.fifo", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(CommandNames, SeventyFiveAssignableCommandsInOrder) {
