@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -31,6 +32,9 @@ class CDocumentBase {
         m_strPathName = path;
         if (addToMru && s_recentFileHook) s_recentFileHook(path);
     }
+    // The name windows and print jobs show: the file's name, or NewTxt1, NewTxt2, ... (UTF-8).
+    const std::string& GetTitle() const { return m_strTitle; }
+    void SetTitle(std::string title) { m_strTitle = std::move(title); }
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
 
@@ -63,6 +67,7 @@ class CDocumentBase {
 
   private:
     std::string m_strPathName;
+    std::string m_strTitle;
     bool m_bModified = false;
     std::vector<CDocView*> m_views;
 };

@@ -167,6 +167,10 @@ bool CKeycustList::Load(const std::optional<std::string>& path) {
 
 bool CKeycustList::Save(const std::optional<std::string>& path) {
     if (path) m_strPath = *path;
+    // The default file lives in the settings folder, which the first save may have to make.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(m_strPath).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     // The whole file as one "line" without terminator goes through the safe save.
     LineList bytes;
     bytes.push_back(Serialize(m_bindings));
@@ -260,16 +264,10 @@ void CKeycustList::RemoveAt(int index) {
     m_bindings.erase(m_bindings.begin() + index);
 }
 
-std::string DefaultKeyFilePath(const std::string& currentDir) {
-    std::string path = currentDir;
+std::string DefaultKeyFilePath(const std::string& folder) {
+    std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
     return path + "quillory.key";
-}
-
-std::string DefaultKeyFilePath() {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    return DefaultKeyFilePath(ec ? std::string() : cwd.string());
 }
 
 }  // namespace quillory

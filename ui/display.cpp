@@ -10,6 +10,7 @@
 
 #include "convert/cp932.h"
 #include "convert/sjis.h"
+#include "ui/display_font.h"
 
 namespace quillory::display {
 
@@ -26,7 +27,10 @@ struct FontCache {
     static constexpr quint32 kUnknown = std::numeric_limits<quint32>::max();
 
     FontCache() : glyphs(65536, kUnknown) {
-        font = QFont(QStringLiteral("IPAGothic"));
+        // Without any face of even cells the preferred name still goes to the font matcher.
+        QString family = ChooseDisplayFamily(kPixelSize);
+        if (family.isEmpty()) family = QString::fromLatin1(kPreferredDisplayFace);
+        font = QFont(family);
         font.setPixelSize(kPixelSize);
         font.setStyleHint(QFont::Monospace, QFont::PreferMatch);
         font.setFixedPitch(true);

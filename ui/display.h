@@ -23,8 +23,9 @@ inline const QColor kTargetBack{0, 0, 128};
 inline const QColor kEndColor{0, 128, 255};
 inline const QColor kLineEndPen{0, 0, 128};
 
-// IPAGothic at an even pixel size: its half-width glyphs are exactly half a full-width glyph,
-// so one byte of a line is one cell of the screen.
+// IPAGothic (or the first installed Japanese face like it, see display_font.h) at an even
+// pixel size: its half-width glyphs are exactly half a full-width glyph, so one byte of a line
+// is one cell of the screen.
 QFont DisplayFont();
 
 // The cell metrics of the display font, measured once.

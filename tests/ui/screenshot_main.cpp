@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -48,6 +50,23 @@ int main(int argc, char* argv[]) {
                 QCoreApplication::sendEvent(vp, &press);
             });
         }
+    }
+    // A dialog of a command, shown over the window; "bad" types a value its check refuses and
+    // presses OK, so the message box shows too.
+    if (mode.startsWith("dialog:")) {
+        const int id = mode.mid(7).split(':').value(0).toInt();
+        const bool bad = mode.endsWith(":bad");
+        QTimer::singleShot(300, [bad] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) return;
+            if (bad)
+                if (auto* edit = w->findChild<QLineEdit*>()) {
+                    edit->setText(QStringLiteral("x"));
+                    if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("1")))
+                        QTimer::singleShot(0, ok, &QPushButton::click);
+                }
+        });
+        QTimer::singleShot(100, [main, id] { main->OnCommand(static_cast<std::uint16_t>(id)); });
     }
     if (help) {
         main->OnHelpKeyword();
