@@ -1,7 +1,6 @@
 #include "keys/keycust.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 
@@ -167,10 +166,6 @@ bool CKeycustList::Load(const std::optional<std::string>& path) {
 
 bool CKeycustList::Save(const std::optional<std::string>& path) {
     if (path) m_strPath = *path;
-    // The default file lives in the settings folder, which the first save may have to make.
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(m_strPath).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     // The whole file as one "line" without terminator goes through the safe save.
     LineList bytes;
     bytes.push_back(Serialize(m_bindings));

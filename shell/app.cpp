@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,14 +17,15 @@
 
 #include "core/document_base.h"
 #include "keys/startup.h"
-#include "ui/key_commands.h"
 #include "res/strings.h"
+#include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/editor.h"
 #include "shell/file_drop.h"
+#include "shell/lock_keys.h"
 #include "shell/mainframe.h"
 #include "shell/translations.h"
-#include "settings/settings_store.h"
+#include "ui/key_commands.h"
 #include "ui/print_commands.h"
 #include "ui/view.h"
 
@@ -134,6 +136,9 @@ bool CQuilloryApp::InitInstance(const QStringList& args) {
     // 8.-10. The main window at its stored placement.
     m_pMainFrame = std::make_unique<CMainFrame>(*this);
     AcceptFileDrops(m_pMainFrame.get(), [this](const QString& path) { OpenDocumentFile(path); });
+    // The lock panes follow the keyboard also while another program has it.
+    CMainFrame* main = m_pMainFrame.get();
+    WatchLockKeys(main, [main] { main->RefreshIndicators(); });
     m_pMainFrame->InitialShowWindow(1);
     m_pMainFrame->repaint();
     // 11. The documents named on the command line, each word a path.
@@ -302,8 +307,10 @@ CQuilloryFrame* CQuilloryApp::NewDocument() {
     if (!m_pMainFrame) return nullptr;
     auto entry = std::make_unique<DocEntry>();
     entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
-    entry->doc->SetTitle(
-        QStringLiteral("%1%2").arg(QLatin1String(kUntitledBase)).arg(++m_nUntitledCount).toStdString());
+    entry->doc->SetTitle(QStringLiteral("%1%2")
+                             .arg(QLatin1String(kUntitledBase))
+                             .arg(++m_nUntitledCount)
+                             .toStdString());
     CQuilloryDoc& doc = *entry->doc;
     m_docs.push_back(std::move(entry));
     // The window and its view exist first: the document takes the clipboard through the view.
@@ -342,7 +349,7 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
 bool CQuilloryApp::SaveModified(CQuilloryDoc& doc) {
     if (!doc.IsModified()) return true;
     const QString name = doc.GetPathName().empty() ? QString::fromStdString(doc.GetTitle())
-                                                    : FromPath(doc.GetPathName());
+                                                   : FromPath(doc.GetPathName());
     switch (MessageBox(m_pMainFrame.get(), QString::fromUtf8(kAskToSave).arg(name),
                        MsgKind::YesNoCancel)) {
         case QMessageBox::Yes:
@@ -440,8 +447,7 @@ QString CQuilloryApp::AskFileName(int mode, const QString& suggested) {
                        save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(
-        {QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
+    dialog.setNameFilters({QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
     if (!suggested.isEmpty()) dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
@@ -449,12 +455,14 @@ QString CQuilloryApp::AskFileName(int mode, const QString& suggested) {
 
 std::string CQuilloryApp::SettingsKeyFilePath() const {
     const QString folder = QFileInfo(QString::fromStdString(m_store->FileName())).absolutePath();
+    // The key dialog may save there before the settings are first written.
+    QDir().mkpath(folder);
     return quillory::DefaultKeyFilePath(ToPath(folder));
 }
 
 void CQuilloryApp::OnFileOpen() {
-    const QString path = s_openFileNameHook ? s_openFileNameHook()
-                                            : AskFileName(QFileDialog::AcceptOpen, QString());
+    const QString path =
+        s_openFileNameHook ? s_openFileNameHook() : AskFileName(QFileDialog::AcceptOpen, QString());
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 

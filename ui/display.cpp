@@ -148,6 +148,13 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
     for (const Box& b : boxes) DrawPlaceholder(p, b.x, y, b.cells, m, text);
 }
 
+int DrawEmptyTargetCell(QPainter& p, int x, int y) {
+    const Metrics& m = Cache().metrics;
+    const int width = std::max(2, m.charWidth / 2);
+    p.fillRect(QRect(x, y, width, m.charHeight), kTargetBack);
+    return width;
+}
+
 void DrawLineEnd(QPainter& p, int cx, int y, int w, int h) {
     p.save();
     p.setPen(QPen(kLineEndPen, 0));

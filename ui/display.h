@@ -43,6 +43,9 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
               const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
               int clipRight = std::numeric_limits<int>::max());
 
+// The narrow target-colour cell an empty target line shows at (x, y); returns its width.
+int DrawEmptyTargetCell(QPainter& p, int x, int y);
+
 // The line-end arrow just right of a text `cx` pixels wide (integer divisions as on screen).
 void DrawLineEnd(QPainter& p, int cx, int y, int w, int h);
 

@@ -12,6 +12,23 @@
 
 namespace quillory {
 
+namespace {
+
+// Qt places a message box before it has its final size, so it ends up above its parent's
+// centre, over the very fields it speaks of; it is centred again once it is laid out.
+class CCenteredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        if (parentWidget()) ui::CenterOverParent(this);
+    }
+};
+
+}  // namespace
+
 QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, MsgKind kind) {
     if (g_messageBoxHook) return g_messageBoxHook(text, kind);
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -22,7 +39,7 @@ QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, Msg
     } else if (kind == MsgKind::YesNoCancel) {
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
-    QMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
+    CCenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
     ui::ApplyDialogColours(&box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

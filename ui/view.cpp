@@ -161,7 +161,9 @@ void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
         const bool target = m_doc.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
                           target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1);
-        const long long cx = vx + static_cast<long long>(line.size()) * w;
+        long long cx = vx + static_cast<long long>(line.size()) * w;
+        // An empty target line shows a narrow cell, so a chosen blank line looks chosen.
+        if (line.empty() && target) cx += display::DrawEmptyTargetCell(p, vx, vy);
         if (cx <= clip.right() + 1) display::DrawLineEnd(p, static_cast<int>(cx), vy, w, h);
     }
     const long long endY = n * h;
@@ -200,8 +202,11 @@ void CQuilloryView::mouseMoveEvent(QMouseEvent* e) {
         display::PointerText(pt.x(), pt.y(), pos.x(), pos.y(), m_nCharWidth, m_nCharHeight);
     if (CFrameHost* host = Host()) host->SetMessageText(text);
     const int line = (pt.y() + pos.y()) / m_nCharHeight + 1;
-    if (m_bDragSelection && line != m_doc.m_nEndLine) {
-        m_doc.SetRangeDrag(line);
+    // The range is kept in order while dragging, so a drag upwards is highlighted at once.
+    const int start = std::min(m_nDragAnchor, line), end = std::max(m_nDragAnchor, line);
+    if (m_bDragSelection && (start != m_doc.m_nStartLine || end != m_doc.m_nEndLine)) {
+        m_doc.m_nStartLine = start;
+        m_doc.m_nEndLine = end;
         m_doc.UpdateAllViews();
     }
 }
@@ -226,6 +231,8 @@ void CQuilloryView::mousePressEvent(QMouseEvent* e) {
         m_doc.SetRangeShiftClick(line);
     else
         m_doc.SetRangeClick(line);
+    // A drag moves the end that was pressed; the other one stays.
+    m_nDragAnchor = line == m_doc.m_nStartLine ? m_doc.m_nEndLine : m_doc.m_nStartLine;
     m_bDragSelection = true;
     m_doc.UpdateAllViews();
 }

@@ -104,6 +104,7 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     int m_nCharWidth = 8;
     int m_nCharHeight = 16;
     bool m_bDragSelection = false;
+    int m_nDragAnchor = 0;  // the line a drag selection does not move
     int m_nClipboardReplaced = 0;
     QSize m_totalSize{100, 100};
     QSize m_pageSize;

@@ -4,17 +4,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
