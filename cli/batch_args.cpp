@@ -40,8 +40,9 @@ constexpr OptionSpec kOptions[] = {
     {"--select-all", Action::SelectAll, "", "", Group::Target, "全て選択",
      "all lines, interval 1, no search text"},
     // Settings the windowed program keeps in its settings dialog.
-    {"--eol", Action::Eol, "e", "crlf|cr|lf", Group::Settings, "設定",
-     "line terminator written after every line"},
+    {"--eol", Action::Eol, "e", "crlf|cr|lf|settings", Group::Settings, "設定",
+     "line terminator written after every line (default: the input's own; settings: the stored "
+     "one)"},
     {"--jis-kana", Action::JisKana, "k", "0|1|2", Group::Settings, "設定",
      "half-width kana in JIS: 0 SO/SI, 1 ESC ( I, 2 eight-bit"},
     {"--jis-designation", Action::JisDesignation, "d", "0|1|2|3", Group::Settings, "設定",
@@ -115,7 +116,7 @@ struct Choice {
     int value;
 };
 constexpr Choice kModes[] = {{"all", 0}, {"alpha", 1}, {"digits", 2}, {"kana", 3}};
-constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}};
+constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}, {"settings", kEolSettings}};
 
 template <std::size_t N>
 bool ParseChoice(const std::string& arg, const Choice (&choices)[N], int& value) {
@@ -349,10 +350,12 @@ std::string HelpText() {
          "with -o; --in-place rewrites every FILE. Files are written safely: a failed write\n"
          "leaves the old file as it was. TEXT arguments are in the locale's encoding.\n"
          "\n"
-         "Files:\n";
+         "Input and output:\n";
     auto line = [&h](const std::string& left, const std::string& right) {
+        // At least two blanks before the text: readers of --help (help2man, the completion)
+        // find the option column's end there.
         std::string l = "  " + left;
-        if (l.size() < 40)
+        if (l.size() + 2 <= 40)
             l.append(40 - l.size(), ' ');
         else
             l += "  ";

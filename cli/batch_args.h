@@ -62,9 +62,13 @@ enum class Action {
     CountChars,
 };
 
+// The --eol word "settings": the terminator the settings file keeps.
+inline constexpr int kEolSettings = -1;
+
 // One argument-driven step. Numbers and texts are in the order the option takes them; texts are
 // already code page 932 bytes. Width modes, line terminators and the JIS choices arrive as
-// their numbers (WidthMode order; 0 CR LF, 1 CR, 2 LF as "System"/"CrLf" stores it).
+// their numbers (WidthMode order; 0 CR LF, 1 CR, 2 LF as "System"/"CrLf" stores it, or
+// kEolSettings).
 struct Step {
     Action action;
     std::string option;  // as typed, for messages

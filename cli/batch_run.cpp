@@ -6,7 +6,9 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/line_ends.h"
 #include "cli/locale_text.h"
+#include "cli/messages.h"
 #include "cli/overlay_profile.h"
 #include "core/doc.h"
 #include "text/textfile.h"
@@ -40,10 +42,11 @@ class Reporter {
     explicit Reporter(int fd) : m_fd(fd) {}
     // `prefix` (a path) goes out as it is.
     void Line(std::string_view text, const std::string& prefix = {}) {
-        WriteAll(m_fd, prefix + Utf8ToLocale(text) + "\n");
+        WriteAll(m_fd, prefix + Utf8ToLocale(MessageText(text)) + "\n");
     }
     void FileError(const std::string& path, const char* message, const std::string& reason) {
-        std::string s = std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(message);
+        std::string s =
+            std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(MessageText(message));
         if (!reason.empty()) s += " (" + reason + ")";
         WriteAll(m_fd, s + "\n");
     }
@@ -53,7 +56,7 @@ class Reporter {
 };
 
 std::string Replaced(int count) {
-    std::string s = kMsgReplaced;
+    std::string s(MessageText(kMsgReplaced));
     s.replace(s.find("%d"), 2, std::to_string(count));
     return s;
 }
@@ -81,14 +84,16 @@ class Runner {
         COverlayProfile profile(m_settings);
         CQuilloryDoc doc(profile);
         doc.m_bUndoEnabled = false;  // nothing can undo in a batch
+        FirstBreak first = FirstBreak::None;
         if (input == "-") {
-            LineList lines;
-            ReadTextFd(m_streams.in, lines);
-            doc.SetLines(std::move(lines));
+            doc.SetLines(ReadTextFdNotingBreak(m_streams.in, first));
         } else if (FileResult r = doc.OnOpenDocument(input); !r.ok()) {
             m_report.FileError(input, res::kMsgFileNotFound, r.reason);
             return kExitFileError;
+        } else {
+            first = FirstBreakOfFile(input);
         }
+        UseInputLineEnd(profile, first);
         const std::string prefix = named ? input + ": " : std::string();
         for (const Step& step : m_inv.steps) Apply(doc, profile, step, prefix);
 
@@ -126,7 +131,7 @@ class Runner {
                 doc.SelectAllLines();
                 break;
             case Action::Eol:
-                profile.WriteProfileInt("System", "CrLf", n(0));
+                SetLineEnd(profile, m_settings, n(0));
                 break;
             case Action::JisKana:
                 profile.WriteProfileInt("Jis", "Kana", n(0));

@@ -1,0 +1,97 @@
+#include "cli/line_ends.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "text/textfile.h"
+
+namespace quillory::cli {
+
+namespace {
+
+constexpr char kEndOfText = 0x1A;
+
+// The break at or after `from` in `bytes`, with `before` the byte in front of `from`.
+FirstBreak Scan(std::string_view bytes, char before, bool& ended) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == kEndOfText) {
+            ended = true;
+            return FirstBreak::None;
+        }
+        if (c == '\n') {
+            ended = true;
+            const char prev = i > 0 ? bytes[i - 1] : before;
+            return prev == '\r' ? FirstBreak::CrLf : FirstBreak::Lf;
+        }
+    }
+    return FirstBreak::None;
+}
+
+}  // namespace
+
+FirstBreak FindFirstBreak(std::string_view bytes) {
+    bool ended = false;
+    return Scan(bytes, '\0', ended);
+}
+
+FirstBreak FirstBreakOfFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FirstBreak::None;
+    char buf[1 << 16];
+    char before = '\0';
+    FirstBreak first = FirstBreak::None;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bool ended = false;
+        first = Scan(std::string_view(buf, static_cast<std::size_t>(n)), before, ended);
+        if (ended) break;
+        before = buf[n - 1];
+    }
+    ::close(fd);
+    return first;
+}
+
+LineList ReadTextFdNotingBreak(int fd, FirstBreak& first) {
+    struct stat st {};
+    std::size_t cap = 1 << 20;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        cap = static_cast<std::size_t>(st.st_size) + 1;
+    LineList::ReadBuffer buf(cap);
+    cap = buf.capacity();
+    std::size_t size = 0;
+    for (;;) {
+        if (size == cap) {
+            LineList::ReadBuffer bigger(cap * 2);
+            std::memcpy(bigger.data(), buf.data(), size);
+            buf = std::move(bigger);
+            cap = buf.capacity();
+        }
+        const ssize_t n = ::read(fd, buf.data() + size, cap - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a read error ends the text where it stands, as for files
+        size += static_cast<std::size_t>(n);
+    }
+    first = FindFirstBreak(std::string_view(buf.data(), size));
+    return ParseTextMode(std::move(buf), size);
+}
+
+void UseInputLineEnd(CProfile& run, FirstBreak first) {
+    if (first == FirstBreak::CrLf) run.WriteProfileInt("System", "CrLf", 0);
+    if (first == FirstBreak::Lf) run.WriteProfileInt("System", "CrLf", 2);
+}
+
+void SetLineEnd(CProfile& run, CProfile& stored, int eol) {
+    run.WriteProfileInt(
+        "System", "CrLf",
+        eol == kEolSettings ? static_cast<int>(stored.GetInt("System", "CrLf", 0)) : eol);
+}
+
+}  // namespace quillory::cli
