@@ -11,8 +11,8 @@
 #include "cli/messages.h"
 #include "cli/overlay_profile.h"
 #include "core/doc.h"
-#include "text/textfile.h"
 #include "res/strings.h"
+#include "text/textfile.h"
 
 #ifndef QUILLORY_VERSION
 #define QUILLORY_VERSION "0"

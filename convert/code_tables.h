@@ -10,11 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/simd.h"
 #include "convert/sjis.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace quillory::codes::detail {
 
@@ -75,7 +72,7 @@ inline std::uint16_t SjisOfJis(unsigned char h, unsigned char l) {
 // Bytes in [lo, hi].
 inline std::uint64_t MaskRange64(const unsigned char* p, unsigned char lo, unsigned char hi,
                                  unsigned char flip = 0) {
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     const __m128i vlo = _mm_set1_epi8(static_cast<char>(lo));
     const __m128i vspan = _mm_set1_epi8(static_cast<char>(hi - lo));
     const __m128i vflip = _mm_set1_epi8(static_cast<char>(flip));
@@ -110,7 +107,7 @@ struct SjisBlockMasks {
 
 inline SjisBlockMasks SjisMasks64(const unsigned char* p) {
     SjisBlockMasks m{0, 0, 0, 0};
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     const __m128i zero = _mm_setzero_si128();
     auto in = [&](__m128i v, unsigned char lo, unsigned char span) {
         const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));

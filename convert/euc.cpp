@@ -2,6 +2,7 @@
 
 #include "convert/code_tables.h"
 #include "convert/codes.h"
+#include "convert/simd.h"
 
 namespace quillory::codes {
 
@@ -76,7 +77,7 @@ inline unsigned Ctz(std::uint64_t m) {
     return static_cast<unsigned>(__builtin_ctzll(m));
 }
 
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
 // Eight 0x00/0xFF bytes for every eight bits, bit k standing for byte k.
 constexpr std::array<std::uint64_t, 256> kByteMaskOfBits = [] {
     std::array<std::uint64_t, 256> t{};
@@ -212,7 +213,7 @@ char* SjisToEucInto(std::string_view in, char* p) {
             }
         }
         bool done = false;
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
         // Pairs without a JIS code or with a bad second byte take the table below.
         if ((starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
             SjisPairsToEuc(b, starts, conv);
@@ -221,6 +222,8 @@ char* SjisToEucInto(std::string_view in, char* p) {
                                kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
             done = true;
         }
+#else
+        (void)spill;  // only the vector path stores the spilled pair apart
 #endif
         if (!done) {
             std::memcpy(conv, b, kBlock + 1);
@@ -260,7 +263,7 @@ struct EucBlockMasks {
 
 // The byte classes of one 64-byte block from one pass over it.
 inline EucBlockMasks EucMasks64(const unsigned char* p) {
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     EucBlockMasks m{0, 0, 0};
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < 4; ++k) {
@@ -355,7 +358,7 @@ char* EucToSjisInto(std::string_view in, char* p) {
         }
         alignas(16) unsigned char conv[2 * kBlock + 8];
         const std::uint64_t pairs = starts & ~ss2;
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
         EucPairsToSjis(b, starts, conv);
         if (pairs & top)
             detail::Store2(reinterpret_cast<char*>(conv) + 63,

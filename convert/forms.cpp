@@ -7,11 +7,9 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "convert/form_tables.h"
+#include "convert/simd.h"
 #include "convert/sjis.h"
 
 namespace quillory::forms {
@@ -248,13 +246,13 @@ struct BlockMasks {
     std::uint64_t triggers = 0;
 };
 
-#if !defined(__SSE2__)
+#if !QUILLORY_SSE2
 inline bool InRangeScalar(unsigned char b, unsigned char lo, unsigned char hi) {
     return b >= lo && b <= hi;
 }
 #endif
 
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
 inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
     const __m128i x = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
     return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(hi - lo))), x);
@@ -290,7 +288,7 @@ inline __m128i Load16(const unsigned char* q) {
                                                std::size_t avail, const CharMap& m) {
     BlockMasks bm;
     std::size_t k = 0;
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     const auto add = [&bm](Masks16 m16, std::size_t at) {
         bm.leads |= std::uint64_t{m16.leads} << at;
         bm.triggers |= std::uint64_t{m16.triggers} << at;
@@ -384,7 +382,7 @@ inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
 // Copies count bytes from src without reading past src[0, count), for runs at most a block
 // long near the end of a line.
 [[gnu::noinline]] void CopyRunTail(char* p, const unsigned char* src, std::size_t count) {
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     if (count >= 16) {
         // Sixteen at a time, the last sixteen overlapping the ones before.
         for (std::size_t j = 0; j + 16 < count; j += 16)
@@ -415,7 +413,7 @@ inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
 // Copies count bytes from src, where src[0, avail) may be read and p has 16 bytes of room.
 [[gnu::always_inline]] inline void CopyRun(char*& p, const unsigned char* src, std::size_t count,
                                            std::size_t avail) {
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     if (count <= 16 && avail >= 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Load16(src));
         p += count;
@@ -544,7 +542,7 @@ std::vector<std::uint32_t> PairWords(const CharMap& m) {
                                                     std::size_t avail) {
     std::uint64_t leads = 0;
     std::size_t k = 0;
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
     const auto leads16 = [](__m128i v) {
         return static_cast<std::uint64_t>(static_cast<unsigned>(
             _mm_movemask_epi8(InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC))));

@@ -1,11 +1,8 @@
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "convert/code_tables.h"
 #include "convert/codes.h"
+#include "convert/simd.h"
 
 namespace quillory::codes {
 
@@ -41,7 +38,7 @@ inline char* Put3(char* p, unsigned char a, unsigned char b, unsigned char c) {
     return p + 3;
 }
 
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
 // Converts the row/cell pairs at the start of s[0..16) to Shift-JIS at p (16 bytes written)
 // and returns how many bytes of whole pairs were good, 0-16 and even.
 inline std::size_t KanjiPairs16(const unsigned char* s, char* p) {
@@ -155,7 +152,7 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
             }
             if (kanji) {
                 const std::size_t start = i;
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
                 // Runs of row/cell pairs are the bulk of kanji text: eight at a time while
                 // sixteen bytes remain, as far as the first byte outside 0x21-0x7E.
                 while (n - i >= 16) {
@@ -238,7 +235,7 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
             const unsigned char b = s[i];
             if (b < 0x80) {
                 leaveShifts();
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
                 // ASCII words sixteen bytes at a time.
                 while (n - i >= 16) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
@@ -300,7 +297,7 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
             p += 2;
             i += 2;
             // The rest of a run of characters with codes, without the state tests.
-#if defined(__SSE2__)
+#if QUILLORY_SSE2
             while (n - i >= 16) {
                 const std::size_t good = SjisPairs16ToJis(s + i, p);
                 i += good, p += good;

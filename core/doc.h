@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/document_base.h"
-#include "text/line_list.h"
 #include "core/profile.h"
+#include "text/line_list.h"
 #include "text/textfile.h"
 
 namespace quillory {

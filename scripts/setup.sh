@@ -22,6 +22,10 @@ packages=(
   libuchardet-dev nkf
   # the batch tool's man page and the desktop metainfo check
   help2man appstream
+  # the print-format tests choose DejaVu Sans; the batch tool's test builds an EUC-JP locale
+  fonts-dejavu-core locales
+  # .ci/run: its checks are Python, and the format check is clang-format 14
+  python3 clang-format
 )
 
 missing=()
@@ -36,6 +40,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# QUILLORY_PRESET: a configure preset that builds into build/ (CI passes "ci": -Werror).
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+cmake --preset "${QUILLORY_PRESET:-default}" >/dev/null
 cmake --build build -j "$jobs"

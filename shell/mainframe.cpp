@@ -17,7 +17,6 @@
 
 #include <cstdio>
 
-#include "ui/menu_key_text.h"
 #include "res/strings.h"
 #include "shell/app.h"
 #include "shell/help.h"
@@ -27,6 +26,7 @@
 #include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/menu_key_text.h"
 #include "ui/menus.h"
 
 namespace quillory {

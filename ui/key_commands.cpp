@@ -2,10 +2,10 @@
 
 #include <QWidget>
 
-#include "ui/key_customize_dlg.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
+#include "ui/key_customize_dlg.h"
 
 namespace quillory {
 

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/menu_key_text.h"
 #include "ui/dialogs_base.h"
+#include "ui/menu_key_text.h"
 
 namespace quillory {
 

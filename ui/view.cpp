@@ -14,12 +14,12 @@
 #include <limits>
 
 #include "convert/cp932.h"
-#include "ui/key_dispatch.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
+#include "ui/key_dispatch.h"
 #include "ui/print_commands.h"
 
 namespace quillory {

@@ -15,9 +15,9 @@
 
 #include "bench/bench_util.h"
 #include "convert/cp932.h"
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 

@@ -16,7 +16,8 @@
 
 #include "core/doc.h"
 #include "core/profile.h"
-#include "tests/core/temp_dir.h"
+#include "tests/support/requirements.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {
@@ -285,6 +286,9 @@ TEST_F(BatchTest, SerialNumbersUseTheFillSetBeforeThem) {
 
 TEST_F(BatchTest, ArgumentsAndMessagesFollowTheLocaleEncoding) {
     // An EUC-JP locale built into the temporary directory (skipped where localedef cannot).
+    QUILLORY_REQUIRE(testing::MissingTool("localedef", "libc-bin"));
+    QUILLORY_REQUIRE(testing::MissingFile("/usr/share/i18n/locales/ja_JP", "locales"));
+    QUILLORY_REQUIRE(testing::MissingFile("/usr/share/i18n/charmaps/EUC-JP.gz", "locales"));
     const std::string locales = dir_.File("locales");
     std::filesystem::create_directories(locales);
     const std::string make = "localedef -i ja_JP -f EUC-JP " + locales + "/ja_JP.eucJP 2>/dev/null";

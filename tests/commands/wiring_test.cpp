@@ -16,9 +16,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"

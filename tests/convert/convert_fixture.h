@@ -1,45 +1,13 @@
-// Helpers for the conversion tests: a document made from given lines, and hex dumps so that
-// failures show the bytes.
+// Helpers for the conversion tests: documents and hex dumps from the test support, and a call of
+// a line converter on one string.
 #pragma once
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "core/doc.h"
+#include "tests/support/hex.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory::testing {
-
-using Lines = std::vector<std::string>;
-
-inline LineList MakeList(const Lines& lines) {
-    LineList list;
-    for (const auto& l : lines) list.push_back(l);
-    return list;
-}
-
-struct DocFixture {
-    CMemoryProfile profile;
-    CQuilloryDoc doc{profile};
-    explicit DocFixture(const Lines& lines) { doc.SetLines(MakeList(lines)); }
-    Lines lines() const { return doc.m_lines.ToStrings(); }
-};
-
-inline std::string Hex(const std::string& s) {
-    std::string h;
-    char buf[4];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        h += buf;
-    }
-    return h;
-}
-
-inline std::string Hex(const Lines& lines) {
-    std::string h;
-    for (const auto& l : lines) h += "[" + Hex(l) + "]";
-    return h;
-}
 
 // Runs a line converter of the form f(in, out) on one string.
 template <class F>

@@ -5,6 +5,7 @@
 #include "convert/codes.h"
 #include "convert/sjis.h"
 #include "tests/convert/convert_fixture.h"
+#include "tests/support/random_sjis.h"
 
 namespace quillory {
 namespace {
@@ -79,16 +80,12 @@ TEST(EucDocument, RandomRoundTripAcrossTargetLines) {
                 } else if (r < 5) {
                     line += static_cast<char>(0xA1 + rng() % 63);
                 } else {
-                    const std::uint16_t c =
-                        sjis::SjisFromJis(static_cast<unsigned char>(0x21 + rng() % 94),
-                                          static_cast<unsigned char>(0x21 + rng() % 94));
-                    line += static_cast<char>(c >> 8);
-                    line += static_cast<char>(c & 0xFF);
+                    line += testing::JisX0208Char(rng);
                 }
             }
             original.push_back(line);
         }
-        DocFixture f(original);
+        TestDoc f(original);
         f.doc.m_nInterval = 1 + round % 4;
         f.doc.SjisToEuc();
         const Lines euc = f.lines();

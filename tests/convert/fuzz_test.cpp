@@ -1,6 +1,6 @@
-// Random bytes through every line converter and every conversion of the document, built with
-// AddressSanitizer and UndefinedBehaviorSanitizer. Each line sits in a heap block of exactly its
-// size, so a read past its end is caught. The run is bounded by a fixed count, not by time.
+// Random bytes through every line converter and every conversion of the document. Each line sits
+// in a heap block of exactly its size, so that under the sanitizers (the asan-ubsan preset) a
+// read past its end is caught. The run is bounded by a fixed count, not by time.
 #include <cstring>
 #include <memory>
 #include <random>
@@ -11,6 +11,7 @@
 #include "convert/sjis.h"
 #include "core/doc.h"
 #include "tests/convert/reference.h"
+#include "tests/support/random_sjis.h"
 
 namespace quillory {
 namespace {
@@ -44,11 +45,7 @@ std::string MutatedText(std::mt19937& rng) {
         } else if (r < 3) {
             line += static_cast<char>(0xA1 + rng() % 63);
         } else {
-            const std::uint16_t c =
-                sjis::SjisFromJis(static_cast<unsigned char>(0x21 + rng() % 94),
-                                  static_cast<unsigned char>(0x21 + rng() % 94));
-            line += static_cast<char>(c >> 8);
-            line += static_cast<char>(c & 0xFF);
+            line += testing::JisX0208Char(rng);
         }
     }
     std::string form;

@@ -44,7 +44,7 @@ TEST(CodeText, LineConverters) {
 
 TEST(CodeText, LongLinesAreNotCut) {
     const std::string line(20000, '\x82');
-    DocFixture f({line});
+    TestDoc f({line});
     f.doc.CharsToHex();
     ASSERT_EQ(f.lines()[0].size(), 60000u);
     f.doc.HexToChars();
@@ -53,7 +53,7 @@ TEST(CodeText, LongLinesAreNotCut) {
     // Lines whose worst-case output passes a megabyte take the converters' in-place path.
     std::string big;
     for (int k = 0; k < 100000; ++k) big += "a\x88\x9f\xb1";
-    DocFixture g({big});
+    TestDoc g({big});
     g.doc.CharsToJisHex();
     EXPECT_EQ(g.lines()[0].size(), 100000u * (3 + 5 + 3));
     g.doc.RestoreUndo();
@@ -86,11 +86,11 @@ TEST(CodeText, RoundTrips) {
             bytes.push_back(b);
             kanji.push_back(j);
         }
-        DocFixture fb(bytes);
+        TestDoc fb(bytes);
         fb.doc.CharsToHex();
         fb.doc.HexToChars();
         ASSERT_EQ(Hex(fb.lines()), Hex(bytes));
-        DocFixture fk(kanji);
+        TestDoc fk(kanji);
         fk.doc.CharsToJisHex();
         fk.doc.JisHexToChars();
         ASSERT_EQ(Hex(fk.lines()), Hex(kanji));
@@ -98,7 +98,7 @@ TEST(CodeText, RoundTrips) {
 }
 
 TEST(CountChars, TargetLinesOnly) {
-    DocFixture f({"a\x82\xa0\xb1", "a\x82", "", "xyz", "\x88\x9f\x88\x9f"});
+    TestDoc f({"a\x82\xa0\xb1", "a\x82", "", "xyz", "\x88\x9f\x88\x9f"});
     const std::int32_t all = f.doc.CountChars();
     EXPECT_EQ(all, 3 + 1 + 0 + 3 + 2);
     f.doc.m_nStartLine = 2;
@@ -111,7 +111,7 @@ TEST(CountChars, TargetLinesOnly) {
 }
 
 TEST(ConversionFrame, EmptyAndNonTargetLines) {
-    DocFixture f({"", "", "\x82\xa0"});
+    TestDoc f({"", "", "\x82\xa0"});
     f.doc.m_nEndLine = 2;  // only the empty lines
     f.doc.SjisToEuc();
     EXPECT_EQ(f.lines(), (Lines{"", "", "\x82\xa0"}));

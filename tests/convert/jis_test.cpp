@@ -5,6 +5,7 @@
 #include "convert/codes.h"
 #include "convert/sjis.h"
 #include "tests/convert/convert_fixture.h"
+#include "tests/support/random_sjis.h"
 
 namespace quillory {
 namespace {
@@ -123,9 +124,9 @@ TEST(JisToSjis, Table) {
 
 TEST(JisDocument, ShiftStateRunsAcrossTargetLinesOnly) {
     // 漢 / (non-target, kana) / empty / 字 a: the second target continues in kanji shift.
-    DocFixture f({"\x8a\xbf", "\xb1", "",
-                  "\x8e\x9a"
-                  "a"});
+    TestDoc f({"\x8a\xbf", "\xb1", "",
+               "\x8e\x9a"
+               "a"});
     f.doc.m_bExclusive = 1;
     f.doc.m_strSearch = "\xb1";  // exclusive: every line without ｱ
     f.doc.SjisToJis();
@@ -141,7 +142,7 @@ TEST(JisDocument, ShiftStateRunsAcrossTargetLinesOnly) {
 }
 
 TEST(JisDocument, SettingsReadAtEveryCall) {
-    DocFixture f({"\xb1\x88\x9f"});
+    TestDoc f({"\xb1\x88\x9f"});
     f.doc.SjisToJis();  // defaults: SO/SI, ESC $ B
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x0e\x31\x0f\x1b$B\x30\x21"));
     f.doc.RestoreUndo();
@@ -174,11 +175,7 @@ Lines RandomSjisLines(std::mt19937& rng, int count) {
             } else if (r < 5) {
                 line += static_cast<char>(0xA1 + rng() % 63);
             } else {
-                const std::uint16_t c =
-                    sjis::SjisFromJis(static_cast<unsigned char>(0x21 + rng() % 94),
-                                      static_cast<unsigned char>(0x21 + rng() % 94));
-                line += static_cast<char>(c >> 8);
-                line += static_cast<char>(c & 0xFF);
+                line += testing::JisX0208Char(rng);
             }
         }
         lines.push_back(line);
@@ -192,7 +189,7 @@ TEST(JisDocument, RandomRoundTrips) {
         for (int designation = 0; designation <= 3; ++designation) {
             for (int round = 0; round < 20; ++round) {
                 const Lines original = RandomSjisLines(rng, 8);
-                DocFixture f(original);
+                TestDoc f(original);
                 f.profile.WriteProfileInt("Jis", "Kana", method);
                 f.profile.WriteProfileInt("Jis", "Jis", designation);
                 f.doc.m_nInterval = 1 + round % 3;  // skipped lines in between

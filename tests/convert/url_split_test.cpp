@@ -86,7 +86,7 @@ TEST(Splitting, DocumentOperations) {
         {"percent_non_target_untouched", {"a&b", "c&d"}, 1, 1, "", 2, {"a", "b", "c&d"}, 2},
     };
     for (const auto& c : cases) {
-        DocFixture f(c.lines);
+        TestDoc f(c.lines);
         f.doc.m_nStartLine = c.start;
         f.doc.m_nEndLine = c.end;
         f.doc.m_strSearch = c.search;
@@ -104,7 +104,7 @@ TEST(Splitting, DocumentOperations) {
 }
 
 TEST(Splitting, EqualsFormKeepsLineCount) {
-    DocFixture f({"=41&=0D=0A+", "b"});
+    TestDoc f({"=41&=0D=0A+", "b"});
     f.doc.UrlEqualsToSjis();
     EXPECT_EQ(f.lines(), (Lines{"A&\r\n+", "b"}));
     EXPECT_EQ(f.doc.m_nEndLine, 2);

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "core/doc.h"
-#include "text/textfile.h"
 #include "res/strings.h"
-#include "tests/core/temp_dir.h"
+#include "tests/support/temp_dir.h"
+#include "text/textfile.h"
 
 namespace quillory {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_store.h"
-#include "tests/core/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {

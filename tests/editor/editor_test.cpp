@@ -16,9 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/temp_dir.h"
 #include "shell/editor.h"
 #include "shell/editor_dlg.h"
+#include "tests/support/app.h"
+#include "tests/support/temp_dir.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
@@ -27,30 +28,15 @@ namespace quillory {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EnsureApp;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::WhenModal;
 using testing::WriteFile;
-
-void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "editor_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
 
 void MakeExecutable(const std::string& path, const std::string& content) {
     WriteFile(path, content);
     fs::permissions(path, fs::perms::owner_all);
-}
-
-// Runs `step` once the next modal dialog is up.
-void WhenModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            step(w);
-        else
-            WhenModal(step);
-    });
 }
 
 class EditorTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "format/format.h"
-#include "tests/format/test_doc.h"
+#include "tests/format/targets.h"
 
 namespace quillory {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/format/random_sjis.h"
-#include "tests/format/test_doc.h"
+#include "tests/format/targets.h"
+#include "tests/support/random_sjis.h"
 
 namespace quillory {
 namespace {

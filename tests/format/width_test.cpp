@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "format/format.h"
-#include "tests/format/random_sjis.h"
-#include "tests/format/test_doc.h"
+#include "tests/format/targets.h"
+#include "tests/support/random_sjis.h"
 
 namespace quillory {
 namespace {

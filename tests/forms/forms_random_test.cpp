@@ -1,5 +1,5 @@
-// Seeded random bytes through every form conversion; built with the address and undefined
-// behaviour sanitizers, so any read past a line or overflow fails the run.
+// Seeded random bytes through every form conversion; under the sanitizers (the asan-ubsan
+// preset) any read past a line or overflow fails the run.
 #include <gtest/gtest.h>
 
 #include <functional>

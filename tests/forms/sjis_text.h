@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/hex.h"
+
 namespace quillory::testing {
 
 inline std::string Sj(std::string_view utf8) {
@@ -38,18 +40,6 @@ inline std::vector<std::string> SjChars(std::string_view utf8) {
         i += len;
     }
     return chars;
-}
-
-// Readable bytes for failure messages.
-inline std::string Hex(std::string_view bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (unsigned char b : bytes) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
 }
 
 }  // namespace quillory::testing

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/temp_dir.h"
 #include "core/profile.h"
 #include "keys/command_names.h"
 #include "keys/startup.h"
+#include "tests/support/temp_dir.h"
 
 namespace quillory {
 namespace {

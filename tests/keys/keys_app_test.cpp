@@ -15,14 +15,14 @@
 #include <memory>
 
 #include "keys/keycust.h"
-#include "ui/key_customize_dlg.h"
-#include "ui/menu_key_text.h"
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
 #include "ui/command_dispatch.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
+#include "ui/key_customize_dlg.h"
+#include "ui/menu_key_text.h"
 #include "ui/view.h"
 
 using namespace quillory;

@@ -10,13 +10,13 @@
 
 #include "keys/command_names.h"
 #include "keys/keycust.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_table.h"
+#include "ui/dialogs_base.h"
 #include "ui/key_commands.h"
 #include "ui/key_customize_dlg.h"
 #include "ui/key_dispatch.h"
 #include "ui/menu_key_text.h"
-#include "ui/command_dispatch.h"
-#include "ui/command_table.h"
-#include "ui/dialogs_base.h"
 #include "ui/menus.h"
 
 using namespace quillory;

@@ -13,11 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/temp_dir.h"
 #include "print/pdf_probe.h"
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
+#include "tests/support/requirements.h"
+#include "tests/support/temp_dir.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -29,14 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WhenModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        if (QWidget* w = QApplication::activeModalWidget())
-            step(w);
-        else
-            WhenModal(step);
-    });
-}
+using testing::WhenModal;
 
 class AppWiringTest : public ::testing::Test {
   protected:
@@ -83,6 +77,8 @@ TEST_F(AppWiringTest, PrintCommandsNeedADocumentEditorCommandsDoNot) {
 }
 
 TEST_F(AppWiringTest, ViewReadsItsPrintFontWhenItOpens) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
+    QUILLORY_REQUIRE(testing::MissingFont("DejaVu Sans", "fonts-dejavu-core"));
     app->Profile().WriteProfileString("PFont", "FaceName", std::string("IPAMincho"));
     CQuilloryFrame* first = Open("a.txt", "line\r\n");
     ASSERT_NE(first, nullptr);
@@ -94,6 +90,7 @@ TEST_F(AppWiringTest, ViewReadsItsPrintFontWhenItOpens) {
 }
 
 TEST_F(AppWiringTest, PrintFormatFromTheMenuChangesTheActiveView) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     CQuilloryFrame* frame = Open("a.txt", "line\r\n");
     ASSERT_NE(frame, nullptr);
     QFont chosen("IPAMincho");

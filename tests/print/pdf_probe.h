@@ -11,14 +11,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace quillory::testing {
+#include "tests/support/app.h"
 
-inline void EnsureApp() {
-    static int argc = 1;
-    static char name[] = "print_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
+namespace quillory::testing {
 
 inline QString RunTool(const QString& program, const QStringList& args) {
     QProcess p;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "print/pdf_probe.h"
+#include "tests/support/requirements.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
@@ -21,17 +22,7 @@
 namespace quillory {
 namespace {
 
-// Runs `step` once the next modal dialog is up.
-void WhenModal(std::function<void(QWidget*)> step) {
-    QTimer::singleShot(0, [step] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            WhenModal(step);
-            return;
-        }
-        step(w);
-    });
-}
+using testing::WhenModal;
 
 QLineEdit* Edit(QWidget* dlg, int id) {
     return dlg->findChild<QLineEdit*>(QString::number(id));
@@ -61,6 +52,8 @@ class PrintFormatDlgTest : public ::testing::Test {
             messages << text;
             return ui::kIdOk;
         });
+        // A view's print font falls back to this face until one is chosen.
+        QUILLORY_REQUIRE(testing::MissingFont(kFallbackPrintFace, "fonts-ipafont-gothic"));
         view.CreateFromProfile(profile);
     }
     void TearDown() override { ui::SetMessageHook({}); }
@@ -130,6 +123,7 @@ TEST_F(PrintFormatDlgTest, LinesPerPageBelowOneIsRefusedWithItsRange) {
 }
 
 TEST_F(PrintFormatDlgTest, FontDialogOpensOnThePrintFontAndItsSize) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     struct Case {
         const char* stored;  // "PFont"/"FaceName"
         int size;            // "PFont"/"Size"
@@ -166,6 +160,7 @@ TEST_F(PrintFormatDlgTest, FontDialogOpensOnThePrintFontAndItsSize) {
 }
 
 TEST_F(PrintFormatDlgTest, CancelAfterFontChangeKeepsAndStoresTheFont) {
+    QUILLORY_REQUIRE(testing::MissingFont("DejaVu Sans", "fonts-dejavu-core"));
     // The dialog offers only the styles a face has: DejaVu Sans has bold oblique.
     QFont chosen("DejaVu Sans");
     chosen.setPixelSize(13);
@@ -223,6 +218,7 @@ TEST_F(PrintFormatDlgTest, CancelledFontDialogChangesNothing) {
 }
 
 TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     QWidget viewA, viewB;
     CPrintFont& a = AttachPrintFont(&viewA, profile);
     CPrintFont& b = AttachPrintFont(&viewB, profile);
@@ -242,6 +238,7 @@ TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
 }
 
 TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     RegisterPrintCommands();
     QWidget viewWidget;
     CPrintFont& font = AttachPrintFont(&viewWidget, profile);

@@ -12,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/temp_dir.h"
 #include "print/pdf_probe.h"
+#include "tests/support/requirements.h"
+#include "tests/support/temp_dir.h"
 #include "ui/dialogs_base.h"
 #include "ui/print.h"
 #include "ui/print_commands.h"
@@ -50,6 +51,10 @@ class PrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::EnsureApp();
+        // The PDFs are read back with poppler-utils; every job prints in the fallback face.
+        QUILLORY_REQUIRE(testing::MissingTool("pdfinfo", "poppler-utils"));
+        QUILLORY_REQUIRE(testing::MissingTool("pdftotext", "poppler-utils"));
+        QUILLORY_REQUIRE(testing::MissingFont(kFallbackPrintFace, "fonts-ipafont-gothic"));
         font.CreateFromProfile(profile);
     }
     // Prints and returns the PDF's path.
@@ -240,6 +245,7 @@ TEST_F(PrintTest, PositiveSizeIsCellHeight) {
 }
 
 TEST_F(PrintTest, MissingFaceFallsBackAndKeepsStoredValue) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     ASSERT_FALSE(QFontDatabase::hasFamily(QString::fromUtf8(kDefaultPrintFace)));
     EXPECT_EQ(font.desc.faceName, kDefaultPrintFace);
     EXPECT_EQ(font.font->family(), kFallbackPrintFace);

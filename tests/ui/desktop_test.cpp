@@ -36,6 +36,7 @@
 #include "shell/editor_dlg.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
+#include "tests/support/requirements.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
@@ -356,6 +357,12 @@ class DesktopTest : public QObject {
     // ---- the display face ----
 
     void displayFaceHasEvenCells() {
+        using quillory::testing::MissingFont;
+        QUILLORY_QREQUIRE(MissingFont("IPAGothic", "fonts-ipafont-gothic"));
+        QUILLORY_QREQUIRE(MissingFont("IPAPGothic", "fonts-ipafont-gothic"));
+        QUILLORY_QREQUIRE(MissingFont("Noto Sans CJK JP", "fonts-noto-cjk"));
+        QUILLORY_QREQUIRE(MissingFont("Noto Sans Mono CJK JP", "fonts-noto-cjk"));
+        QUILLORY_QREQUIRE(MissingFont("DejaVu Sans", "fonts-dejavu-core"));
         Start();
         const int px = display::DisplayFont().pixelSize();
         QVERIFY(display::HasDoubleWidthCells(display::DisplayFont().family(), px));

@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "convert/cp932.h"
+#include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
-#include "settings/settings_store.h"
+#include "tests/support/requirements.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 #include "ui/view.h"
@@ -302,6 +303,8 @@ class WindowsTest : public QObject {
 
     void rulerInPositionBar() {
         Start();
+        // The display font, whose half-width glyphs are exactly half its full-width ones.
+        QUILLORY_QREQUIRE(quillory::testing::MissingFont("IPAGothic", "fonts-ipafont-gothic"));
         CQuilloryFrame* frame = OpenLines("");
         CQuilloryView* view = frame->View();
         const int w = view->CharWidth();
@@ -694,6 +697,8 @@ class WindowsTest : public QObject {
 
     void targetLinesWhiteOnNavyUnderTheTextOnly() {
         Start();
+        // The display font, for the glyphs of the kanji.
+        QUILLORY_QREQUIRE(quillory::testing::MissingFont("IPAGothic", "fonts-ipafont-gothic"));
         CQuilloryFrame* frame = OpenLines(Sjis("漢字AB\r\nCD\r\n"));
         CQuilloryView* view = frame->View();
         CQuilloryDoc& doc = frame->GetDocument();

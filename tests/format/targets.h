@@ -1,29 +1,12 @@
-// A document over given lines for the line editing tests.
+// The target conditions of the line editing tables.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "core/doc.h"
-#include "core/profile.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory::testing {
-
-using Lines = std::vector<std::string>;
-
-inline LineList MakeList(const Lines& lines) {
-    LineList list;
-    for (const auto& l : lines) list.push_back(l);
-    return list;
-}
-
-struct TestDoc {
-    explicit TestDoc(const Lines& lines) : doc(profile) { doc.SetLines(MakeList(lines)); }
-    Lines lines() const { return doc.m_lines.ToStrings(); }
-
-    CMemoryProfile profile;
-    CQuilloryDoc doc;
-};
 
 // The target conditions of a table case: the range (end 0 = the last line), the interval and
 // the exclusive switch; the search string stays empty unless a case sets it.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/sjis.h"
+
 namespace quillory::testing {
 
 class RandomSjis {
@@ -61,6 +63,14 @@ class RandomSjis {
   private:
     std::mt19937 rng_;
 };
+
+// A two-byte character from the JIS X 0208 rows and cells (0x21-0x7E each, also where the
+// standard holds no character), drawn with two calls of `rng`.
+inline std::string JisX0208Char(std::mt19937& rng) {
+    const std::uint16_t c = sjis::SjisFromJis(static_cast<unsigned char>(0x21 + rng() % 94),
+                                              static_cast<unsigned char>(0x21 + rng() % 94));
+    return {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+}
 
 // The starts of the characters of `line` (a lead byte takes the byte after it).
 inline std::vector<bool> CharStarts(const std::string& line) {

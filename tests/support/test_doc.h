@@ -1,0 +1,28 @@
+// A document over given lines, on settings held in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/doc.h"
+#include "core/profile.h"
+
+namespace quillory::testing {
+
+using Lines = std::vector<std::string>;
+
+inline LineList MakeList(const Lines& lines) {
+    LineList list;
+    for (const auto& l : lines) list.push_back(l);
+    return list;
+}
+
+struct TestDoc {
+    explicit TestDoc(const Lines& lines) : doc(profile) { doc.SetLines(MakeList(lines)); }
+    Lines lines() const { return doc.m_lines.ToStrings(); }
+
+    CMemoryProfile profile;
+    CQuilloryDoc doc;
+};
+
+}  // namespace quillory::testing
