@@ -51,20 +51,26 @@ int main(int argc, char* argv[]) {
             });
         }
     }
-    // A dialog of a command, shown over the window; "bad" types a value its check refuses and
-    // presses OK, so the message box shows too.
+    // A dialog of a command, shown over the window. "bad" then types a value its check refuses
+    // and presses OK, so the message box shows too; a number presses that button of it (165:
+    // the print format's font button, 106: the editor dialog's browse button).
     if (mode.startsWith("dialog:")) {
-        const int id = mode.mid(7).split(':').value(0).toInt();
-        const bool bad = mode.endsWith(":bad");
-        QTimer::singleShot(300, [bad] {
+        const QList<QByteArray> parts = mode.split(':');
+        const int id = parts.value(1).toInt();
+        const QByteArray then = parts.value(2);
+        QTimer::singleShot(300, [then] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w) return;
-            if (bad)
+            if (then == "bad") {
                 if (auto* edit = w->findChild<QLineEdit*>()) {
                     edit->setText(QStringLiteral("x"));
                     if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("1")))
                         QTimer::singleShot(0, ok, &QPushButton::click);
                 }
+            } else if (!then.isEmpty()) {
+                if (auto* button = w->findChild<QPushButton*>(QString::fromLatin1(then)))
+                    QTimer::singleShot(0, button, &QPushButton::click);
+            }
         });
         QTimer::singleShot(100, [main, id] { main->OnCommand(static_cast<std::uint16_t>(id)); });
     }
