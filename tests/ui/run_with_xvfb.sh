@@ -20,4 +20,10 @@ while [ ! -s "$dir/display" ]; do
     fi
     sleep 0.05
 done
+# Under AddressSanitizer: libxkbcommon-x11, which Qt's xcb plugin loads the keymap with, copies
+# names with strndup from buffers that hold no NUL, which strict string checks count as reading
+# past them; they stay off for the system's libraries here.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 DISPLAY=":$(head -n1 "$dir/display")" QT_QPA_PLATFORM=xcb "$@"
