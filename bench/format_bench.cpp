@@ -37,27 +37,15 @@ int main(int argc, char** argv) {
     int replaced = 0;
     std::size_t linesAfter = 0;
     const std::vector<std::pair<std::string, std::function<void()>>> ops = {
-        {"WrapLines (72)",
-         [&] {
-             doc.m_nColumns = 72;
-             doc.WrapLines();
-         }},
+        {"WrapLines (72)", [&] { doc.Wrap(72); }},
         {"TrimTrailingBlanks", [&] { doc.TrimTrailingBlanks(); }},
         {"DeleteBlankLines", [&] { doc.DeleteBlankLines(); }},
         {"ReplaceString (abc->xyz)", [&] { replaced = doc.ReplaceString("abc", "xyz"); }},
         {"JoinLines", [&] { doc.JoinLines(); }},
         {"TrimLeadingBlanks", [&] { doc.TrimLeadingBlanks(); }},
         {"CollapseBlankLines", [&] { doc.CollapseBlankLines(); }},
-        {"IndentWrapLines (40)",
-         [&] {
-             doc.m_nColumns = 40;
-             doc.IndentWrapLines();
-         }},
-        {"CutLines (40)",
-         [&] {
-             doc.m_nColumns = 40;
-             doc.CutLines();
-         }},
+        {"IndentWrapLines (40)", [&] { doc.IndentWrap(40); }},
+        {"CutLines (40)", [&] { doc.Cut(40); }},
         {"ReplaceRange (ID .. space)", [&] { replaced = doc.ReplaceRange("ID", " ", ""); }},
     };
     for (const auto& [name, op] : ops) {

@@ -1,121 +1,88 @@
 #include "cli/batch_args.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <type_traits>
 
 #include "cli/locale_text.h"
+#include "commands/command_table.h"
 #include "convert/cp932.h"
 
 namespace quillory::cli {
 
 namespace {
 
-// Where an option appears in the help: the menus of the windowed program, plus the tool's own.
-enum class Group { Target, Settings, Format, Convert, View };
+// The tool's own options; their help line takes the caption of the command named by `id`.
+// Argument kinds as in the command table, plus e line terminator, k kana method 0-2,
+// d kanji designation 0-3.
+struct OwnOption {
+    const char* name;
+    Action action;
+    const char* kinds;
+    const char* metavars;
+    std::uint16_t id;
+    const char* note;
+};
 
-// Argument kinds: T text (to code page 932), i any 32-bit integer, p 1 to 32767, m width mode,
-// e line terminator, k kana method 0-2, d kanji designation 0-3.
+using namespace commands;
+
+constexpr OwnOption kTargetOptions[] = {
+    {"--lines", Action::Lines, "ii", "START END", ID_EDIT_TARGET_LINES,
+     "line range, 1-based (swapped when START > END)"},
+    {"--search", Action::Search, "T", "TEXT", ID_EDIT_TARGET_LINES, "lines that contain TEXT"},
+    {"--interval", Action::Interval, "p", "N", ID_EDIT_TARGET_LINES,
+     "every N-th line, counted from line 1 (1 to 32767)"},
+};
+
+// Settings the windowed program keeps in its settings dialog.
+constexpr OwnOption kSettingOptions[] = {
+    {"--eol", Action::Eol, "e", "crlf|cr|lf|settings", ID_OPTIONS_SETTINGS,
+     "line terminator written after every line (default: the input's own; settings: the stored "
+     "one)"},
+    {"--jis-kana", Action::JisKana, "k", "0|1|2", ID_OPTIONS_SETTINGS,
+     "half-width kana in JIS: 0 SO/SI, 1 ESC ( I, 2 eight-bit"},
+    {"--jis-designation", Action::JisDesignation, "d", "0|1|2|3", ID_OPTIONS_SETTINGS,
+     "kanji: 0 ESC$@, 1 ESC$B, 2 ESC&@ESC$B, 3 ESC$(D"},
+    {"--zero-fill", Action::ZeroFill, "", "", ID_FORMAT_SERIAL_NUMBERS,
+     "serial numbers padded with zeros"},
+    {"--space-fill", Action::SpaceFill, "", "", ID_FORMAT_SERIAL_NUMBERS,
+     "serial numbers padded with spaces (the default)"},
+};
+
+// An option as the parser and the help see it: one of the tool's own, or a command's.
 struct OptionSpec {
     const char* name;
     Action action;
     const char* kinds;
     const char* metavars;
-    Group group;
-    const char* caption;  // the menu caption (mnemonic and dots left out)
-    const char* note;     // an extra word for the help, or ""
+    const char* note;
+    const Command* command;  // Action::Command
 };
 
-constexpr OptionSpec kOptions[] = {
-    // 編集 menu: the target-line conditions.
-    {"--lines", Action::Lines, "ii", "START END", Group::Target, "対象行選択",
-     "line range, 1-based (swapped when START > END)"},
-    {"--search", Action::Search, "T", "TEXT", Group::Target, "対象行選択",
-     "lines that contain TEXT"},
-    {"--interval", Action::Interval, "p", "N", Group::Target, "対象行選択",
-     "every N-th line, counted from line 1 (1 to 32767)"},
-    {"--exclusive", Action::Exclusive, "", "", Group::Target, "排他選択",
-     "flip the exclusive switch"},
-    {"--select-all", Action::SelectAll, "", "", Group::Target, "全て選択",
-     "all lines, interval 1, no search text"},
-    // Settings the windowed program keeps in its settings dialog.
-    {"--eol", Action::Eol, "e", "crlf|cr|lf|settings", Group::Settings, "設定",
-     "line terminator written after every line (default: the input's own; settings: the stored "
-     "one)"},
-    {"--jis-kana", Action::JisKana, "k", "0|1|2", Group::Settings, "設定",
-     "half-width kana in JIS: 0 SO/SI, 1 ESC ( I, 2 eight-bit"},
-    {"--jis-designation", Action::JisDesignation, "d", "0|1|2|3", Group::Settings, "設定",
-     "kanji: 0 ESC$@, 1 ESC$B, 2 ESC&@ESC$B, 3 ESC$(D"},
-    {"--zero-fill", Action::ZeroFill, "", "", Group::Settings, "連番の埋め込み",
-     "serial numbers padded with zeros"},
-    {"--space-fill", Action::SpaceFill, "", "", Group::Settings, "連番の埋め込み",
-     "serial numbers padded with spaces (the default)"},
-    // 整形 menu, in menu order.
-    {"--wrap", Action::WrapLines, "i", "N", Group::Format, "折り返し", ""},
-    {"--indent-wrap", Action::IndentWrapLines, "i", "N", Group::Format, "ｲﾝﾃﾞﾝﾄ折り返し", ""},
-    {"--cut", Action::CutLines, "i", "N", Group::Format, "カット", ""},
-    {"--join", Action::JoinLines, "", "", Group::Format, "一行化", ""},
-    {"--indent", Action::IndentLines, "i", "N", Group::Format, "インデント", ""},
-    {"--embed", Action::EmbedString, "pT", "POS TEXT", Group::Format, "文字の埋め込み", ""},
-    {"--serial", Action::EmbedSerialNumbers, "ppii", "POS DIGITS INITIAL INCREMENT", Group::Format,
-     "連番の埋め込み", ""},
-    {"--insert", Action::InsertString, "pT", "POS TEXT", Group::Format, "文字の挿入", ""},
-    {"--delete-columns", Action::DeleteColumns, "pp", "FIRST LAST", Group::Format, "文字の削除",
-     ""},
-    {"--append", Action::AppendString, "T", "TEXT", Group::Format, "最後に文字を追加", ""},
-    {"--delete-lines", Action::DeleteTargetLines, "", "", Group::Format, "行の削除", ""},
-    {"--delete-blank-lines", Action::DeleteBlankLines, "", "", Group::Format, "空白行の削除", ""},
-    {"--collapse-blank-lines", Action::CollapseBlankLines, "", "", Group::Format, "複数空行を1行に",
-     ""},
-    {"--clear-blank-only-lines", Action::ClearBlankOnlyLines, "", "", Group::Format,
-     "空白のみの行の空白削除", ""},
-    {"--trim-leading", Action::TrimLeadingBlanks, "", "", Group::Format, "先頭の空白を削除", ""},
-    {"--trim-trailing", Action::TrimTrailingBlanks, "", "", Group::Format, "後方の空白を削除", ""},
-    {"--replace", Action::ReplaceString, "TT", "SEARCH REPLACEMENT", Group::Format, "置換", ""},
-    {"--range-replace", Action::ReplaceRange, "TTT", "START END REPLACEMENT", Group::Format,
-     "複雑な置換", ""},
-    // 変換 menu, in menu order.
-    {"--to-narrow", Action::ToHalfWidth, "m", "MODE", Group::Convert, "全角→半角", ""},
-    {"--to-wide", Action::ToFullWidth, "m", "MODE", Group::Convert, "半角→全角", ""},
-    {"--upper", Action::UpperAscii, "", "", Group::Convert, "大文字小文字変換 > 小文字→大文字", ""},
-    {"--lower", Action::LowerAscii, "", "", Group::Convert, "大文字小文字変換 > 大文字→小文字", ""},
-    {"--wide-upper", Action::UpperWide, "", "", Group::Convert,
-     "大文字小文字変換 > 全角小文字→全角大文字", ""},
-    {"--wide-lower", Action::LowerWide, "", "", Group::Convert,
-     "大文字小文字変換 > 全角大文字→全角小文字", ""},
-    {"--hiragana-to-katakana", Action::HiraganaToKatakana, "", "", Group::Convert,
-     "ひらがな→カタカナ", ""},
-    {"--katakana-to-hiragana", Action::KatakanaToHiragana, "", "", Group::Convert,
-     "カタカナ→ひらがな", ""},
-    {"--jis-to-sjis", Action::JisToSjis, "", "", Group::Convert, "JIS→シフトJIS", ""},
-    {"--sjis-to-jis", Action::SjisToJis, "", "", Group::Convert, "シフトJIS→JIS", ""},
-    {"--euc-to-sjis", Action::EucToSjis, "", "", Group::Convert, "EUC→シフトJIS", ""},
-    {"--sjis-to-euc", Action::SjisToEuc, "", "", Group::Convert, "シフトJIS→EUC", ""},
-    {"--url-percent", Action::UrlPercentToSjis, "", "", Group::Convert, "URL形式(%)→シフトJIS", ""},
-    {"--url-equals", Action::UrlEqualsToSjis, "", "", Group::Convert, "URL形式(=)→シフトJIS", ""},
-    {"--cr-to-newline", Action::CrToLineBreak, "", "", Group::Convert, "CR→改行変換", ""},
-    {"--lf-to-newline", Action::LfToLineBreak, "", "", Group::Convert, "LF→改行変換", ""},
-    {"--to-code", Action::CharsToHex, "", "", Group::Convert, "文字→コード > コード化", ""},
-    {"--to-jis-code", Action::CharsToJisHex, "", "", Group::Convert, "文字→コード > JIS", ""},
-    {"--from-code", Action::HexToChars, "", "", Group::Convert, "コード→文字 > 文字化", ""},
-    {"--from-jis-code", Action::JisHexToChars, "", "", Group::Convert, "コード→文字 > JIS", ""},
-    // 表示 menu.
-    {"--count-chars", Action::CountChars, "", "", Group::View, "文字数のカウント",
-     "prints the count to standard error"},
-};
+OptionSpec Spec(const OwnOption& o) {
+    return {o.name, o.action, o.kinds, o.metavars, o.note, nullptr};
+}
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const auto& o : kOptions)
-        if (name == o.name) return &o;
-    return nullptr;
+OptionSpec Spec(const Command& c) {
+    return {c.batch.name, Action::Command, c.batch.kinds, c.batch.metavars, c.batch.note, &c};
+}
+
+std::optional<OptionSpec> FindOption(std::string_view name) {
+    for (const auto& o : kTargetOptions)
+        if (name == o.name) return Spec(o);
+    for (const auto& o : kSettingOptions)
+        if (name == o.name) return Spec(o);
+    if (const Command* c = FindBatchOption(name)) return Spec(*c);
+    return std::nullopt;
 }
 
 struct Choice {
     const char* word;
     int value;
 };
-constexpr Choice kModes[] = {{"all", 0}, {"alpha", 1}, {"digits", 2}, {"kana", 3}};
 constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}, {"settings", kEolSettings}};
 
 template <std::size_t N>
@@ -128,12 +95,15 @@ bool ParseChoice(const std::string& arg, const Choice (&choices)[N], int& value)
     return false;
 }
 
-template <std::size_t N>
-std::string ChoiceList(const Choice (&choices)[N]) {
+template <class Words>
+std::string ChoiceList(const Words& words) {
     std::string s;
-    for (const auto& c : choices) {
+    for (const auto& w : words) {
         if (!s.empty()) s += ", ";
-        s += c.word;
+        if constexpr (std::is_same_v<std::decay_t<decltype(w)>, Choice>)
+            s += w.word;
+        else
+            s += w;
     }
     return s;
 }
@@ -207,9 +177,13 @@ std::string ParseArgument(const std::string& option, char kind, const std::strin
             err = ParseNumber(option, arg, 0, 3, value);
             break;
         case 'm':
-            if (!ParseChoice(arg, kModes, value))
-                err = option + ": " + Quoted(arg) + " is not one of " + ChoiceList(kModes);
-            break;
+            // The word picks the row of the command table; it adds no number.
+            if (const Command* c = FindBatchOption(step.option, arg)) {
+                step.command = c;
+                return {};
+            }
+            return option + ": " + Quoted(arg) + " is not one of " +
+                   ChoiceList(BatchChoices(step.option));
         case 'e':
             if (!ParseChoice(arg, kEols, value))
                 err = option + ": " + Quoted(arg) + " is not one of " + ChoiceList(kEols);
@@ -295,13 +269,13 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.output = value;
             continue;
         }
-        const OptionSpec* opt = FindOption(name);
+        const std::optional<OptionSpec> opt = FindOption(name);
         if (!opt) {
             r.error = "unknown option " + Quoted(name);
             return r;
         }
         const std::string kinds = opt->kinds;
-        Step step{opt->action, name, {}, {}};
+        Step step{opt->action, name, {}, {}, opt->command};
         std::vector<std::string> values;
         if (inlineValue) {
             if (kinds.size() != 1) {
@@ -365,29 +339,43 @@ std::string HelpText() {
     line("--in-place", "rewrite each FILE");
     line("-h, --help", "show this help");
     line("--version", "show the version");
-    struct Heading {
-        Group group;
-        const char* title;
+    auto option = [&line](const OptionSpec& o, const std::string& caption) {
+        std::string left = o.name;
+        if (*o.metavars) left += std::string(" ") + o.metavars;
+        std::string right = caption;
+        if (*o.note) right += std::string(" - ") + o.note;
+        line(left, right);
     };
-    const Heading headings[] = {
-        {Group::Target, "Target lines (編集):"},
-        {Group::Settings, "Settings (default: the settings of the windowed program):"},
-        {Group::Format, "整形:"},
-        {Group::Convert, "変換:"},
-        {Group::View, "表示:"},
+    auto own = [&option](const OwnOption& o) {
+        option(Spec(o), PlainCaption(FindCommand(o.id)->caption));
     };
-    for (const auto& heading : headings) {
-        h += "\n";
-        h += heading.title;
-        h += "\n";
-        for (const auto& o : kOptions) {
-            if (o.group != heading.group) continue;
-            std::string left = o.name;
-            if (*o.metavars) left += std::string(" ") + o.metavars;
-            std::string right = o.caption;
-            if (*o.note) right += std::string(" - ") + o.note;
-            line(left, right);
+    // The commands of one top-level menu that have an option, in menu order; a MODE option
+    // stands once, under the submenu its choices make up.
+    auto menuOptions = [&option](std::string_view menu) {
+        std::vector<std::string> shown;
+        for (const MenuEntry& e : MenuEntries(MenuKind::Document)) {
+            if (e.kind != MenuEntryKind::Item) continue;
+            const Command* c = FindCommand(e.id);
+            if (!c || !c->batch.name) continue;
+            std::vector<std::string> path = MenuPath(c->id);
+            if (path.empty() || path.front() != menu) continue;
+            if (std::find(shown.begin(), shown.end(), c->batch.name) != shown.end()) continue;
+            shown.push_back(c->batch.name);
+            path.erase(path.begin());
+            if (!c->batch.choice) path.push_back(PlainCaption(c->caption));
+            std::string caption;
+            for (const std::string& p : path) caption += (caption.empty() ? "" : " > ") + p;
+            option(Spec(*c), caption);
         }
+    };
+    h += "\nTarget lines (編集):\n";
+    for (const auto& o : kTargetOptions) own(o);
+    menuOptions("編集");
+    h += "\nSettings (default: the settings of the windowed program):\n";
+    for (const auto& o : kSettingOptions) own(o);
+    for (const char* menu : {"整形", "変換", "表示"}) {
+        h += std::string("\n") + menu + ":\n";
+        menuOptions(menu);
     }
     h +=
         "\n"

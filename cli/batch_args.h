@@ -6,74 +6,41 @@
 #include <string>
 #include <vector>
 
+namespace quillory {
+namespace commands {
+struct Command;
+}
+}  // namespace quillory
+
 namespace quillory::cli {
 
+// The tool's own target and setting options; every document operation is a row of the
+// command table.
 enum class Action {
-    // Target lines and settings: they change what the operations after them do.
     Lines,
     Search,
     Interval,
-    Exclusive,
-    SelectAll,
     Eol,
     JisKana,
     JisDesignation,
     ZeroFill,
     SpaceFill,
-    // Document operations.
-    JisToSjis,
-    SjisToJis,
-    EucToSjis,
-    SjisToEuc,
-    UrlPercentToSjis,
-    UrlEqualsToSjis,
-    CrToLineBreak,
-    LfToLineBreak,
-    CharsToHex,
-    CharsToJisHex,
-    HexToChars,
-    JisHexToChars,
-    ToHalfWidth,
-    ToFullWidth,
-    UpperAscii,
-    LowerAscii,
-    UpperWide,
-    LowerWide,
-    HiraganaToKatakana,
-    KatakanaToHiragana,
-    WrapLines,
-    IndentWrapLines,
-    CutLines,
-    IndentLines,
-    JoinLines,
-    DeleteTargetLines,
-    DeleteBlankLines,
-    CollapseBlankLines,
-    ClearBlankOnlyLines,
-    TrimLeadingBlanks,
-    TrimTrailingBlanks,
-    AppendString,
-    EmbedString,
-    InsertString,
-    DeleteColumns,
-    EmbedSerialNumbers,
-    ReplaceString,
-    ReplaceRange,
-    CountChars,
+    Command,  // runs `command`
 };
 
 // The --eol word "settings": the terminator the settings file keeps.
 inline constexpr int kEolSettings = -1;
 
 // One argument-driven step. Numbers and texts are in the order the option takes them; texts are
-// already code page 932 bytes. Width modes, line terminators and the JIS choices arrive as
-// their numbers (WidthMode order; 0 CR LF, 1 CR, 2 LF as "System"/"CrLf" stores it, or
-// kEolSettings).
+// already code page 932 bytes. Line terminators and the JIS choices arrive as their numbers
+// (0 CR LF, 1 CR, 2 LF as "System"/"CrLf" stores it, or kEolSettings); a MODE word picks the
+// command's row.
 struct Step {
     Action action;
     std::string option;  // as typed, for messages
     std::vector<int> numbers;
     std::vector<std::string> texts;
+    const commands::Command* command = nullptr;  // Action::Command
 };
 
 struct Invocation {
@@ -94,8 +61,8 @@ struct ParseResult {
 // `args` excludes the program name.
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
-// The --help text (UTF-8): every option, the operations grouped like the menus, each with the
-// menu caption beside it.
+// The --help text (UTF-8): every option, the operations grouped like the menus (in menu order,
+// from the command table), each with the menu caption beside it.
 std::string HelpText();
 
 }  // namespace quillory::cli

@@ -10,6 +10,7 @@
 #include "cli/locale_text.h"
 #include "cli/messages.h"
 #include "cli/overlay_profile.h"
+#include "commands/command_table.h"
 #include "core/doc.h"
 #include "res/strings.h"
 #include "text/textfile.h"
@@ -84,6 +85,7 @@ class Runner {
         COverlayProfile profile(m_settings);
         CQuilloryDoc doc(profile);
         doc.m_bUndoEnabled = false;  // nothing can undo in a batch
+        m_spaceFill = true;
         FirstBreak first = FirstBreak::None;
         if (input == "-") {
             doc.SetLines(ReadTextFdNotingBreak(m_streams.in, first));
@@ -113,22 +115,15 @@ class Runner {
 
     void Apply(CQuilloryDoc& doc, CProfile& profile, const Step& s, const std::string& prefix) {
         auto n = [&s](std::size_t i) { return s.numbers[i]; };
-        auto t = [&s](std::size_t i) -> const std::string& { return s.texts[i]; };
         switch (s.action) {
             case Action::Lines:
-                doc.SetTargetConditions(n(0), n(1), doc.m_strSearch, doc.m_nInterval);
+                doc.SetTarget(doc.Target().WithRange(n(0), n(1)));
                 break;
             case Action::Search:
-                doc.m_strSearch = t(0);
+                doc.SetTarget(doc.Target().WithSearch(s.texts[0]));
                 break;
             case Action::Interval:
-                doc.m_nInterval = n(0);
-                break;
-            case Action::Exclusive:
-                doc.ToggleExclusive();
-                break;
-            case Action::SelectAll:
-                doc.SelectAllLines();
+                doc.SetTarget(doc.Target().WithInterval(n(0)));
                 break;
             case Action::Eol:
                 SetLineEnd(profile, m_settings, n(0));
@@ -140,144 +135,28 @@ class Runner {
                 profile.WriteProfileInt("Jis", "Jis", n(0));
                 break;
             case Action::ZeroFill:
-                doc.m_bSerialSpaceFill = 0;
+                m_spaceFill = false;
                 break;
             case Action::SpaceFill:
-                doc.m_bSerialSpaceFill = 1;
+                m_spaceFill = true;
                 break;
-            case Action::JisToSjis:
-                doc.JisToSjis();
+            case Action::Command:
+                RunCommand(doc, *s.command, s, prefix);
                 break;
-            case Action::SjisToJis:
-                doc.SjisToJis();
-                break;
-            case Action::EucToSjis:
-                doc.EucToSjis();
-                break;
-            case Action::SjisToEuc:
-                doc.SjisToEuc();
-                break;
-            case Action::UrlPercentToSjis:
-                doc.UrlPercentToSjis();
-                break;
-            case Action::UrlEqualsToSjis:
-                doc.UrlEqualsToSjis();
-                break;
-            case Action::CrToLineBreak:
-                doc.CrToLineBreak();
-                break;
-            case Action::LfToLineBreak:
-                doc.LfToLineBreak();
-                break;
-            case Action::CharsToHex:
-                doc.CharsToHex();
-                break;
-            case Action::CharsToJisHex:
-                doc.CharsToJisHex();
-                break;
-            case Action::HexToChars:
-                doc.HexToChars();
-                break;
-            case Action::JisHexToChars:
-                doc.JisHexToChars();
-                break;
-            case Action::ToHalfWidth:
-                doc.ToHalfWidth(static_cast<WidthMode>(n(0)));
-                break;
-            case Action::ToFullWidth:
-                doc.ToFullWidth(static_cast<WidthMode>(n(0)));
-                break;
-            case Action::UpperAscii:
-                doc.UpperAscii();
-                break;
-            case Action::LowerAscii:
-                doc.LowerAscii();
-                break;
-            case Action::UpperWide:
-                doc.UpperWide();
-                break;
-            case Action::LowerWide:
-                doc.LowerWide();
-                break;
-            case Action::HiraganaToKatakana:
-                doc.HiraganaToKatakana();
-                break;
-            case Action::KatakanaToHiragana:
-                doc.KatakanaToHiragana();
-                break;
-            case Action::WrapLines:
-                doc.m_nColumns = n(0);
-                doc.WrapLines();
-                break;
-            case Action::IndentWrapLines:
-                doc.m_nColumns = n(0);
-                doc.IndentWrapLines();
-                break;
-            case Action::CutLines:
-                doc.m_nColumns = n(0);
-                doc.CutLines();
-                break;
-            case Action::IndentLines:
-                doc.m_nColumns = n(0);
-                doc.IndentLines();
-                break;
-            case Action::JoinLines:
-                doc.JoinLines();
-                break;
-            case Action::DeleteTargetLines:
-                doc.DeleteTargetLines();
-                break;
-            case Action::DeleteBlankLines:
-                doc.DeleteBlankLines();
-                break;
-            case Action::CollapseBlankLines:
-                doc.CollapseBlankLines();
-                break;
-            case Action::ClearBlankOnlyLines:
-                doc.ClearBlankOnlyLines();
-                break;
-            case Action::TrimLeadingBlanks:
-                doc.TrimLeadingBlanks();
-                break;
-            case Action::TrimTrailingBlanks:
-                doc.TrimTrailingBlanks();
-                break;
-            case Action::AppendString:
-                doc.AppendString(t(0));
-                break;
-            case Action::EmbedString:
-                doc.m_nEmbedPos = n(0);
-                doc.m_strEmbed = t(0);
-                doc.EmbedString();
-                break;
-            case Action::InsertString:
-                doc.m_nInsertPos = n(0);
-                doc.m_strInsert = t(0);
-                doc.InsertString();
-                break;
-            case Action::DeleteColumns:
-                doc.DeleteColumns(n(0), n(1));
-                break;
-            case Action::EmbedSerialNumbers:
-                doc.m_nSerialPos = n(0);
-                doc.m_nSerialDigits = n(1);
-                doc.m_nSerialInitial = n(2);
-                doc.m_nSerialIncrement = n(3);
-                doc.EmbedSerialNumbers();
-                break;
-            case Action::ReplaceString: {
-                int count = doc.ReplaceString(t(0), t(1));
-                m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
-                break;
-            }
-            case Action::ReplaceRange: {
-                int count = doc.ReplaceRange(t(0), t(1), t(2));
-                m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
-                break;
-            }
-            case Action::CountChars:
-                m_report.Line(std::to_string(doc.CountChars()), prefix);
-                break;
+        }
+    }
+
+    // A command of the table, as its menu item would run it once its dialog said OK.
+    void RunCommand(CQuilloryDoc& doc, const commands::Command& c, const Step& s,
+                    const std::string& prefix) {
+        commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, s.texts);
+        if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = m_spaceFill;
+        const Outcome outcome = c.run(doc, p);
+        if (c.kind == commands::CommandKind::CountingReplace) {
+            const int count = static_cast<int>(outcome.count);
+            m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
+        } else if (c.kind == commands::CommandKind::CharCount) {
+            m_report.Line(std::to_string(outcome.count), prefix);
         }
     }
 
@@ -285,6 +164,7 @@ class Runner {
     CProfile& m_settings;
     const Streams& m_streams;
     Reporter m_report;
+    bool m_spaceFill = true;  // the serial numbers' padding, as the dialog starts it
 };
 
 }  // namespace

@@ -1,23 +1,12 @@
 #include "core/doc.h"
 
-#include <cstring>
 #include <utility>
 
 namespace quillory {
 
-namespace {
-
-bool Contains(std::string_view line, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (needle.size() > line.size()) return false;
-    return ::memmem(line.data(), line.size(), needle.data(), needle.size()) != nullptr;
-}
-
-}  // namespace
-
 void CQuilloryDoc::SetRangeToAllLines() {
-    m_nStartLine = 1;
-    m_nEndLine = static_cast<int>(m_lines.size());
+    // From line 1 to the last; an empty document keeps the empty range 1..0.
+    m_target = m_target.WithRange(1, 1).WithEndMovedTo(static_cast<int>(m_lines.size()));
 }
 
 FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
@@ -25,7 +14,7 @@ FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
     LineList lines;
     FileResult r;
     {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         r = ReadTextFile(path, lines);
     }
     if (!r.ok()) return r;
@@ -34,13 +23,6 @@ FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
     SetPathName(path, true);
     SetModifiedFlag(false);
     return r;
-}
-
-bool CQuilloryDoc::OnNewDocument() {
-    std::string text;
-    if (!GetViews().empty()) text = GetViews().front()->ClipboardText();
-    NewFromText(text);
-    return true;
 }
 
 void CQuilloryDoc::NewFromText(std::string_view text) {
@@ -69,7 +51,7 @@ std::string_view CQuilloryDoc::Terminator() {
 FileResult CQuilloryDoc::OnSaveDocument(const std::string& path) {
     FileResult r;
     {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         r = SaveTextFile(path, m_lines, Terminator());
     }
     if (r.ok()) SetModifiedFlag(false);
@@ -80,7 +62,7 @@ FileResult CQuilloryDoc::ReloadFile() {
     LineList lines;
     FileResult r;
     {
-        WaitCursor wait;
+        WaitCursor wait(*this);
         r = ReadTextFile(GetPathName(), lines);
         if (!r.ok()) return r;
         SaveUndo();
@@ -91,57 +73,38 @@ FileResult CQuilloryDoc::ReloadFile() {
     return r;
 }
 
-int CQuilloryDoc::IsTargetLine(std::size_t index) const {
-    const long long i = static_cast<long long>(index);
-    bool target = i >= static_cast<long long>(m_nStartLine) - 1 &&
-                  i <= static_cast<long long>(m_nEndLine) - 1 &&
-                  Contains(m_lines[index], m_strSearch) &&
-                  (m_nInterval <= 1 || i % m_nInterval == 0);
-    return (target ? 1 : 0) ^ (m_bExclusive ? 1 : 0);
-}
-
 void CQuilloryDoc::SaveUndo() {
     if (!m_bUndoEnabled) return;
-    m_nSavedStartLine = m_nStartLine;
-    m_nSavedEndLine = m_nEndLine;
+    m_savedTarget = m_target;
     m_undoLines = m_lines;
     m_bUndoAvailable = 1;
 }
 
 void CQuilloryDoc::RestoreUndo() {
-    m_nStartLine = m_nSavedStartLine;
-    m_nEndLine = m_nSavedEndLine;
+    m_target = m_savedTarget.WithSearch(m_target.search())
+                   .WithInterval(m_target.interval())
+                   .WithExclusive(m_target.exclusive());
     m_lines = m_undoLines;
     m_bUndoAvailable = 0;
 }
 
 void CQuilloryDoc::SelectAllLines() {
     SetRangeToAllLines();
-    m_nInterval = 1;
-    m_strSearch.clear();
-}
-
-void CQuilloryDoc::SetTargetConditions(int startLine, int endLine, const std::string& search,
-                                       int interval) {
-    m_nInterval = interval;
-    m_strSearch = search;
-    m_nStartLine = startLine;
-    m_nEndLine = endLine;
-    if (m_nStartLine > m_nEndLine) std::swap(m_nStartLine, m_nEndLine);
+    m_target = m_target.WithInterval(1).WithSearch({});
 }
 
 void CQuilloryDoc::SetRangeClick(int line) {
-    m_nStartLine = line;
-    m_nEndLine = line;
+    m_target = m_target.WithRange(line, line);
+    m_dragAnchor = line;
 }
 
 void CQuilloryDoc::SetRangeShiftClick(int line) {
-    m_nEndLine = line;
-    if (m_nStartLine > m_nEndLine) std::swap(m_nStartLine, m_nEndLine);
+    m_target = m_target.WithRange(m_target.start(), line);
+    m_dragAnchor = m_target.start();
 }
 
 void CQuilloryDoc::SetRangeDrag(int line) {
-    m_nEndLine = line;
+    m_target = m_target.WithRange(m_dragAnchor, line);
 }
 
 void CQuilloryDoc::FinishOperation() {

@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "core/document_base.h"
+#include "core/last_parameters.h"
 #include "core/profile.h"
+#include "core/target_lines.h"
+#include "format/format.h"
 #include "text/line_list.h"
 #include "text/textfile.h"
 
@@ -22,8 +25,7 @@ class CQuilloryDoc : public CDocumentBase {
 
     // ---- file transfer (load, new, save, revert) ----
     FileResult OnOpenDocument(const std::string& path);
-    // A new document from the first view's clipboard text (split at CR LF).
-    bool OnNewDocument();
+    // A new, unnamed document of `text` (the clipboard's, split at CR LF).
     void NewFromText(std::string_view text);
     FileResult OnSaveDocument(const std::string& path);
     FileResult ReloadFile();
@@ -33,14 +35,18 @@ class CQuilloryDoc : public CDocumentBase {
     std::string_view Terminator();
 
     // ---- target lines and undo ----
-    int IsTargetLine(std::size_t index) const;
+    const TargetLines& Target() const { return m_target; }
+    void SetTarget(TargetLines target) { m_target = std::move(target); }
+    int IsTargetLine(std::size_t index) const {
+        return m_target.IsTarget(index, m_lines[index]) ? 1 : 0;
+    }
     void SaveUndo();
+    // Back to the lines and the range of the snapshot; the other conditions stay.
     void RestoreUndo();
     void SelectAllLines();
-    void ToggleExclusive() { m_bExclusive = m_bExclusive ? 0 : 1; }
-    // The target-lines dialog's store, in its order, with the swap of start and end.
-    void SetTargetConditions(int startLine, int endLine, const std::string& search, int interval);
-    // The mouse's range: a click, a shift-click (swap when start > end) and a drag.
+    void ToggleExclusive() { m_target = m_target.WithExclusive(!m_target.exclusive()); }
+    // The mouse's range: a click, a shift-click, and a drag from the line either of them left
+    // as the start.
     void SetRangeClick(int line);
     void SetRangeShiftClick(int line);
     void SetRangeDrag(int line);
@@ -81,63 +87,79 @@ class CQuilloryDoc : public CDocumentBase {
     void TrimTrailingBlanks();
     void DeleteTargetLines();
     void JoinLines();
-    void EmbedString();
-    void EmbedSerialNumbers();
-    void InsertString();
+    void EmbedString(int position, std::string_view text);
+    void EmbedSerialNumbers(const format::SerialFormat& format);
+    void InsertString(int position, std::string_view text);
     void DeleteColumns(int firstColumn, int lastColumn);
     void AppendString(std::string_view text);
-    void CutLines();
-    void IndentLines();
-    void WrapLines();
-    void IndentWrapLines();
+    void Cut(int width);
+    void Indent(int width);
+    void Wrap(int width);
+    void IndentWrap(int width);
     int ReplaceString(std::string_view search, std::string_view replacement);
     int ReplaceRange(std::string_view startString, std::string_view endString,
                      std::string_view replacement);
 
     CProfile& Profile() { return m_profile; }
+    // What the dialogs remember for this document.
+    LastParameters& Last() { return m_last; }
+    const LastParameters& Last() const { return m_last; }
 
-    // Runs `convert(line, out)` over every non-empty target line: the common frame of the
-    // conversions (wait cursor, undo snapshot, modified flag always set).
+    // The frame every operation runs in: the wait cursor, the undo snapshot first, then `body`,
+    // then the modified flag, always set.
+    template <class Body>
+    void RunOperation(Body&& body) {
+        WaitCursor wait(*this);
+        SaveUndo();
+        body();
+        FinishOperation();
+    }
+    // A list operation in the frame: `edit(lines, isTarget, endLine)` returns the new list,
+    // asking `isTarget` for every index of the list as it stood, and may move the end line.
+    template <class Edit>
+    void EditLines(Edit&& edit) {
+        RunOperation([&] {
+            int end = m_target.end();
+            LineList edited = edit(m_lines, TargetsOf(), end);
+            m_lines = std::move(edited);
+            m_target = m_target.WithEndMovedTo(end);
+        });
+    }
+    // The target predicate over the list as it stands now.
+    auto TargetsOf() const {
+        return [this](std::size_t i) { return m_target.IsTarget(i, m_lines[i]); };
+    }
+
+    // A line kernel in the frame: `convert(line, out)` over every non-empty target line, a line
+    // at a time (the kernels of convert/ and forms, which need nothing but the line).
     template <class Converter>
     void ConvertTargetLines(Converter&& convert) {
-        WaitCursor wait;
-        SaveUndo();
+        RunOperation([&] { ConvertEach(convert); });
+    }
+    template <class Converter>
+    void ConvertEach(Converter&& convert) {
         std::string buffer;
         const std::size_t n = m_lines.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (m_lines[i].empty() || !IsTargetLine(i)) continue;
+            if (m_lines[i].empty() || !m_target.IsTarget(i, m_lines[i])) continue;
             buffer.clear();
             convert(m_lines[i], buffer);
             if (buffer != m_lines[i]) m_lines.set(i, buffer);
         }
-        FinishOperation();
     }
     // The same frame for a converter that writes into storage it is given:
     // `write(line, p)` puts the result at `p` and returns its end, using at most `bound(size)`
     // bytes. The result goes straight into the list's storage, copied nowhere.
     template <class Bound, class Writer>
     void ConvertTargetLines(Bound&& bound, Writer&& write) {
-        WaitCursor wait;
-        SaveUndo();
-        const std::size_t n = m_lines.size();
-        // Without a search string the target test needs no look at the line.
-        const bool plain = m_strSearch.empty();
-        const long long first = static_cast<long long>(m_nStartLine) - 1;
-        const long long last = static_cast<long long>(m_nEndLine) - 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string_view line = m_lines[i];
-            if (line.empty()) continue;
-            if (plain) {
-                const long long k = static_cast<long long>(i);
-                const bool in =
-                    k >= first && k <= last && (m_nInterval <= 1 || k % m_nInterval == 0);
-                if (in == (m_bExclusive != 0)) continue;
-            } else if (!IsTargetLine(i)) {
-                continue;
+        RunOperation([&] {
+            const std::size_t n = m_lines.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string_view line = m_lines[i];
+                if (line.empty() || !m_target.IsTarget(i, line)) continue;
+                m_lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
             }
-            m_lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
-        }
-        FinishOperation();
+        });
     }
     // Ends an operation: frees storage no list uses and sets the modified flag.
     void FinishOperation();
@@ -146,29 +168,16 @@ class CQuilloryDoc : public CDocumentBase {
     LineList m_lines;
     LineList m_undoLines;
     int m_bUndoAvailable = 0;
-    int m_nStartLine = 1;
-    int m_nEndLine = 0;
-    int m_nSavedStartLine = 0;
-    int m_nSavedEndLine = 0;
-    int m_nInterval = 1;
-    std::string m_strSearch;
-    int m_bExclusive = 0;
-    int m_nColumns = 1;
-    int m_nEmbedPos = 1;
-    std::string m_strEmbed;
-    int m_nInsertPos = 1;
-    std::string m_strInsert;
-    int m_nSerialIncrement = 1;
-    int m_nSerialDigits = 1;
-    int m_nSerialPos = 1;
-    int m_nSerialInitial = 1;
-    int m_bSerialSpaceFill = 1;
     // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
     bool m_bUndoEnabled = true;
 
   private:
     void SetRangeToAllLines();
     CProfile& m_profile;
+    TargetLines m_target;
+    LastParameters m_last;
+    TargetLines m_savedTarget;  // the range of the undo snapshot
+    int m_dragAnchor = 1;       // the line a mouse drag extends from
 };
 
 }  // namespace quillory

@@ -10,7 +10,7 @@
 namespace quillory {
 
 std::int32_t CQuilloryDoc::CountChars() {
-    WaitCursor wait;
+    WaitCursor wait(*this);
     long long count = 0;
     const std::size_t n = m_lines.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -47,7 +47,8 @@ void CQuilloryDoc::SjisToEuc() {
 }
 
 void CQuilloryDoc::UrlPercentToSjis() {
-    WaitCursor wait;
+    // The decoded text may hold CR LF pairs: they become line breaks in the same operation.
+    WaitCursor wait(*this);
     ConvertTargetLines(codes::UrlPercentBound, codes::UrlPercentInto);
     SplitAtCrLf();
     SetModifiedFlag(true);
@@ -96,28 +97,23 @@ int MovedEndLine(int endLine, long long added) {
 }  // namespace
 
 void CQuilloryDoc::SplitAtCrLf() {
-    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf, TargetsOf());
+    m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
     m_lines.CompactIfWasteful();
 }
 
 void CQuilloryDoc::CrToLineBreak() {
-    WaitCursor wait;
-    SaveUndo();
-    const long long added = SplitTargetLines(m_lines, codes::Separator::Cr,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
-    FinishOperation();
+    RunOperation([this] {
+        const long long added = SplitTargetLines(m_lines, codes::Separator::Cr, TargetsOf());
+        m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    });
 }
 
 void CQuilloryDoc::LfToLineBreak() {
-    WaitCursor wait;
-    SaveUndo();
-    const long long added = SplitTargetLines(m_lines, codes::Separator::Lf,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
-    FinishOperation();
+    RunOperation([this] {
+        const long long added = SplitTargetLines(m_lines, codes::Separator::Lf, TargetsOf());
+        m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    });
 }
 
 void CQuilloryDoc::CharsToHex() {

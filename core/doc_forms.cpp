@@ -67,17 +67,11 @@ void ChangeCaseInPlace(CQuilloryDoc& doc, ChangeInPlace change) {
 }  // namespace
 
 void CQuilloryDoc::UpperAscii() {
-    WaitCursor wait;
-    SaveUndo();
-    ChangeCaseInPlace(*this, forms::UpperAsciiInPlace);
-    FinishOperation();
+    RunOperation([this] { ChangeCaseInPlace(*this, forms::UpperAsciiInPlace); });
 }
 
 void CQuilloryDoc::LowerAscii() {
-    WaitCursor wait;
-    SaveUndo();
-    ChangeCaseInPlace(*this, forms::LowerAsciiInPlace);
-    FinishOperation();
+    RunOperation([this] { ChangeCaseInPlace(*this, forms::LowerAsciiInPlace); });
 }
 
 }  // namespace quillory

@@ -1,12 +1,13 @@
 // What a document needs from an application framework, without any GUI: its path name, the
-// modified flag, the views that show it and the wait-cursor hook the front end supplies.
+// modified flag, the views that show it and the host that shows it.
 #pragma once
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/document_host.h"
 
 namespace quillory {
 
@@ -18,8 +19,6 @@ class CDocView {
     virtual ~CDocView() = default;
     // Repaint after the document or its target lines changed.
     virtual void OnDocumentUpdate(CDocView* sender) = 0;
-    // The clipboard's text for a new document (code page 932 bytes); empty when there is none.
-    virtual std::string ClipboardText() { return {}; }
 };
 
 class CDocumentBase {
@@ -27,14 +26,15 @@ class CDocumentBase {
     virtual ~CDocumentBase() = default;
 
     const std::string& GetPathName() const { return m_strPathName; }
-    // `addToMru` asks the front end to put the file on its recent-file list.
+    // `addToMru` asks the host to put the file on its recent-file list.
     void SetPathName(const std::string& path, bool addToMru = true) {
         m_strPathName = path;
-        if (addToMru && s_recentFileHook) s_recentFileHook(path);
+        if (addToMru && host_) host_->AddToRecentFiles(path);
     }
     // The name windows and print jobs show: the file's name, or NewTxt1, NewTxt2, ... (UTF-8).
     const std::string& GetTitle() const { return m_strTitle; }
     void SetTitle(std::string title) { m_strTitle = std::move(title); }
+    void SetHost(DocumentHost* host) { host_ = host; }
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
 
@@ -48,21 +48,20 @@ class CDocumentBase {
             if (v != sender) v->OnDocumentUpdate(sender);
     }
 
-    // Front-end hooks: the wait cursor (true = begin, false = end) and the recent-file list.
-    static inline std::function<void(bool)> s_waitCursorHook;
-    static inline std::function<void(const std::string&)> s_recentFileHook;
-
   protected:
     class WaitCursor {
       public:
-        WaitCursor() {
-            if (s_waitCursorHook) s_waitCursorHook(true);
+        explicit WaitCursor(const CDocumentBase& doc) : host_(doc.host_) {
+            if (host_) host_->ShowWaitCursor(true);
         }
         ~WaitCursor() {
-            if (s_waitCursorHook) s_waitCursorHook(false);
+            if (host_) host_->ShowWaitCursor(false);
         }
         WaitCursor(const WaitCursor&) = delete;
         WaitCursor& operator=(const WaitCursor&) = delete;
+
+      private:
+        DocumentHost* host_;
     };
 
   private:
@@ -70,6 +69,7 @@ class CDocumentBase {
     std::string m_strTitle;
     bool m_bModified = false;
     std::vector<CDocView*> m_views;
+    DocumentHost* host_ = nullptr;
 };
 
 }  // namespace quillory

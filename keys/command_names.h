@@ -12,7 +12,9 @@ class CCommandNameTable {
   public:
     // Appends one entry at the end of both lists.
     void AppendCommand(const std::string& name, std::uint32_t id);
-    // Appends the program's 75 assignable commands in their fixed order.
+    // Appends the program's assignable commands: the document menu's items in menu order
+    // (some names occur twice, for items of different submenus; their position tells them
+    // apart).
     void AppendStandardCommands();
 
     int GetSize() const { return static_cast<int>(m_ids.size()); }

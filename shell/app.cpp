@@ -25,6 +25,8 @@
 #include "shell/lock_keys.h"
 #include "shell/mainframe.h"
 #include "shell/translations.h"
+#include "ui/clipboard.h"
+#include "ui/dialogs_base.h"
 #include "ui/key_commands.h"
 #include "ui/print_commands.h"
 #include "ui/view.h"
@@ -35,6 +37,7 @@ namespace {
 
 const char kAskToSave[] = "%1 への変更を保存しますか?";
 const char kUntitledBase[] = "NewTxt";
+const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
 const char kTextFilter[] = "テキストファイル (*.txt)";
 const char kAllFilesFilter[] = "すべてのファイル (*)";
 
@@ -94,8 +97,6 @@ CQuilloryApp::CQuilloryApp(std::unique_ptr<CSettingsStore> store) : m_store(std:
 
 CQuilloryApp::~CQuilloryApp() {
     if (!m_bExited) ExitInstance();
-    CDocumentBase::s_recentFileHook = nullptr;
-    CDocumentBase::s_waitCursorHook = nullptr;
     UnregisterKeyCustomizeCommand();  // it refers to this object's bindings
 }
 
@@ -115,15 +116,6 @@ bool CQuilloryApp::InitInstance(const QStringList& args) {
     // 5. The recent-file list and the preview setting.
     LoadRecentFileList();
     m_nPreviewPages = m_store->GetInt("Settings", "PreviewPages", 0);
-    CDocumentBase::s_recentFileHook = [this](const std::string& path) {
-        AddToRecentFileList(FromPath(path));
-    };
-    CDocumentBase::s_waitCursorHook = [](bool begin) {
-        if (begin)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    };
     // 6. The key bindings.
     // A missing file: no message. The default file lives with the settings.
     LoadKeyBindingsAtStartup(m_keycust, m_commandNames, *m_store, SettingsKeyFilePath());
@@ -288,11 +280,13 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
     }
     auto entry = std::make_unique<DocEntry>();
     entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
+    entry->doc->SetHost(this);
     const std::string full =
         ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
     FileResult r = entry->doc->OnOpenDocument(full);
     if (!r.ok()) {
-        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound));
+        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgFileNotFound),
+                        ui::MessageKind::Exclamation);
         m_recentFiles.removeAll(info.absoluteFilePath());
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
@@ -303,19 +297,20 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
     return CreateFrame(doc);
 }
 
-CQuilloryFrame* CQuilloryApp::NewDocument() {
+CQuilloryFrame* CQuilloryApp::NewDocument(std::string_view text) {
     if (!m_pMainFrame) return nullptr;
     auto entry = std::make_unique<DocEntry>();
     entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
+    entry->doc->SetHost(this);
     entry->doc->SetTitle(QStringLiteral("%1%2")
                              .arg(QLatin1String(kUntitledBase))
                              .arg(++m_nUntitledCount)
                              .toStdString());
     CQuilloryDoc& doc = *entry->doc;
     m_docs.push_back(std::move(entry));
-    // The window and its view exist first: the document takes the clipboard through the view.
+    // The document has its text before any window shows it.
+    doc.NewFromText(text);
     auto* frame = MakeFrame(doc);
-    doc.OnNewDocument();
     frame->View()->OnInitialUpdate();
     UpdateFrameTitles(doc);
     frame->resize(m_pMainFrame->MdiArea()->viewport()->size() * 3 / 4);
@@ -335,7 +330,8 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
     }
     FileResult r = doc.OnSaveDocument(ToPath(path));
     if (!r.ok()) {
-        MessageBox(m_pMainFrame.get(), QString::fromUtf8(res::kMsgCannotWrite));
+        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgCannotWrite),
+                        ui::MessageKind::Exclamation);
         return false;
     }
     if (ToPath(path) != doc.GetPathName()) {
@@ -350,11 +346,11 @@ bool CQuilloryApp::SaveModified(CQuilloryDoc& doc) {
     if (!doc.IsModified()) return true;
     const QString name = doc.GetPathName().empty() ? QString::fromStdString(doc.GetTitle())
                                                    : FromPath(doc.GetPathName());
-    switch (MessageBox(m_pMainFrame.get(), QString::fromUtf8(kAskToSave).arg(name),
-                       MsgKind::YesNoCancel)) {
-        case QMessageBox::Yes:
+    switch (ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(kAskToSave).arg(name),
+                            ui::MessageKind::YesNoCancel)) {
+        case ui::kIdYes:
             return DoSave(doc, false);
-        case QMessageBox::No:
+        case ui::kIdNo:
             return true;
         default:
             return false;
@@ -413,34 +409,6 @@ void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-bool CQuilloryApp::OnDocumentCommand(CQuilloryDoc& doc, std::uint16_t id) {
-    switch (id) {
-        case cmd::ID_FILE_CLOSE:
-            if (SaveModified(doc)) CloseDocument(doc);
-            return true;
-        case cmd::ID_FILE_SAVE:
-            DoSave(doc, false);
-            return true;
-        case cmd::ID_FILE_SAVE_AS:
-            DoSave(doc, true);
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool CQuilloryApp::OnUpdateDocumentCommand(CQuilloryDoc&, std::uint16_t id, CCmdUI& ui) {
-    switch (id) {
-        case cmd::ID_FILE_CLOSE:
-        case cmd::ID_FILE_SAVE:
-        case cmd::ID_FILE_SAVE_AS:
-            ui.enabled = true;
-            return true;
-        default:
-            return false;
-    }
-}
-
 QString CQuilloryApp::AskFileName(int mode, const QString& suggested) {
     const bool save = mode == QFileDialog::AcceptSave;
     QFileDialog dialog(m_pMainFrame.get(),
@@ -471,55 +439,71 @@ void CQuilloryApp::OnAppAbout() {
     dlg.exec();
 }
 
-bool CQuilloryApp::OnCommand(std::uint16_t id) {
-    if (id >= cmd::ID_FILE_MRU_FILE1 && id < cmd::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
-        const int i = id - cmd::ID_FILE_MRU_FILE1;
-        if (i < m_recentFiles.size()) OpenDocumentFile(m_recentFiles[i]);
-        return true;
-    }
-    switch (id) {
-        case cmd::ID_APP_ABOUT:
-            OnAppAbout();
-            return true;
-        case cmd::ID_FILE_NEW:
-            NewDocument();
-            return true;
-        case cmd::ID_FILE_OPEN:
-            OnFileOpen();
-            return true;
-        case cmd::ID_APP_EXIT:
-            if (m_pMainFrame) m_pMainFrame->close();
-            return true;
-        case cmd::ID_HELP_INDEX:
-        case cmd::ID_DEFAULT_HELP:
-        case cmd::ID_HELP:
-        case cmd::ID_HELP_USING:
-            if (m_pMainFrame) m_pMainFrame->OnHelpContents();
-            return true;
-        default:
-            return false;
-    }
+CQuilloryFrame* CQuilloryApp::NewDocumentFromClipboard() {
+    const ui::ClipboardText clip = ui::ReadClipboardText();
+    CQuilloryFrame* frame = NewDocument(clip.bytes);
+    if (frame && clip.replaced > 0)
+        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(kPasteReplaced).arg(clip.replaced),
+                        ui::MessageKind::Exclamation);
+    return frame;
 }
 
-bool CQuilloryApp::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
-    if (id >= cmd::ID_FILE_MRU_FILE1 && id < cmd::ID_FILE_MRU_FILE1 + kMaxRecentFiles) {
-        ui.enabled = id - cmd::ID_FILE_MRU_FILE1 < m_recentFiles.size();
-        return true;
-    }
-    switch (id) {
-        case cmd::ID_APP_ABOUT:
-        case cmd::ID_FILE_NEW:
-        case cmd::ID_FILE_OPEN:
-        case cmd::ID_APP_EXIT:
-        case cmd::ID_HELP_INDEX:
-        case cmd::ID_DEFAULT_HELP:
-        case cmd::ID_HELP:
-        case cmd::ID_HELP_USING:
-            ui.enabled = true;
-            return true;
-        default:
-            return false;
-    }
+void CQuilloryApp::AddToRecentFiles(const std::string& path) {
+    AddToRecentFileList(FromPath(path));
+}
+
+void CQuilloryApp::ShowWaitCursor(bool waiting) {
+    if (waiting)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void CQuilloryApp::RegisterCommands(ui::CommandRegistry& commands) {
+    using ui::CommandContext;
+    auto always = [](const CommandContext&) { return ui::CommandState{}; };
+    // The document's commands act on the document of the window they came from.
+    auto onDocument = [&commands, always](std::uint16_t id,
+                                          std::function<void(CQuilloryDoc&)> run) {
+        commands.Add(
+            id,
+            [run = std::move(run)](const CommandContext& c) {
+                if (c.doc) run(*c.doc);
+            },
+            always);
+    };
+    onDocument(cmd::ID_FILE_CLOSE, [this](CQuilloryDoc& doc) {
+        if (SaveModified(doc)) CloseDocument(doc);
+    });
+    onDocument(cmd::ID_FILE_SAVE, [this](CQuilloryDoc& doc) { DoSave(doc, false); });
+    onDocument(cmd::ID_FILE_SAVE_AS, [this](CQuilloryDoc& doc) { DoSave(doc, true); });
+
+    for (int i = 0; i < kMaxRecentFiles; ++i)
+        commands.Add(
+            static_cast<std::uint16_t>(cmd::ID_FILE_MRU_FILE1 + i),
+            [this, i](const CommandContext&) {
+                if (i < m_recentFiles.size()) OpenDocumentFile(m_recentFiles[i]);
+            },
+            [this, i](const CommandContext&) {
+                ui::CommandState s;
+                s.enabled = i < m_recentFiles.size();
+                return s;
+            });
+    auto add = [&commands, always](std::uint16_t id, std::function<void()> run) {
+        commands.Add(
+            id, [run = std::move(run)](const CommandContext&) { run(); }, always);
+    };
+    add(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    add(cmd::ID_FILE_NEW, [this] { NewDocument(ui::ReadClipboardText().bytes); });
+    add(cmd::ID_FILE_OPEN, [this] { OnFileOpen(); });
+    add(cmd::ID_APP_EXIT, [this] {
+        if (m_pMainFrame) m_pMainFrame->close();
+    });
+    for (std::uint16_t id :
+         {cmd::ID_HELP_INDEX, cmd::ID_DEFAULT_HELP, cmd::ID_HELP, cmd::ID_HELP_USING})
+        add(id, [this] {
+            if (m_pMainFrame) m_pMainFrame->OnHelpContents();
+        });
 }
 
 }  // namespace quillory

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/doc.h"
@@ -17,13 +18,17 @@
 #include "settings/settings_store.h"
 #include "ui/frame.h"
 
+namespace quillory::ui {
+class CommandRegistry;
+}
+
 namespace quillory {
 
 class CMainFrame;
 
 struct CCmdUI;
 
-class CQuilloryApp : public CDocManager {
+class CQuilloryApp : public CDocManager, private DocumentHost {
   public:
     static constexpr int kMaxRecentFiles = 4;
     static constexpr int kRecentDisplayLength = 30;
@@ -42,8 +47,10 @@ class CQuilloryApp : public CDocManager {
     // ---- documents ----
     // Opens a file into a new window (or activates its window when it is already open).
     CQuilloryFrame* OpenDocumentFile(const QString& path);
-    // A new, unnamed document from the clipboard text.
-    CQuilloryFrame* NewDocument();
+    // A new, unnamed document of `text` (code page 932, lines ending in CR LF), then its window.
+    CQuilloryFrame* NewDocument(std::string_view text = {});
+    // Paste: a new document of the clipboard's text; reports characters it had to replace.
+    CQuilloryFrame* NewDocumentFromClipboard();
     // Another window on the same document.
     CQuilloryFrame* CreateFrame(CQuilloryDoc& doc);
     std::vector<CQuilloryDoc*> Documents() const;
@@ -62,10 +69,7 @@ class CQuilloryApp : public CDocManager {
     static QString AbbreviatePath(const QString& path, int maxLength = kRecentDisplayLength);
 
     // ---- commands (the document's part and the application's own) ----
-    bool OnDocumentCommand(CQuilloryDoc& doc, std::uint16_t id);
-    bool OnUpdateDocumentCommand(CQuilloryDoc& doc, std::uint16_t id, CCmdUI& ui);
-    bool OnCommand(std::uint16_t id);
-    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    void RegisterCommands(ui::CommandRegistry& commands);
     void OnAppAbout();
     void OnFileOpen();
 
@@ -88,6 +92,10 @@ class CQuilloryApp : public CDocManager {
     static inline std::function<QString(const QString& suggested)> s_saveFileNameHook;
 
   private:
+    // DocumentHost
+    void AddToRecentFiles(const std::string& path) override;
+    void ShowWaitCursor(bool waiting) override;
+
     struct DocEntry {
         // Shared with the views, so a view never outlives the lines it shows.
         std::shared_ptr<CQuilloryDoc> doc;

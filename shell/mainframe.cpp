@@ -24,6 +24,7 @@
 #include "shell/settings_dlg.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
+#include "ui/dialogs_base.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 #include "ui/menu_key_text.h"
@@ -34,7 +35,6 @@ namespace quillory {
 namespace {
 
 const char kIdleText[] = "ﾚﾃﾞｨ";
-const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
 
 }  // namespace
 
@@ -49,6 +49,7 @@ CMainFrame::CMainFrame(CQuilloryApp& app) : m_app(app), m_pMdiArea(new QMdiArea(
     BuildToolBar();
     BuildAccelerators();
     BuildStatusBar();
+    RegisterCommands();
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
     ShowMenu(2);
     RefreshRecentFiles();
@@ -156,35 +157,20 @@ CQuilloryView* CMainFrame::ActiveView() const {
 }
 
 bool CMainFrame::OnCommand(std::uint16_t id) {
-    bool handled = false;
-    if (CQuilloryFrame* frame = ActiveFrame()) {
-        handled = frame->View()->OnCommand(id) ||
-                  m_app.OnDocumentCommand(frame->GetDocument(), id) || frame->OnCommand(id);
-    }
-    if (!handled)
-        handled = OnFrameCommand(id) ||
-                  (!ui::IsViewCommand(id) && ui::HandleHookedCommand(id, CommandContext())) ||
-                  m_app.OnCommand(id);
-    UpdateCommandUI();
-    return handled;
+    return commands_.Dispatch(id, CommandContext());
+}
+
+void CMainFrame::DocumentChanged() {
+    if (!commands_.Dispatching()) UpdateCommandUI();
 }
 
 bool CMainFrame::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
-    if (CQuilloryFrame* frame = ActiveFrame()) {
-        if (frame->View()->OnUpdateCommand(id, ui) ||
-            m_app.OnUpdateDocumentCommand(frame->GetDocument(), id, ui))
-            return true;
-    }
-    // Commands other parts registered for this window or the application.
-    if (const ui::CommandInfo* c = ui::FindCommand(id);
-        c && c->kind == ui::CommandKind::Hooked && c->route != ui::Route::View) {
-        const ui::CommandState s = ui::UpdateCommand(CommandContext(), id);
-        ui.enabled = s.enabled;
-        ui.checkable = s.checkable;
-        ui.checked = s.checked;
-        return true;
-    }
-    return OnUpdateFrameCommand(id, ui) || m_app.OnUpdateCommand(id, ui);
+    const std::optional<ui::CommandState> s = commands_.State(id, CommandContext());
+    if (!s) return false;
+    ui.enabled = s->enabled;
+    ui.checkable = s->checkable;
+    ui.checked = s->checked;
+    return true;
 }
 
 const CKeycustList* CMainFrame::KeyBindings() const {
@@ -211,68 +197,55 @@ void CMainFrame::UpdateCommandUI() {
     }
 }
 
-bool CMainFrame::OnFrameCommand(std::uint16_t id) {
-    switch (id) {
-        case cmd::ID_EDIT_PASTE:
-            OnEditPaste();
-            return true;
-        case cmd::ID_HELP_KEYWORD:
-            OnHelpKeyword();
-            return true;
-        case cmd::ID_OPTIONS_SETTINGS:
-            RunSettingsCommand(m_app.Profile(), this);
-            return true;
-        case cmd::ID_WINDOW_NEW:
-            if (CQuilloryFrame* f = ActiveFrame()) m_app.CreateFrame(f->GetDocument());
-            return true;
-        case cmd::ID_WINDOW_CASCADE:
-            m_pMdiArea->cascadeSubWindows();
-            return true;
-        case cmd::ID_WINDOW_TILE_HORZ:
-            TileWindows(false);
-            return true;
-        case cmd::ID_WINDOW_TILE_VERT:
-            TileWindows(true);
-            return true;
-        case cmd::ID_WINDOW_ARRANGE:
-            ArrangeIcons();
-            return true;
-        case cmd::ID_VIEW_TOOLBAR:
-            m_pToolBar->setVisible(!m_pToolBar->isVisible());
-            return true;
-        case cmd::ID_VIEW_STATUS_BAR:
-            statusBar()->setVisible(!statusBar()->isVisible());
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool CMainFrame::OnUpdateFrameCommand(std::uint16_t id, CCmdUI& ui) {
-    switch (id) {
-        case cmd::ID_EDIT_PASTE:
-        case cmd::ID_HELP_KEYWORD:
-        case cmd::ID_OPTIONS_SETTINGS:
-            ui.enabled = true;
-            return true;
-        case cmd::ID_WINDOW_NEW:
-        case cmd::ID_WINDOW_CASCADE:
-        case cmd::ID_WINDOW_TILE_HORZ:
-        case cmd::ID_WINDOW_TILE_VERT:
-        case cmd::ID_WINDOW_ARRANGE:
-            ui.enabled = ActiveFrame() != nullptr;
-            return true;
-        case cmd::ID_VIEW_TOOLBAR:
-            ui.enabled = ui.checkable = true;
-            ui.checked = m_pToolBar->isVisible();
-            return true;
-        case cmd::ID_VIEW_STATUS_BAR:
-            ui.enabled = ui.checkable = true;
-            ui.checked = statusBar()->isVisible();
-            return true;
-        default:
-            return false;
-    }
+void CMainFrame::RegisterCommands() {
+    using ui::CommandContext;
+    using ui::CommandState;
+    auto always = [](const CommandContext&) { return CommandState{}; };
+    auto withWindow = [this](const CommandContext&) {
+        CommandState s;
+        s.enabled = ActiveFrame() != nullptr;
+        return s;
+    };
+    auto add = [this](std::uint16_t id, std::function<void()> run, ui::CommandRegistry::Updater u) {
+        commands_.Add(
+            id, [run = std::move(run)](const CommandContext&) { run(); }, std::move(u));
+    };
+    add(
+        cmd::ID_EDIT_PASTE, [this] { OnEditPaste(); }, always);
+    add(
+        cmd::ID_HELP_KEYWORD, [this] { OnHelpKeyword(); }, always);
+    add(
+        cmd::ID_OPTIONS_SETTINGS, [this] { RunSettingsCommand(m_app.Profile(), this); }, always);
+    commands_.Add(
+        cmd::ID_WINDOW_NEW,
+        [this](const CommandContext& c) {
+            if (c.doc) m_app.CreateFrame(*c.doc);
+        },
+        withWindow);
+    add(
+        cmd::ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); }, withWindow);
+    add(
+        cmd::ID_WINDOW_TILE_HORZ, [this] { TileWindows(false); }, withWindow);
+    add(
+        cmd::ID_WINDOW_TILE_VERT, [this] { TileWindows(true); }, withWindow);
+    add(
+        cmd::ID_WINDOW_ARRANGE, [this] { ArrangeIcons(); }, withWindow);
+    auto shown = [](const QWidget* w) {
+        return [w](const CommandContext&) {
+            CommandState s;
+            s.checkable = true;
+            s.checked = w->isVisible();
+            return s;
+        };
+    };
+    add(
+        cmd::ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); },
+        shown(m_pToolBar));
+    add(
+        cmd::ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        shown(statusBar()));
+    m_app.RegisterCommands(commands_);
+    commands_.SetAfterDispatch([this] { UpdateCommandUI(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,16 +497,13 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 // Paste and help
 
 void CMainFrame::OnEditPaste() {
-    CQuilloryFrame* frame = m_app.NewDocument();
-    if (!frame) return;
-    const int replaced = frame->View()->ClipboardReplacedCount();
-    if (replaced > 0) MessageBox(this, QString::fromUtf8(kPasteReplaced).arg(replaced));
+    m_app.NewDocumentFromClipboard();
 }
 
 void CMainFrame::OnHelpContents() {
     if (!m_pHelp) m_pHelp = new CHelpWindow(nullptr);
     if (!m_pHelp->Load(HelpFilePath())) {
-        MessageBox(this, MissingHelpText(HelpFilePath()));
+        ui::ShowMessage(this, MissingHelpText(HelpFilePath()), ui::MessageKind::Exclamation);
         return;
     }
     m_pHelp->ShowContents();
@@ -542,7 +512,7 @@ void CMainFrame::OnHelpContents() {
 void CMainFrame::OnHelpKeyword() {
     if (!m_pHelp) m_pHelp = new CHelpWindow(nullptr);
     if (!m_pHelp->Load(HelpFilePath())) {
-        MessageBox(this, MissingHelpText(HelpFilePath()));
+        ui::ShowMessage(this, MissingHelpText(HelpFilePath()), ui::MessageKind::Exclamation);
         return;
     }
     m_pHelp->ShowKeywordSearch(QString());

@@ -12,6 +12,7 @@
 
 #include "shell/help.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/view.h"
 
 class QLabel;
@@ -44,15 +45,19 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     CQuilloryView* ActiveView() const;
     void AddFrame(CQuilloryFrame* frame);
 
-    // The single command entry: view, its document, the document window, this window, the app.
+    // The single command entry, for the active document window's view (or none): one lookup
+    // in the registry, then one refresh of the menus and toolbar.
     bool OnCommand(std::uint16_t id);
     bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    const ui::CommandRegistry& Commands() const override { return commands_; }
 
     // CFrameHost
     QMenu* FormatMenu() override { return m_pFormatMenu; }
     void SetMessageText(const QString& text) override;
-    bool RouteCommand(std::uint16_t id) override { return OnCommand(id); }
-    void UpdateCommandUI() override;
+    // Enabled and checked states may have changed.
+    void UpdateCommandUI();
+    // Refreshes at once, or once the command that made the change returns.
+    void DocumentChanged() override;
     const CKeycustList* KeyBindings() const override;
 
     // ---- placement ("Settings"/"WindowPos") ----
@@ -97,8 +102,8 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     void ShowMenu(int which);
     void OnSubWindowActivated(QMdiSubWindow* w);
     void FillWindowMenu(QMenu* menu);
-    bool OnFrameCommand(std::uint16_t id);
-    bool OnUpdateFrameCommand(std::uint16_t id, CCmdUI& ui);
+    // This window's own commands (paste, help keyword, settings, windows, bars).
+    void RegisterCommands();
     void TileWindows(bool sideBySide);
     void ArrangeIcons();
 
@@ -115,6 +120,7 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     std::multimap<std::uint16_t, QAction*> m_actions;
     int m_nCurrentMenu = 0;
     QPointer<CHelpWindow> m_pHelp;
+    ui::CommandRegistry commands_;
 };
 
 }  // namespace quillory

@@ -28,7 +28,7 @@ QWidget* DialogParent(QWidget* parent) {
 }
 
 // "System"/"Verify" is read afresh each time, so the settings dialog applies at once.
-bool Confirm(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
+bool Confirm(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     if (doc.Profile().GetInt("System", "Verify", 1) == 0) return true;
     return ShowMessage(parent, QString::fromUtf8(c.confirm), MessageKind::Question) == kIdOk;
 }
@@ -37,9 +37,9 @@ void Repaint(CQuilloryDoc& doc) {
     doc.UpdateAllViews(nullptr);
 }
 
-void RunConfirmed(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
+void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     if (!Confirm(doc, c, parent)) return;
-    if (c.run(doc, OpArgs{}) < 0) {
+    if (!c.run(doc, Parameters{}).ok()) {
         // Only revert fails: its file could not be read, and nothing changed.
         ShowMessage(parent, QString::fromUtf8(res::kMsgFileNotFound), MessageKind::Exclamation);
         return;
@@ -47,9 +47,9 @@ void RunConfirmed(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
     Repaint(doc);
 }
 
-void RunCountingReplace(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent,
-                        const OpArgs& args) {
-    const int count = c.run(doc, args);
+void RunCountingReplace(CQuilloryDoc& doc, const Command& c, QWidget* parent,
+                        const Parameters& parameters) {
+    const long long count = c.run(doc, parameters).count;
     if (count > 0) {
         ShowMessage(parent, QString::fromUtf8(kMsgReplaced).replace("%d", QString::number(count)),
                     MessageKind::Exclamation);
@@ -59,92 +59,90 @@ void RunCountingReplace(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent
     }
 }
 
-void RunParameter(CQuilloryDoc& doc, const CommandInfo& c, QWidget* parent) {
+void RunParameter(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
     QWidget* owner = DialogParent(parent);
-    OpArgs args;
+    Parameters args;
     switch (c.dialog) {
         case DialogKind::TargetLines: {
             CTargetLinesDlg dlg(owner);
-            dlg.m_nStartLine = doc.m_nStartLine;
-            dlg.m_nEndLine = doc.m_nEndLine;
-            dlg.m_strSearch = doc.m_strSearch;
-            dlg.m_nInterval = doc.m_nInterval;
+            const TargetLines& t = doc.Target();
+            dlg.m_nStartLine = t.start();
+            dlg.m_nEndLine = t.end();
+            dlg.m_strSearch = t.search();
+            dlg.m_nInterval = t.interval();
             dlg.m_nLineCount = static_cast<int>(doc.GetLineCount());
             if (RunDialog(dlg) == QDialog::Accepted)
-                doc.SetTargetConditions(dlg.m_nStartLine, dlg.m_nEndLine, dlg.m_strSearch,
-                                        dlg.m_nInterval);
+                doc.SetTarget(TargetLines(dlg.m_nStartLine, dlg.m_nEndLine, dlg.m_strSearch,
+                                          dlg.m_nInterval, t.exclusive()));
             // Repaints after Cancel too.
             Repaint(doc);
             return;
         }
         case DialogKind::EmbedString: {
             CEmbedStringDlg dlg(owner);
-            dlg.m_nEmbedPos = doc.m_nEmbedPos;
-            dlg.m_strEmbed = doc.m_strEmbed;
+            dlg.m_nEmbedPos = doc.Last().embed.position;
+            dlg.m_strEmbed = doc.Last().embed.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nEmbedPos = dlg.m_nEmbedPos;
-            doc.m_strEmbed = dlg.m_strEmbed;
+            doc.Last().embed = {dlg.m_nEmbedPos, dlg.m_strEmbed};
+            args = TextAt{dlg.m_nEmbedPos, dlg.m_strEmbed};
             break;
         }
         case DialogKind::SerialNumber: {
             CSerialNumberDlg dlg(owner);
-            dlg.m_nSerialPos = doc.m_nSerialPos;
-            dlg.m_nSerialDigits = doc.m_nSerialDigits;
-            dlg.m_nSerialInitial = doc.m_nSerialInitial;
-            dlg.m_nSerialIncrement = doc.m_nSerialIncrement;
-            dlg.m_bSerialSpaceFill = doc.m_bSerialSpaceFill;
+            const format::SerialFormat& last = doc.Last().serial;
+            dlg.m_nSerialPos = last.position;
+            dlg.m_nSerialDigits = last.digits;
+            dlg.m_nSerialInitial = last.initial;
+            dlg.m_nSerialIncrement = last.increment;
+            dlg.m_bSerialSpaceFill = last.spaceFill ? 1 : 0;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nSerialPos = dlg.m_nSerialPos;
-            doc.m_nSerialDigits = dlg.m_nSerialDigits;
-            doc.m_nSerialInitial = dlg.m_nSerialInitial;
-            doc.m_nSerialIncrement = dlg.m_nSerialIncrement;
-            doc.m_bSerialSpaceFill = dlg.m_bSerialSpaceFill;
+            doc.Last().serial =
+                format::SerialFormat{dlg.m_nSerialPos, dlg.m_nSerialDigits, dlg.m_nSerialInitial,
+                                     dlg.m_nSerialIncrement, dlg.m_bSerialSpaceFill != 0};
+            args = doc.Last().serial;
             break;
         }
         case DialogKind::InsertString: {
             CInsertStringDlg dlg(owner);
-            dlg.m_nInsertPos = doc.m_nInsertPos;
-            dlg.m_strInsert = doc.m_strInsert;
+            dlg.m_nInsertPos = doc.Last().insert.position;
+            dlg.m_strInsert = doc.Last().insert.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nInsertPos = dlg.m_nInsertPos;
-            doc.m_strInsert = dlg.m_strInsert;
+            doc.Last().insert = {dlg.m_nInsertPos, dlg.m_strInsert};
+            args = TextAt{dlg.m_nInsertPos, dlg.m_strInsert};
             break;
         }
         case DialogKind::DeleteColumns: {
             CDeleteColumnsDlg dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.first = dlg.m_nFirstColumn;
-            args.last = dlg.m_nLastColumn;
+            args = ColumnRange{dlg.m_nFirstColumn, dlg.m_nLastColumn};
             break;
         }
         case DialogKind::InputString: {
             CInputStringDlg dlg(owner);
             dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.text1 = dlg.m_strText;
+            args = Text{dlg.m_strText};
             break;
         }
         case DialogKind::InputNumber: {
             CInputNumberDlg dlg(owner);
             dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.m_nColumns = dlg.m_nValue;
+            doc.Last().columns = dlg.m_nValue;
+            args = Columns{dlg.m_nValue};
             break;
         }
         case DialogKind::Replace: {
             CReplaceDlg dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.text1 = dlg.m_strSearch;
-            args.text2 = dlg.m_strReplace;
+            args = ReplaceText{dlg.m_strSearch, dlg.m_strReplace};
             RunCountingReplace(doc, c, parent, args);
             return;
         }
         case DialogKind::RangeReplace: {
             CRangeReplaceDlg dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args.text1 = dlg.m_strStart;
-            args.text2 = dlg.m_strEnd;
-            args.text3 = dlg.m_strReplace;
+            args = ReplaceBetween{dlg.m_strStart, dlg.m_strEnd, dlg.m_strReplace};
             RunCountingReplace(doc, c, parent, args);
             return;
         }
@@ -171,7 +169,7 @@ bool HasCommandHandler(std::uint16_t id) {
 }
 
 bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     if (!c || c->route != Route::View) return false;
     switch (c->kind) {
         case CommandKind::Confirmed:
@@ -185,7 +183,7 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
             // Keys reach commands whatever their menu state; an undo without a snapshot would
             // empty the document.
             if (id == ID_EDIT_UNDO && doc.m_bUndoAvailable != 1) return true;
-            c->run(doc, OpArgs{});
+            c->run(doc, Parameters{});
             Repaint(doc);
             return true;
         case CommandKind::CharCount: {
@@ -212,19 +210,19 @@ bool HandleHookedCommand(std::uint16_t id, const CommandContext& context) {
 }
 
 bool IsViewCommand(std::uint16_t id) {
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     return c && c->route == Route::View;
 }
 
 bool NeedsDocument(std::uint16_t id) {
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     return c && (c->route == Route::View || c->route == Route::Document ||
                  c->route == Route::Frame || id == ID_WINDOW_NEW);
 }
 
 CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
     CommandState s;
-    const CommandInfo* c = FindCommand(id);
+    const Command* c = FindCommand(id);
     if (!c) return s;
     if (c->kind == CommandKind::Hooked) {
         auto it = Hooks().find(id);
@@ -242,7 +240,7 @@ CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
     if (id == ID_EDIT_UNDO) s.enabled = context.doc->m_bUndoAvailable == 1;
     if (id == ID_EDIT_EXCLUSIVE) {
         s.checkable = true;
-        s.checked = context.doc->m_bExclusive == 1;
+        s.checked = context.doc->Target().exclusive();
     }
     return s;
 }

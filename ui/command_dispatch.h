@@ -47,7 +47,7 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent);
 bool HandleHookedCommand(std::uint16_t id, const CommandContext& context);
 
 // The update handlers: undo enabled exactly while m_bUndoAvailable is 1, the exclusive item
-// checked exactly while m_bExclusive is 1, view and document commands disabled without a
+// checked exactly while the target is exclusive, view and document commands disabled without a
 // document. Bars and window lists are the main window's own business.
 CommandState UpdateCommand(const CommandContext& context, std::uint16_t id);
 

@@ -18,7 +18,6 @@
 
 #include "convert/cp932.h"
 #include "res/strings.h"
-#include "ui/frame.h"
 
 namespace quillory::ui {
 
@@ -34,11 +33,40 @@ DialogRunner& Runner() {
     return runner;
 }
 
-// The program's one message box (whose own hook the window tests answer).
+// Qt places a message box before it has its final size, so it ends up above its parent's
+// centre, over the very fields it speaks of; it is centred again once it is laid out.
+class CCenteredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        if (parentWidget()) CenterOverParent(this);
+    }
+};
+
 int RealMessageBox(QWidget* parent, const QString& text, MessageKind kind) {
-    const QMessageBox::StandardButton answer = MessageBox(
-        parent, text, kind == MessageKind::Question ? MsgKind::Question : MsgKind::Exclamation);
-    return answer == QMessageBox::Ok ? kIdOk : kIdCancel;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (kind == MessageKind::Question) {
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    } else if (kind == MessageKind::YesNoCancel) {
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    CCenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
+    ApplyDialogColours(&box);
+    switch (box.exec()) {
+        case QMessageBox::Ok:
+            return kIdOk;
+        case QMessageBox::Yes:
+            return kIdYes;
+        case QMessageBox::No:
+            return kIdNo;
+        default:
+            return kIdCancel;
+    }
 }
 
 // A signed decimal number with optional surrounding blanks, as the framework's exchange reads

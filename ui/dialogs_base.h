@@ -20,6 +20,8 @@ namespace quillory::ui {
 
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
 
 inline constexpr const char kMsgEnterInteger[] = "整数を入力してください。";
 inline constexpr const char kMsgEnterIntegerRange[] = "%1 から %2 迄の整数を入力してください。";
@@ -27,9 +29,11 @@ inline constexpr const char kMsgEnterIntegerRange[] = "%1 から %2 迄の整数
 enum class MessageKind {
     Exclamation,  // OK only, exclamation icon
     Question,     // OK and Cancel, question icon
+    YesNoCancel,  // Yes, No and Cancel, exclamation icon
 };
 
-// Shows a message box captioned "Quillory"; returns kIdOk or kIdCancel.
+// The program's one message box, captioned "Quillory"; returns kIdOk, kIdCancel, kIdYes or
+// kIdNo.
 int ShowMessage(QWidget* parent, const QString& text, MessageKind kind);
 
 // Replaces how message boxes are shown (tests record them instead); returns the previous hook.

@@ -12,38 +12,6 @@
 
 namespace quillory {
 
-namespace {
-
-// Qt places a message box before it has its final size, so it ends up above its parent's
-// centre, over the very fields it speaks of; it is centred again once it is laid out.
-class CCenteredMessageBox : public QMessageBox {
-  public:
-    using QMessageBox::QMessageBox;
-
-  protected:
-    void showEvent(QShowEvent* e) override {
-        QMessageBox::showEvent(e);
-        if (parentWidget()) ui::CenterOverParent(this);
-    }
-};
-
-}  // namespace
-
-QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text, MsgKind kind) {
-    if (g_messageBoxHook) return g_messageBoxHook(text, kind);
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    if (kind == MsgKind::Question) {
-        icon = QMessageBox::Question;
-        buttons = QMessageBox::Ok | QMessageBox::Cancel;
-    } else if (kind == MsgKind::YesNoCancel) {
-        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    }
-    CCenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
-    ui::ApplyDialogColours(&box);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
 CPositionBar::CPositionBar(QWidget* parent) : QWidget(parent), m_pRuler(new QLabel(this)) {
     setObjectName(QStringLiteral("positionBar"));
     m_pRuler->setObjectName(QStringLiteral("ruler"));
@@ -105,11 +73,6 @@ void CQuilloryFrame::ActivateFrame(int nCmdShow) {
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
     m_pView->setFocus();
     m_pPositionBar->FitRuler();
-    if (s_activateHook) s_activateHook(this);
-}
-
-bool CQuilloryFrame::OnCommand(std::uint16_t) {
-    return false;
 }
 
 void CQuilloryFrame::FollowShowState() {

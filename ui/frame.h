@@ -16,12 +16,6 @@ class CQuilloryDoc;
 class CQuilloryView;
 class CQuilloryFrame;
 
-// Message boxes captioned with the program's title. Tests replace the hook to answer them.
-enum class MsgKind { Exclamation, Question, YesNoCancel };
-QMessageBox::StandardButton MessageBox(QWidget* parent, const QString& text,
-                                       MsgKind kind = MsgKind::Exclamation);
-inline std::function<QMessageBox::StandardButton(const QString&, MsgKind)> g_messageBoxHook;
-
 // The owner of documents and their windows (the application).
 class CDocManager {
   public:
@@ -31,12 +25,10 @@ class CDocManager {
     virtual void OnFrameClosed(CQuilloryFrame* frame) = 0;
 };
 
-// The one-line bar above the view; its static text (control 105) shows the ruler.
+// The one-line bar above the view; its label shows the ruler.
 class CPositionBar : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kRulerId = 105;
-    static constexpr int kBarId = 505;
     explicit CPositionBar(QWidget* parent);
     QLabel* Ruler() const { return m_pRuler; }
     // Fits the ruler to the bar less one pixel on every side.
@@ -61,13 +53,9 @@ class CQuilloryFrame : public QMdiSubWindow {
 
     // Shows and activates the window; -1 takes the program-wide show state.
     void ActivateFrame(int nCmdShow = -1);
-    // The document window's own commands (none besides what the view and document take).
-    bool OnCommand(std::uint16_t id);
 
     // 1 (normal) or 3 (maximised): how the next document window opens.
     static inline int s_nShowCmd = 1;
-    // Run after each activation (the key texts are written into the menus there).
-    static inline std::function<void(CQuilloryFrame*)> s_activateHook;
 
   protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -6,6 +6,7 @@
 #include <Qt>
 #include <cstdint>
 
+#include "commands/command_table.h"
 #include "keys/keycust.h"
 
 namespace quillory {
@@ -72,19 +73,8 @@ inline std::uint32_t VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) 
 }
 
 // The main window's accelerators (arrows, PageUp, PageDown, Ctrl+Insert, Shift+Insert, F6,
-// Shift+F6): translated before the view sees the key, so no binding can take them.
-inline bool IsAcceleratorKey(std::uint32_t vk, bool alt, bool shift, bool ctrl) {
-    static const struct {
-        std::uint32_t vk;
-        bool shift, ctrl;
-    } kAccelerators[] = {{38, false, false},  {40, false, false}, {33, false, false},
-                         {34, false, false},  {45, false, true},  {45, true, false},
-                         {117, false, false}, {117, true, false}};
-    if (alt) return false;
-    for (const auto& a : kAccelerators)
-        if (a.vk == vk && a.shift == shift && a.ctrl == ctrl) return true;
-    return false;
-}
+// Shift+F6) are translated before the view sees the key, so no binding can take them.
+using commands::IsAcceleratorKey;
 
 // The command bound to the pressed key with exactly its Alt, Shift and Ctrl states; 0 when it is
 // unbound or an accelerator. Auto-repeated presses count like any other.

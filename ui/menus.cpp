@@ -17,7 +17,7 @@ constexpr const char* kIconNames[kToolbarButtons] = {
     "iwrap", "join", "indent", "delblank", "collapse", "trimlead", "trimtrail", "help",
 };
 
-QAction* MakeAction(QObject* owner, const CommandInfo& c, const CommandSink& sink) {
+QAction* MakeAction(QObject* owner, const Command& c, const CommandSink& sink) {
     auto* a = new QAction(QString::fromUtf8(c.caption ? c.caption : c.symbol), owner);
     a->setData(QVariant::fromValue<uint>(c.id));
     if (c.prompt) a->setStatusTip(QString::fromUtf8(c.prompt));
@@ -60,7 +60,7 @@ std::size_t FillMenu(QMenu* menu, std::span<const MenuEntry> entries, std::size_
                 break;
             }
             case MenuEntryKind::Item: {
-                const CommandInfo* c = FindCommand(e.id);
+                const Command* c = FindCommand(e.id);
                 if (c) {
                     QAction* a = MakeAction(menu, *c, sink);
                     menu->addAction(a);
@@ -152,7 +152,7 @@ std::vector<QAction*> BuildToolBar(QToolBar* bar, const CommandSink& sink) {
             bar->addSeparator();
             continue;
         }
-        const CommandInfo* c = FindCommand(id);
+        const Command* c = FindCommand(id);
         if (!c) continue;
         QAction* a = MakeAction(bar, *c, sink);
         a->setCheckable(false);

@@ -16,6 +16,7 @@
 #include "convert/cp932.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/display.h"
 #include "ui/frame.h"
@@ -25,8 +26,6 @@
 namespace quillory {
 
 namespace {
-
-const char kConfirmRevert[] = "最初の状態に戻します";
 
 class WaitCursor {
   public:
@@ -191,7 +190,9 @@ void CQuilloryView::scrollContentsBy(int, int) {
 void CQuilloryView::OnDocumentUpdate(CDocView*) {
     UpdateScrollSizes();
     viewport()->update();
-    if (CFrameHost* host = Host()) host->UpdateCommandUI();
+    // One refresh a change, however many views the document has.
+    if (!m_doc.GetViews().empty() && m_doc.GetViews().front() == this)
+        if (CFrameHost* host = Host()) host->DocumentChanged();
 }
 
 void CQuilloryView::mouseMoveEvent(QMouseEvent* e) {
@@ -202,12 +203,10 @@ void CQuilloryView::mouseMoveEvent(QMouseEvent* e) {
         display::PointerText(pt.x(), pt.y(), pos.x(), pos.y(), m_nCharWidth, m_nCharHeight);
     if (CFrameHost* host = Host()) host->SetMessageText(text);
     const int line = (pt.y() + pos.y()) / m_nCharHeight + 1;
-    // The range is kept in order while dragging, so a drag upwards is highlighted at once.
-    const int start = std::min(m_nDragAnchor, line), end = std::max(m_nDragAnchor, line);
-    if (m_bDragSelection && (start != m_doc.m_nStartLine || end != m_doc.m_nEndLine)) {
-        m_doc.m_nStartLine = start;
-        m_doc.m_nEndLine = end;
-        m_doc.UpdateAllViews();
+    if (m_bDragSelection) {
+        const TargetLines before = m_doc.Target();
+        m_doc.SetRangeDrag(line);
+        if (!(m_doc.Target() == before)) m_doc.UpdateAllViews();
     }
 }
 
@@ -231,8 +230,6 @@ void CQuilloryView::mousePressEvent(QMouseEvent* e) {
         m_doc.SetRangeShiftClick(line);
     else
         m_doc.SetRangeClick(line);
-    // A drag moves the end that was pressed; the other one stays.
-    m_nDragAnchor = line == m_doc.m_nStartLine ? m_doc.m_nEndLine : m_doc.m_nStartLine;
     m_bDragSelection = true;
     m_doc.UpdateAllViews();
 }
@@ -240,22 +237,17 @@ void CQuilloryView::mousePressEvent(QMouseEvent* e) {
 void CQuilloryView::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractScrollArea::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton) return;
-    m_bDragSelection = false;
-    // A drag upwards leaves the end above the start; the range is the lines between.
-    if (m_doc.m_nEndLine < m_doc.m_nStartLine) {
-        std::swap(m_doc.m_nStartLine, m_doc.m_nEndLine);
-        m_doc.UpdateAllViews();
-    }
+    m_bDragSelection = false;  // the range is in order already: the drag kept it so
 }
 
 void CQuilloryView::keyPressEvent(QKeyEvent* e) {
-    // A key the user bound runs its command as a menu item would (the main window's
+    // A key the user bound runs its command here, as a menu item would (the main window's
     // accelerators never get here); every other key takes its default processing.
     if (CFrameHost* host = Host())
         if (const CKeycustList* keys = host->KeyBindings())
             if (const std::uint16_t id = BoundCommandForKey(*keys, *e)) {
                 e->accept();
-                host->RouteCommand(id);
+                Registry().Dispatch(id, Context());
                 return;
             }
     QWidget::keyPressEvent(e);
@@ -275,9 +267,31 @@ void CQuilloryView::ScrollVertically(int delta) {
     vs->setValue(std::clamp(vs->value() + delta, vs->minimum(), vs->maximum()));
 }
 
+const ui::CommandRegistry& CQuilloryView::Registry() const {
+    if (CFrameHost* host = Host()) return host->Commands();
+    return ui::StandardCommands();
+}
+
+ui::CommandContext CQuilloryView::Context() {
+    return ui::CommandContext{&m_doc, this, window()};
+}
+
 bool CQuilloryView::OnCommand(std::uint16_t id) {
-    // The document commands of the command table (and the view hooks registered with it).
-    if (ui::HandleViewCommand(m_doc, id, this)) return true;
+    if (!ui::IsViewCommand(id)) return false;
+    return Registry().Dispatch(id, Context());
+}
+
+bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+    if (!ui::IsViewCommand(id)) return false;
+    const std::optional<ui::CommandState> s = Registry().State(id, Context());
+    if (!s) return false;
+    ui.enabled = s->enabled;
+    ui.checkable = s->checkable;
+    ui.checked = s->checked;
+    return true;
+}
+
+bool CQuilloryView::RunOwnCommand(std::uint16_t id) {
     switch (id) {
         case cmd::ID_VIEW_LINE_DOWN:
             ScrollVertically(m_lineSize.height());
@@ -294,58 +308,9 @@ bool CQuilloryView::OnCommand(std::uint16_t id) {
         case cmd::ID_EDIT_COPY:
             OnEditCopy();
             return true;
-        case cmd::ID_EDIT_UNDO:
-            m_doc.RestoreUndo();
-            m_doc.UpdateAllViews();
-            return true;
-        case cmd::ID_EDIT_SELECT_ALL_LINES:
-            m_doc.SelectAllLines();
-            m_doc.UpdateAllViews();
-            return true;
-        case cmd::ID_EDIT_EXCLUSIVE:
-            m_doc.ToggleExclusive();
-            m_doc.UpdateAllViews();
-            return true;
-        case cmd::ID_FILE_REVERT:
-            OnFileRevert();
-            return true;
         case cmd::ID_NEXT_PANE:
         case cmd::ID_PREV_PANE:
             return true;  // a document window has one pane
-        default:
-            return false;
-    }
-}
-
-bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
-    if (const ui::CommandInfo* c = ui::FindCommand(id);
-        c && c->route == ui::Route::View && c->kind != ui::CommandKind::Own) {
-        const ui::CommandState s = ui::UpdateCommand({&m_doc, this, this}, id);
-        ui.enabled = s.enabled;
-        ui.checkable = s.checkable;
-        ui.checked = s.checked;
-        return true;
-    }
-    switch (id) {
-        case cmd::ID_EDIT_UNDO:
-            ui.enabled = m_doc.m_bUndoAvailable != 0;
-            return true;
-        case cmd::ID_EDIT_EXCLUSIVE:
-            ui.enabled = true;
-            ui.checkable = true;
-            ui.checked = m_doc.m_bExclusive != 0;
-            return true;
-        case cmd::ID_VIEW_LINE_DOWN:
-        case cmd::ID_VIEW_LINE_UP:
-        case cmd::ID_VIEW_PAGE_DOWN:
-        case cmd::ID_VIEW_PAGE_UP:
-        case cmd::ID_EDIT_COPY:
-        case cmd::ID_EDIT_SELECT_ALL_LINES:
-        case cmd::ID_FILE_REVERT:
-        case cmd::ID_NEXT_PANE:
-        case cmd::ID_PREV_PANE:
-            ui.enabled = true;
-            return true;
         default:
             return false;
     }
@@ -355,8 +320,8 @@ void CQuilloryView::OnEditCopy() {
     WaitCursor wait;
     std::string text;
     const long long n = static_cast<long long>(m_doc.GetLineCount());
-    const long long first = std::max<long long>(1, m_doc.m_nStartLine);
-    const long long last = std::min<long long>(n, m_doc.m_nEndLine);
+    const long long first = std::max<long long>(1, m_doc.Target().start());
+    const long long last = std::min<long long>(n, m_doc.Target().end());
     for (long long line = first; line <= last; ++line) {
         text += m_doc.GetLine(static_cast<std::size_t>(line - 1));
         text += "\r\n";
@@ -364,39 +329,6 @@ void CQuilloryView::OnEditCopy() {
     // An empty range leaves whatever the clipboard held.
     if (text.empty()) return;
     QGuiApplication::clipboard()->setText(QString::fromStdString(cp932::ToUtf8(text)));
-}
-
-std::string CQuilloryView::ClipboardText() {
-    m_nClipboardReplaced = 0;
-    QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty()) return {};
-    // Text from other programs here ends its lines with LF alone; lines are split at CR LF.
-    QString normalized;
-    normalized.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isNull()) continue;  // lines never hold NUL
-        if (c == QLatin1Char('\n') && (i == 0 || text[i - 1] != QLatin1Char('\r')))
-            normalized += QLatin1Char('\r');
-        normalized += c;
-    }
-    cp932::EncodeResult r = cp932::FromUtf8(normalized.toStdString(), '?');
-    m_nClipboardReplaced = static_cast<int>(r.unencodable.size());
-    return std::move(r.bytes);
-}
-
-void CQuilloryView::OnFileRevert() {
-    if (m_doc.Profile().GetInt("System", "Verify", 1) != 0) {
-        if (MessageBox(this, QString::fromUtf8(kConfirmRevert), MsgKind::Question) !=
-            QMessageBox::Ok)
-            return;
-    }
-    FileResult r = m_doc.ReloadFile();
-    if (!r.ok()) {
-        MessageBox(this, QString::fromUtf8(res::kMsgFileNotFound));
-        return;
-    }
-    m_doc.UpdateAllViews();
 }
 
 }  // namespace quillory

@@ -10,9 +10,14 @@
 #include <string>
 
 #include "core/doc.h"
+#include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 
 class QMenu;
+
+namespace quillory::ui {
+class CommandRegistry;
+}
 
 namespace quillory {
 
@@ -36,10 +41,11 @@ class CFrameHost {
     virtual QMenu* FormatMenu() = 0;
     // The message pane of the status bar.
     virtual void SetMessageText(const QString& text) = 0;
-    // Routes a command like a menu item (view, document, document window, main window, app).
-    virtual bool RouteCommand(std::uint16_t id) = 0;
-    // Enabled and checked states may have changed.
-    virtual void UpdateCommandUI() = 0;
+    // Every command's handler and state; a bound key runs its command here, where it was
+    // pressed.
+    virtual const ui::CommandRegistry& Commands() const = 0;
+    // A document changed: enabled and checked states may follow.
+    virtual void DocumentChanged() = 0;
     // The user's key bindings, looked up at each key press; null: none.
     virtual const CKeycustList* KeyBindings() const { return nullptr; }
 };
@@ -56,17 +62,17 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     // Keeps the document alive for as long as this view exists.
     void KeepAlive(std::shared_ptr<CQuilloryDoc> doc) { m_keepAlive = std::move(doc); }
 
-    // The view's command handlers; false when the view does not handle `id`.
+    // A command of the view's route run for this view, and its state; false when `id` is not
+    // the view's.
     bool OnCommand(std::uint16_t id);
     bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    // The view's own commands: scrolling, copy, the panes; false for any other.
+    bool RunOwnCommand(std::uint16_t id);
 
     void OnInitialUpdate();
 
     // CDocView
     void OnDocumentUpdate(CDocView* sender) override;
-    std::string ClipboardText() override;
-    // Characters the last clipboard intake could not encode (written as '?').
-    int ClipboardReplacedCount() const { return m_nClipboardReplaced; }
 
     int CharWidth() const { return m_nCharWidth; }
     int CharHeight() const { return m_nCharHeight; }
@@ -98,14 +104,13 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     void UpdateScrollSizes();
     void ScrollVertically(int delta);
     void OnEditCopy();
-    void OnFileRevert();
+    const ui::CommandRegistry& Registry() const;
+    ui::CommandContext Context();
 
     CQuilloryDoc& m_doc;
     int m_nCharWidth = 8;
     int m_nCharHeight = 16;
     bool m_bDragSelection = false;
-    int m_nDragAnchor = 0;  // the line a drag selection does not move
-    int m_nClipboardReplaced = 0;
     QSize m_totalSize{100, 100};
     QSize m_pageSize;
     QSize m_lineSize;

@@ -18,6 +18,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "ui/dialogs_base.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
@@ -43,8 +44,8 @@ CQuilloryFrame* Synthetic(CQuilloryApp& app, long lines) {
     for (long i = 0; i < lines; ++i) text += line + "\r\n";
     CQuilloryFrame* f = app.NewDocument();
     f->GetDocument().NewFromText(std::string_view(text.constData(), text.size()));
-    f->GetDocument().m_nStartLine = 1;
-    f->GetDocument().m_nEndLine = static_cast<int>(lines / 2);  // half the window inverted
+    f->GetDocument().SetTarget(f->GetDocument().Target().WithRange(
+        1, static_cast<int>(lines / 2)));  // half the window inverted
     f->showMaximized();
     f->GetDocument().UpdateAllViews();
     return f;
@@ -59,10 +60,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QTemporaryDir dir;
-    g_messageBoxHook = [](const QString& text, MsgKind) {
+    ui::SetMessageHook([](QWidget*, const QString& text, ui::MessageKind) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-        return QMessageBox::Ok;
-    };
+        return ui::kIdOk;
+    });
     CQuilloryApp app(std::make_unique<CSettingsStore>(dir.filePath("q.conf").toStdString()));
     app.InitInstance({});
     app.MainFrame()->setGeometry(0, 0, 1280, 960);
@@ -78,7 +79,7 @@ int main(int argc, char* argv[]) {
         f->View()->viewport()->repaint();
         QCoreApplication::processEvents();
         open = std::min(open, bench::Seconds(t0));
-        app.OnDocumentCommand(f->GetDocument(), cmd::ID_FILE_CLOSE);
+        app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: f
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     bench::Report("open into a window", bytes, open);
@@ -89,7 +90,7 @@ int main(int argc, char* argv[]) {
     std::printf("paint %5dx%-4d 1,000 lines           %8.3f ms\n",
                 small->View()->viewport()->width(), small->View()->viewport()->height(),
                 paintSmall * 1e3);
-    app.OnDocumentCommand(small->GetDocument(), cmd::ID_FILE_CLOSE);
+    app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: small
 
     CQuilloryFrame* big = Synthetic(app, 2000000);
     CQuilloryView* view = big->View();
@@ -102,7 +103,7 @@ int main(int argc, char* argv[]) {
                 paintTop * 1e3, paintMiddle * 1e3, paintEnd * 1e3);
     const double worst = std::max({paintTop, paintMiddle, paintEnd});
     std::printf("ratio 2,000,000 / 1,000 lines: %.2f (limit 1.5)\n", worst / paintSmall);
-    app.OnDocumentCommand(big->GetDocument(), cmd::ID_FILE_CLOSE);
+    app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: big
 
     // One line of 100 MB (a file with CR line ends), scrolled into its middle.
     CQuilloryFrame* longLine = app.NewDocument();

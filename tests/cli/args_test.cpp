@@ -8,6 +8,7 @@
 
 #include "cli/batch_args.h"
 #include "cli/locale_text.h"
+#include "commands/command_table.h"
 
 namespace quillory::cli {
 namespace {
@@ -50,12 +51,15 @@ TEST_F(ArgsTest, StepsKeepTheirOrderAndArguments) {
     EXPECT_EQ(s[1].action, Action::Search);
     EXPECT_EQ(s[1].texts, std::vector<std::string>{"\x82\xa0"});
     EXPECT_EQ(s[2].numbers, std::vector<int>{2});
-    EXPECT_EQ(s[3].action, Action::Exclusive);
-    EXPECT_EQ(s[4].action, Action::WrapLines);
+    EXPECT_EQ(s[3].action, Action::Command);
+    EXPECT_EQ(s[3].command->id, commands::ID_EDIT_EXCLUSIVE);
+    EXPECT_EQ(s[4].command->id, commands::ID_FORMAT_WRAP);
+    EXPECT_EQ(s[4].numbers, std::vector<int>{40});
     EXPECT_EQ(s[5].numbers, (std::vector<int>{1, 3, -5, 2}));
     EXPECT_EQ(s[6].texts, (std::vector<std::string>{"\x82\x81", ""}));
-    EXPECT_EQ(s[7].action, Action::ToHalfWidth);
-    EXPECT_EQ(s[7].numbers, std::vector<int>{3});
+    // The MODE word picks the row of the table.
+    EXPECT_EQ(s[7].command->id, commands::ID_CONVERT_KANA_TO_NARROW);
+    EXPECT_TRUE(s[7].numbers.empty());
     EXPECT_EQ(s[8].action, Action::Eol);
     EXPECT_EQ(s[8].numbers, std::vector<int>{2});
     EXPECT_EQ(r.invocation.files, std::vector<std::string>{"in.txt"});

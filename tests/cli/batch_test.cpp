@@ -435,7 +435,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "--jis-kana", "2", "--sjis-to-jis", "--cr-to-newline", "--lf-to-newline",
           "--count-chars"},
          [](CQuilloryDoc& d, CMemoryProfile& p) {
-             d.SetTargetConditions(3, 10, "", 1);
+             d.SetTarget(TargetLines(3, 10, "", 1, d.Target().exclusive()));
              d.JisToSjis();
              d.UrlPercentToSjis();
              d.UrlEqualsToSjis();
@@ -478,7 +478,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "--to-narrow",
           "alpha"},
          [](CQuilloryDoc& d, CMemoryProfile&) {
-             d.m_nInterval = 2;
+             d.SetTarget(d.Target().WithInterval(2));
              d.ToFullWidth(WidthMode::All);
              d.UpperAscii();
              d.LowerWide();
@@ -549,41 +549,32 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "6",
           "--join"},
          [](CQuilloryDoc& d, CMemoryProfile&) {
-             d.m_strSearch = "e";
-             d.m_nColumns = 12;
-             d.IndentWrapLines();
+             d.SetTarget(d.Target().WithSearch("e"));
+             d.IndentWrap(12);
              d.TrimLeadingBlanks();
              d.SelectAllLines();
              d.CollapseBlankLines();
              d.ClearBlankOnlyLines();
-             d.SetTargetConditions(1, 6, d.m_strSearch, d.m_nInterval);
-             d.m_nEmbedPos = 3;
-             d.m_strEmbed = "EM";
-             d.EmbedString();
-             d.m_nInsertPos = 5;
-             d.m_strInsert = "IN";
-             d.InsertString();
-             d.m_nSerialPos = 2;
-             d.m_nSerialDigits = 4;
-             d.m_nSerialInitial = 10;
-             d.m_nSerialIncrement = -3;
-             d.EmbedSerialNumbers();
+             d.SetTarget(TargetLines(1, 6, d.Target().search(), d.Target().interval(),
+                                     d.Target().exclusive()));
+             d.EmbedString(3, "EM");
+             d.InsertString(5, "IN");
+             d.EmbedSerialNumbers(format::SerialFormat{2, 4, 10, -3, true});
              d.DeleteColumns(8, 9);
              d.SelectAllLines();
              d.ReplaceString("e", "E");
              d.ReplaceRange("[", "]", "<>");
-             d.m_nColumns = 30;
-             d.CutLines();
-             d.m_nColumns = 9;
-             d.WrapLines();
-             d.m_nColumns = 1;
-             d.IndentLines();
+             d.Cut(30);
+             d.Wrap(9);
+             d.Indent(1);
              d.TrimTrailingBlanks();
              d.DeleteBlankLines();
              d.AppendString("$");
-             d.SetTargetConditions(2, 3, d.m_strSearch, d.m_nInterval);
+             d.SetTarget(TargetLines(2, 3, d.Target().search(), d.Target().interval(),
+                                     d.Target().exclusive()));
              d.DeleteTargetLines();
-             d.SetTargetConditions(4, 6, d.m_strSearch, d.m_nInterval);
+             d.SetTarget(TargetLines(4, 6, d.Target().search(), d.Target().interval(),
+                                     d.Target().exclusive()));
              d.JoinLines();
          }},
     };

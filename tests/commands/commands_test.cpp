@@ -115,8 +115,7 @@ void Fill(CQuilloryDoc& doc) {
     LineList lines;
     for (const std::string& s : FixtureLines()) lines.push_back(s);
     doc.SetLines(std::move(lines));
-    doc.m_nStartLine = 1;
-    doc.m_nEndLine = static_cast<int>(doc.GetLineCount());
+    doc.SetTarget(doc.Target().WithRange(1, static_cast<int>(doc.GetLineCount())));
 }
 
 std::vector<std::string> Lines(const CQuilloryDoc& doc) {
@@ -176,46 +175,37 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
         {32824, {[](CQuilloryDoc& d) { d.DeleteTargetLines(); }, {}}},
         {32784,
          {[](CQuilloryDoc& d) {
-              d.m_nColumns = 5;
-              d.WrapLines();
+              d.Last().columns = 5;  // the number dialog remembers its value
+              d.Wrap(5);
           },
           num("5")}},
         {32801,
          {[](CQuilloryDoc& d) {
-              d.m_nColumns = 6;
-              d.IndentWrapLines();
+              d.Last().columns = 6;  // the number dialog remembers its value
+              d.IndentWrap(6);
           },
           num("6")}},
         {32772,
          {[](CQuilloryDoc& d) {
-              d.m_nColumns = 4;
-              d.CutLines();
+              d.Last().columns = 4;  // the number dialog remembers its value
+              d.Cut(4);
           },
           num("4")}},
         {32773,
          {[](CQuilloryDoc& d) {
-              d.m_nColumns = 3;
-              d.IndentLines();
+              d.Last().columns = 3;  // the number dialog remembers its value
+              d.Indent(3);
           },
           num("3")}},
         {32770,
-         {[](CQuilloryDoc& d) {
-              d.m_nEmbedPos = 3;
-              d.m_strEmbed = "XY";
-              d.EmbedString();
-          },
+         {[](CQuilloryDoc& d) { d.EmbedString(3, "XY"); },
           [](QDialog& dlg) {
               SetField(dlg, "111", "3");
               SetField(dlg, "112", "XY");
           }}},
         {32771,
          {[](CQuilloryDoc& d) {
-              d.m_nSerialPos = 2;
-              d.m_nSerialDigits = 3;
-              d.m_nSerialInitial = 1;
-              d.m_nSerialIncrement = 1;
-              d.m_bSerialSpaceFill = 0;
-              d.EmbedSerialNumbers();
+              d.EmbedSerialNumbers(format::SerialFormat{2, 3, 1, 1, 0});
           },
           [](QDialog& dlg) {
               SetField(dlg, "111", "2");
@@ -223,11 +213,7 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
               dlg.findChild<QCheckBox*>("116")->setChecked(false);
           }}},
         {32775,
-         {[](CQuilloryDoc& d) {
-              d.m_nInsertPos = 4;
-              d.m_strInsert = "ins";
-              d.InsertString();
-          },
+         {[](CQuilloryDoc& d) { d.InsertString(4, "ins"); },
           [](QDialog& dlg) {
               SetField(dlg, "111", "4");
               SetField(dlg, "101", "ins");
@@ -271,16 +257,16 @@ struct Snapshot {
 };
 
 Snapshot Take(const CQuilloryDoc& d) {
-    return {Lines(d),      UndoLines(d),   d.m_bUndoAvailable, d.m_nStartLine, d.m_nEndLine,
-            d.m_nInterval, d.m_bExclusive, d.m_nColumns,       d.m_strSearch};
+    return {Lines(d),           UndoLines(d),          d.m_bUndoAvailable,     d.Target().start(),
+            d.Target().end(),   d.Target().interval(), d.Target().exclusive(), d.Last().columns,
+            d.Target().search()};
 }
 
 // A document prepared identically for the command and for the direct call: a narrowed range
 // (so the target predicate matters), and a snapshot in place so that undo has work to do.
 void Prepare(CQuilloryDoc& d) {
     Fill(d);
-    d.m_nStartLine = 1;
-    d.m_nEndLine = 11;
+    d.SetTarget(d.Target().WithRange(1, 11));
     d.SaveUndo();
     d.m_lines.set(1, "edited after the snapshot");
 }
@@ -348,7 +334,7 @@ class CommandsTest : public QObject {
 
 void CommandsTest::tableIsConsistent() {
     std::set<std::uint16_t> ids;
-    for (const CommandInfo& c : Commands()) {
+    for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
         if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32830, c.symbol);
@@ -363,6 +349,7 @@ void CommandsTest::tableIsConsistent() {
                 QVERIFY2(!c.confirm, c.symbol);
                 break;
             case CommandKind::Immediate:
+            case CommandKind::CharCount:
                 QVERIFY2(c.run && !c.confirm, c.symbol);
                 break;
             default:
@@ -581,7 +568,7 @@ void CommandsTest::menuItemsCarryTablePromptsAndRunTheSink() {
     QCOMPARE(built.topLevel.size(), std::size_t(8));
     QCOMPARE(built.windowMenu->title(), QStringLiteral("ｳｨﾝﾄﾞｳ(&W)"));
     for (QAction* a : built.actions) {
-        const CommandInfo* c = FindCommand(ActionCommandId(a));
+        const Command* c = FindCommand(ActionCommandId(a));
         QVERIFY(c);
         QCOMPARE(a->text(), QString::fromUtf8(c->caption));
         QCOMPARE(a->statusTip(), c->prompt ? QString::fromUtf8(c->prompt) : QString());
@@ -620,7 +607,7 @@ void CommandsTest::toolbarSlots() {
     for (QAction* a : bar.actions()) separators += a->isSeparator() ? 1 : 0;
     QCOMPARE(separators, 9);
     for (QAction* a : buttons) {
-        const CommandInfo* c = FindCommand(ActionCommandId(a));
+        const Command* c = FindCommand(ActionCommandId(a));
         QCOMPARE(a->toolTip(), QString::fromUtf8(c->tooltip));
         QCOMPARE(a->statusTip(), QString::fromUtf8(c->prompt));
     }
@@ -684,7 +671,7 @@ void CommandsTest::everyCommandReachesItsOperation() {
     // What each command made of the fixture: no two commands may agree, or a command wired to
     // the wrong operation could pass.
     std::map<Snapshot, std::uint16_t> outcomes;
-    for (const CommandInfo& c : Commands()) {
+    for (const Command& c : Commands()) {
         if (c.route != Route::View) continue;
         if (c.kind == CommandKind::Own || c.kind == CommandKind::Hooked) continue;
         if (c.id == ID_EDIT_TARGET_LINES || c.id == ID_FILE_REVERT ||
@@ -733,7 +720,7 @@ void CommandsTest::everyCommandReachesItsOperation() {
 
 void CommandsTest::cancelledConfirmationChangesNothing() {
     int confirmed = 0;
-    for (const CommandInfo& c : Commands()) {
+    for (const Command& c : Commands()) {
         if (c.kind != CommandKind::Confirmed) continue;
         CMemoryProfile profile;  // no "Verify": the default asks
         CQuilloryDoc doc(profile);
@@ -805,11 +792,7 @@ void CommandsTest::targetLinesDialog() {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     Fill(doc);
-    doc.m_nStartLine = 2;
-    doc.m_nEndLine = 9;
-    doc.m_nInterval = 3;
-    doc.m_strSearch = "abc";
-    doc.m_bExclusive = 1;
+    doc.SetTarget(doc.Target().WithRange(2, 9).WithSearch("abc").WithInterval(3).WithExclusive(1));
     CountingView view;
     doc.AddView(&view);
     MessageRecorder messages;
@@ -826,11 +809,11 @@ void CommandsTest::targetLinesDialog() {
     };
     QVERIFY(HandleViewCommand(doc, ID_EDIT_TARGET_LINES, nullptr));
     QCOMPARE(seen, QStringLiteral("2,9,abc,3"));
-    QCOMPARE(doc.m_nStartLine, 3);  // exchanged: the end was smaller
-    QCOMPARE(doc.m_nEndLine, 8);
-    QCOMPARE(doc.m_strSearch, std::string("x"));
-    QCOMPARE(doc.m_nInterval, 2);
-    QCOMPARE(doc.m_bExclusive, 1);
+    QCOMPARE(doc.Target().start(), 3);  // exchanged: the end was smaller
+    QCOMPARE(doc.Target().end(), 8);
+    QCOMPARE(doc.Target().search(), std::string("x"));
+    QCOMPARE(doc.Target().interval(), 2);
+    QCOMPARE(int(doc.Target().exclusive()), 1);
     QCOMPARE(doc.m_bUndoAvailable, 0);  // no snapshot
     QCOMPARE(view.updates, 1);
 
@@ -840,7 +823,7 @@ void CommandsTest::targetLinesDialog() {
         dlg.reject();
     };
     QVERIFY(HandleViewCommand(doc, ID_EDIT_TARGET_LINES, nullptr));
-    QCOMPARE(doc.m_nStartLine, 3);
+    QCOMPARE(doc.Target().start(), 3);
     QCOMPARE(view.updates, 2);
 
     // "全行(&A)" fills in the whole document and leaves the dialog open.
@@ -852,8 +835,8 @@ void CommandsTest::targetLinesDialog() {
     };
     QVERIFY(HandleViewCommand(doc, ID_EDIT_TARGET_LINES, nullptr));
     QCOMPARE(seen, QStringLiteral("1,%1,,1").arg(doc.GetLineCount()));
-    QCOMPARE(doc.m_nEndLine, static_cast<int>(doc.GetLineCount()));
-    QCOMPARE(doc.m_bExclusive, 1);
+    QCOMPARE(doc.Target().end(), static_cast<int>(doc.GetLineCount()));
+    QCOMPARE(int(doc.Target().exclusive()), 1);
     QVERIFY(messages.seen.empty());
 }
 
@@ -865,8 +848,8 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
     DialogDriver driver;
     QString seen;
 
-    doc.m_nEmbedPos = 7;
-    doc.m_strEmbed = "em";
+    doc.Last().embed.position = 7;
+    doc.Last().embed.text = "em";
     driver.act = [&](QDialog& dlg) {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("埋め込み文字"));
         seen = Field(dlg, "111") + "," + Field(dlg, "112");
@@ -875,11 +858,11 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
     };
     HandleViewCommand(doc, ID_FORMAT_EMBED_STRING, nullptr);
     QCOMPARE(seen, QStringLiteral("7,em"));
-    QCOMPARE(doc.m_nEmbedPos, 9);
-    QCOMPARE(doc.m_strEmbed, std::string("zz"));
+    QCOMPARE(doc.Last().embed.position, 9);
+    QCOMPARE(doc.Last().embed.text, std::string("zz"));
 
-    doc.m_nInsertPos = 4;
-    doc.m_strInsert = "in";
+    doc.Last().insert.position = 4;
+    doc.Last().insert.text = "in";
     driver.act = [&](QDialog& dlg) {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("文字列の挿入"));
         seen = Field(dlg, "111") + "," + Field(dlg, "101");
@@ -888,14 +871,14 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
     };
     HandleViewCommand(doc, ID_FORMAT_INSERT_STRING, nullptr);
     QCOMPARE(seen, QStringLiteral("4,in"));
-    QCOMPARE(doc.m_nInsertPos, 2);
-    QCOMPARE(doc.m_strInsert, std::string("ii"));
+    QCOMPARE(doc.Last().insert.position, 2);
+    QCOMPARE(doc.Last().insert.text, std::string("ii"));
 
-    doc.m_nSerialPos = 5;
-    doc.m_nSerialDigits = 4;
-    doc.m_nSerialInitial = -2;
-    doc.m_nSerialIncrement = 10;
-    doc.m_bSerialSpaceFill = 1;
+    doc.Last().serial.position = 5;
+    doc.Last().serial.digits = 4;
+    doc.Last().serial.initial = -2;
+    doc.Last().serial.increment = 10;
+    doc.Last().serial.spaceFill = 1;
     driver.act = [&](QDialog& dlg) {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("連番の埋め込み"));
         auto* box = dlg.findChild<QCheckBox*>("116");
@@ -909,11 +892,11 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
     };
     HandleViewCommand(doc, ID_FORMAT_SERIAL_NUMBERS, nullptr);
     QCOMPARE(seen, QStringLiteral("5,4,-2,10,1"));
-    QCOMPARE(doc.m_nSerialPos, 1);
-    QCOMPARE(doc.m_nSerialDigits, 2);
-    QCOMPARE(doc.m_nSerialInitial, 100);
-    QCOMPARE(doc.m_nSerialIncrement, -1);
-    QCOMPARE(doc.m_bSerialSpaceFill, 0);
+    QCOMPARE(doc.Last().serial.position, 1);
+    QCOMPARE(doc.Last().serial.digits, 2);
+    QCOMPARE(doc.Last().serial.initial, 100);
+    QCOMPARE(doc.Last().serial.increment, -1);
+    QCOMPARE(int(doc.Last().serial.spaceFill), 0);
 
     // Cancel stores nothing and does not repaint.
     CountingView view;
@@ -925,7 +908,7 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
         dlg.reject();
     };
     HandleViewCommand(doc, ID_FORMAT_EMBED_STRING, nullptr);
-    QCOMPARE(doc.m_nEmbedPos, 9);
+    QCOMPARE(doc.Last().embed.position, 9);
     QCOMPARE(doc.m_bUndoAvailable, 0);
     QCOMPARE(view.updates, 0);
     doc.m_bUndoAvailable = undo;
@@ -979,13 +962,13 @@ void CommandsTest::numberDialogAlwaysOpensAtZero() {
         };
         HandleViewCommand(doc, c.id, nullptr);
         QCOMPARE(seen, QStringLiteral("Quillory:%1:0").arg(QString::fromUtf8(c.prompt)));
-        QCOMPARE(doc.m_nColumns, value);
+        QCOMPARE(doc.Last().columns, value);
         ++value;
     }
     // No range check: a negative count goes through.
     driver.act = [](QDialog& dlg) { SetField(dlg, "109", "-3"); };
     HandleViewCommand(doc, ID_FORMAT_INDENT, nullptr);
-    QCOMPARE(doc.m_nColumns, -3);
+    QCOMPARE(doc.Last().columns, -3);
     QVERIFY(!driver.stayedOpen);
     QVERIFY(messages.seen.empty());
 }
@@ -1131,7 +1114,7 @@ void CommandsTest::textWithoutShiftJisForm() {
         SetField(dlg, "112", QStringLiteral("あｱ"));
     };
     HandleViewCommand(doc, ID_FORMAT_EMBED_STRING, nullptr);
-    QCOMPARE(doc.m_strEmbed, std::string("\x82\xa0\xb1"));
+    QCOMPARE(doc.Last().embed.text, std::string("\x82\xa0\xb1"));
     QVERIFY(messages.seen.empty());
 }
 
@@ -1142,18 +1125,18 @@ void CommandsTest::prefilledTextIsDecodedAndKeptWhenUntouched() {
     MessageRecorder messages;
     DialogDriver driver;
     QString shown;
-    doc.m_strEmbed = "\x82\xa0x";  // あx
+    doc.Last().embed.text = "\x82\xa0x";  // あx
     driver.act = [&](QDialog& dlg) { shown = Field(dlg, "112"); };
     HandleViewCommand(doc, ID_FORMAT_EMBED_STRING, nullptr);
     QCOMPARE(shown, QStringLiteral("あx"));
-    QCOMPARE(doc.m_strEmbed, std::string("\x82\xa0x"));
+    QCOMPARE(doc.Last().embed.text, std::string("\x82\xa0x"));
 
     // Bytes with no Unicode form (EUC here) survive a dialog closed without editing them.
-    doc.m_strSearch = "\xa4\xa2";
+    doc.SetTarget(doc.Target().WithSearch("\xa4\xa2"));
     driver.act = [&](QDialog& dlg) { SetField(dlg, "114", "2"); };
     HandleViewCommand(doc, ID_EDIT_TARGET_LINES, nullptr);
-    QCOMPARE(doc.m_strSearch, std::string("\xa4\xa2"));
-    QCOMPARE(doc.m_nStartLine, 2);
+    QCOMPARE(doc.Target().search(), std::string("\xa4\xa2"));
+    QCOMPARE(doc.Target().start(), 2);
     QVERIFY(messages.seen.empty());
 }
 
@@ -1197,11 +1180,11 @@ void CommandsTest::undoAndExclusiveStates() {
     QVERIFY(!UpdateCommand(ctx, ID_EDIT_EXCLUSIVE).checked);
     QVERIFY(UpdateCommand(ctx, ID_EDIT_EXCLUSIVE).checkable);
     HandleViewCommand(doc, ID_EDIT_EXCLUSIVE, nullptr);
-    QCOMPARE(doc.m_bExclusive, 1);
+    QCOMPARE(int(doc.Target().exclusive()), 1);
     QVERIFY(UpdateCommand(ctx, ID_EDIT_EXCLUSIVE).checked);
     // Select all leaves the flag alone.
     HandleViewCommand(doc, ID_EDIT_SELECT_ALL_LINES, nullptr);
-    QCOMPARE(doc.m_bExclusive, 1);
+    QCOMPARE(int(doc.Target().exclusive()), 1);
 
     // The menu items follow the state when their menu opens.
     QMenuBar bar;
@@ -1290,7 +1273,7 @@ void CommandsTest::realModalLoop() {
         w->findChild<QPushButton*>("1")->click();
     });
     HandleViewCommand(doc, ID_FORMAT_INDENT, nullptr);
-    QCOMPARE(doc.m_nColumns, 12);
+    QCOMPARE(doc.Last().columns, 12);
 }
 
 void CommandsTest::settingsEmptyProfile() {

@@ -82,10 +82,10 @@ class WiringTest : public QObject {
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         m_messages.clear();
-        g_messageBoxHook = [this](const QString& text, MsgKind) {
+        SetMessageHook([this](QWidget*, const QString& text, MessageKind) {
             m_messages << text;
-            return QMessageBox::Ok;
-        };
+            return kIdOk;
+        });
     }
     void cleanup() {
         if (m_app) {
@@ -93,7 +93,7 @@ class WiringTest : public QObject {
             m_app->ExitInstance();
             m_app.reset();
         }
-        g_messageBoxHook = nullptr;
+        SetMessageHook({});
         SetDialogRunner({});
     }
 
@@ -110,7 +110,7 @@ class WiringTest : public QObject {
         int items = 0;
         for (const auto* menus : {&main->Menu2(), &main->Menu3()})
             for (QMenu* m : *menus)
-                for (const CommandInfo& c : Commands())
+                for (const Command& c : Commands())
                     if (QAction* a = FindAction(m, c.id)) {
                         QCOMPARE(a->text(), QString::fromUtf8(c.caption));
                         QCOMPARE(a->statusTip(), c.prompt ? QString::fromUtf8(c.prompt) : "");

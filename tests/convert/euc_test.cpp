@@ -86,11 +86,11 @@ TEST(EucDocument, RandomRoundTripAcrossTargetLines) {
             original.push_back(line);
         }
         TestDoc f(original);
-        f.doc.m_nInterval = 1 + round % 4;
+        f.doc.SetTarget(f.doc.Target().WithInterval(1 + round % 4));
         f.doc.SjisToEuc();
         const Lines euc = f.lines();
         for (std::size_t i = 0; i < euc.size(); ++i) {
-            if (i % f.doc.m_nInterval != 0) {
+            if (i % f.doc.Target().interval() != 0) {
                 EXPECT_EQ(euc[i], original[i]);  // not a target: untouched
                 continue;
             }

@@ -249,19 +249,23 @@ TEST(Fuzz, DocumentOperations) {
         for (int k = static_cast<int>(rng() % 12); k > 0; --k)
             lines.push_back(RandomLine(rng, 60, false));
         doc.SetLines(std::move(lines));
-        doc.m_nStartLine = static_cast<int>(rng() % 6) - 1;
-        doc.m_nEndLine = static_cast<int>(rng() % 14);
-        doc.m_nInterval = 1 + static_cast<int>(rng() % 3);
-        doc.m_bExclusive = static_cast<int>(rng() % 2);
-        if (rng() % 3 == 0)
-            doc.m_strSearch =
-                std::string(1, static_cast<char>(kInteresting[rng() % sizeof kInteresting]));
+        {
+            const int start = static_cast<int>(rng() % 6) - 1;
+            const int end = static_cast<int>(rng() % 14);
+            const int interval = 1 + static_cast<int>(rng() % 3);
+            const bool exclusive = rng() % 2 != 0;
+            std::string search;
+            if (rng() % 3 == 0)
+                search =
+                    std::string(1, static_cast<char>(kInteresting[rng() % sizeof kInteresting]));
+            doc.SetTarget(TargetLines(start, end, search, interval, exclusive));
+        }
         for (int step = 0; step < 4; ++step) {
             const std::size_t before = doc.GetLineCount();
-            const int endBefore = doc.m_nEndLine;
+            const int endBefore = doc.Target().end();
             (doc.*ops[rng() % std::size(ops)])();
             ASSERT_EQ(doc.GetLineCount() - before,
-                      static_cast<std::size_t>(doc.m_nEndLine - endBefore));
+                      static_cast<std::size_t>(doc.Target().end() - endBefore));
             for (std::size_t i = 0; i < doc.GetLineCount(); ++i)
                 ASSERT_EQ(doc.GetLine(i).find('\0'), std::string_view::npos);
             (void)doc.CountChars();
@@ -324,13 +328,17 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
         for (int k = static_cast<int>(rng() % 30); k > 0; --k)
             lines.push_back(rng() % 2 ? MutatedText(rng) : RandomLine(rng, 90, false));
         doc.SetLines(std::move(lines));
-        doc.m_nStartLine = static_cast<int>(rng() % 8) - 1;
-        doc.m_nEndLine = static_cast<int>(rng() % 32);
-        doc.m_nInterval = static_cast<int>(rng() % 4);
-        doc.m_bExclusive = static_cast<int>(rng() % 2);
-        if (rng() % 4 == 0)
-            doc.m_strSearch =
-                std::string(1, static_cast<char>(kInteresting[rng() % sizeof kInteresting]));
+        {
+            const int start = static_cast<int>(rng() % 8) - 1;
+            const int end = static_cast<int>(rng() % 32);
+            const int interval = static_cast<int>(rng() % 4);
+            const bool exclusive = rng() % 2 != 0;
+            std::string search;
+            if (rng() % 4 == 0)
+                search =
+                    std::string(1, static_cast<char>(kInteresting[rng() % sizeof kInteresting]));
+            doc.SetTarget(TargetLines(start, end, search, interval, exclusive));
+        }
         const Case& c = cases[rng() % std::size(cases)];
         const std::vector<std::string> before = doc.m_lines.ToStrings();
         std::vector<std::string> expected = before;

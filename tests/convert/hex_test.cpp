@@ -101,10 +101,9 @@ TEST(CountChars, TargetLinesOnly) {
     TestDoc f({"a\x82\xa0\xb1", "a\x82", "", "xyz", "\x88\x9f\x88\x9f"});
     const std::int32_t all = f.doc.CountChars();
     EXPECT_EQ(all, 3 + 1 + 0 + 3 + 2);
-    f.doc.m_nStartLine = 2;
-    f.doc.m_nEndLine = 4;
+    f.doc.SetTarget(f.doc.Target().WithRange(2, 4));
     EXPECT_EQ(f.doc.CountChars(), 1 + 3);
-    f.doc.m_bExclusive = 1;
+    f.doc.SetTarget(f.doc.Target().WithExclusive(1));
     EXPECT_EQ(f.doc.CountChars(), 3 + 2);
     EXPECT_FALSE(f.doc.IsModified());
     EXPECT_EQ(f.doc.m_bUndoAvailable, 0);
@@ -112,7 +111,7 @@ TEST(CountChars, TargetLinesOnly) {
 
 TEST(ConversionFrame, EmptyAndNonTargetLines) {
     TestDoc f({"", "", "\x82\xa0"});
-    f.doc.m_nEndLine = 2;  // only the empty lines
+    f.doc.SetTarget(f.doc.Target().WithRange(f.doc.Target().start(), 2));  // only the empty lines
     f.doc.SjisToEuc();
     EXPECT_EQ(f.lines(), (Lines{"", "", "\x82\xa0"}));
     EXPECT_TRUE(f.doc.IsModified());

@@ -125,10 +125,10 @@ TEST(JisToSjis, Table) {
 TEST(JisDocument, ShiftStateRunsAcrossTargetLinesOnly) {
     // 漢 / (non-target, kana) / empty / 字 a: the second target continues in kanji shift.
     TestDoc f({"\x8a\xbf", "\xb1", "",
-               "\x8e\x9a"
-               "a"});
-    f.doc.m_bExclusive = 1;
-    f.doc.m_strSearch = "\xb1";  // exclusive: every line without ｱ
+                  "\x8e\x9a"
+                  "a"});
+    f.doc.SetTarget(
+        f.doc.Target().WithSearch("\xb1").WithExclusive(1));  // exclusive: every line without ｱ
     f.doc.SjisToJis();
     const Lines expected = {"\x1b$B\x34\x41", "\xb1", "", "\x3b\x7a\x1b(Ba"};
     EXPECT_EQ(Hex(f.lines()), Hex(expected));
@@ -192,11 +192,12 @@ TEST(JisDocument, RandomRoundTrips) {
                 TestDoc f(original);
                 f.profile.WriteProfileInt("Jis", "Kana", method);
                 f.profile.WriteProfileInt("Jis", "Jis", designation);
-                f.doc.m_nInterval = 1 + round % 3;  // skipped lines in between
+                f.doc.SetTarget(
+                    f.doc.Target().WithInterval(1 + round % 3));  // skipped lines in between
                 f.doc.SjisToJis();
                 if (method != 2) {  // target lines are seven-bit now
                     const Lines jis = f.lines();
-                    for (std::size_t i = 0; i < jis.size(); i += f.doc.m_nInterval)
+                    for (std::size_t i = 0; i < jis.size(); i += f.doc.Target().interval())
                         for (unsigned char c : jis[i]) ASSERT_LT(c, 0x80) << method << designation;
                 }
                 f.doc.JisToSjis();

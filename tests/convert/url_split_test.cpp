@@ -87,19 +87,17 @@ TEST(Splitting, DocumentOperations) {
     };
     for (const auto& c : cases) {
         TestDoc f(c.lines);
-        f.doc.m_nStartLine = c.start;
-        f.doc.m_nEndLine = c.end;
-        f.doc.m_strSearch = c.search;
+        f.doc.SetTarget(f.doc.Target().WithRange(c.start, c.end).WithSearch(c.search));
         if (c.op == 0) f.doc.CrToLineBreak();
         if (c.op == 1) f.doc.LfToLineBreak();
         if (c.op == 2) f.doc.UrlPercentToSjis();
         EXPECT_EQ(Hex(f.lines()), Hex(c.expected)) << c.name;
-        EXPECT_EQ(f.doc.m_nEndLine, c.expectedEnd) << c.name;
-        EXPECT_EQ(f.doc.m_nStartLine, c.start) << c.name;
+        EXPECT_EQ(f.doc.Target().end(), c.expectedEnd) << c.name;
+        EXPECT_EQ(f.doc.Target().start(), c.start) << c.name;
         EXPECT_TRUE(f.doc.IsModified()) << c.name;
         f.doc.RestoreUndo();
         EXPECT_EQ(f.lines(), c.lines) << c.name;
-        EXPECT_EQ(f.doc.m_nEndLine, c.end) << c.name;
+        EXPECT_EQ(f.doc.Target().end(), c.end) << c.name;
     }
 }
 
@@ -107,7 +105,7 @@ TEST(Splitting, EqualsFormKeepsLineCount) {
     TestDoc f({"=41&=0D=0A+", "b"});
     f.doc.UrlEqualsToSjis();
     EXPECT_EQ(f.lines(), (Lines{"A&\r\n+", "b"}));
-    EXPECT_EQ(f.doc.m_nEndLine, 2);
+    EXPECT_EQ(f.doc.Target().end(), 2);
 }
 
 }  // namespace

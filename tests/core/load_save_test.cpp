@@ -11,6 +11,7 @@
 #include "core/doc.h"
 #include "res/strings.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "text/textfile.h"
 
 namespace quillory {
@@ -38,8 +39,8 @@ TEST_P(LoadRules, ReadsLinesByTextModeRules) {
     CQuilloryDoc doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("in.txt")).ok());
     EXPECT_EQ(doc.m_lines.ToStrings(), c.lines);
-    EXPECT_EQ(doc.m_nStartLine, 1);
-    EXPECT_EQ(doc.m_nEndLine, static_cast<int>(c.lines.size()));
+    EXPECT_EQ(doc.Target().start(), 1);
+    EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), dir.File("in.txt"));
 }
@@ -128,7 +129,7 @@ TEST(Save, EmptyDocumentWritesEmptyFile) {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("e.txt")).ok());
-    EXPECT_EQ(doc.m_nEndLine, 0);
+    EXPECT_EQ(doc.Target().end(), 0);
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("e.txt")).ok());
     EXPECT_EQ(ReadFile(dir.File("e.txt")), "");
 }
@@ -276,7 +277,7 @@ TEST(ClipboardSplit, CrLfPairsOnly) {
         CQuilloryDoc doc(profile);
         doc.NewFromText(c.text);
         EXPECT_EQ(doc.m_lines.ToStrings(), c.lines) << c.text;
-        EXPECT_EQ(doc.m_nEndLine, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
         EXPECT_TRUE(doc.GetPathName().empty());
     }
 }
@@ -287,24 +288,23 @@ TEST(Revert, RereadsAndCanBeUndone) {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("r.txt")).ok());
-    doc.m_strSearch = "o";
-    doc.m_nInterval = 2;
-    doc.m_nColumns = 9;
+    doc.SetTarget(doc.Target().WithSearch("o").WithInterval(2));
+    doc.Last().columns = 9;
     doc.SaveUndo();
     doc.m_lines.set(0, "changed");
     doc.m_lines.push_back("extra");
-    doc.m_nEndLine = 3;
+    doc.SetTarget(doc.Target().WithRange(doc.Target().start(), 3));
     doc.SetModifiedFlag(true);
     ASSERT_TRUE(doc.ReloadFile().ok());
     EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"one", "two"}));
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.m_bUndoAvailable, 1);
-    EXPECT_EQ(doc.m_strSearch, "o");
-    EXPECT_EQ(doc.m_nInterval, 2);
-    EXPECT_EQ(doc.m_nColumns, 9);
+    EXPECT_EQ(doc.Target().search(), "o");
+    EXPECT_EQ(doc.Target().interval(), 2);
+    EXPECT_EQ(doc.Last().columns, 9);
     doc.RestoreUndo();
     EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"changed", "two", "extra"}));
-    EXPECT_EQ(doc.m_nEndLine, 3);
+    EXPECT_EQ(doc.Target().end(), 3);
 }
 
 TEST(Revert, UnnamedDocumentChangesNothing) {

@@ -50,11 +50,9 @@ TEST(TargetLines, Predicate) {
         CMemoryProfile profile;
         CQuilloryDoc doc(profile);
         doc.NewFromText(text);
-        doc.m_nStartLine = c.start;
-        doc.m_nEndLine = c.end;
-        doc.m_nInterval = c.interval;
-        doc.m_strSearch = c.search;
-        doc.m_bExclusive = c.exclusive;
+        // The range as it stands after an operation moved its end, so unordered ones count too.
+        doc.SetTarget(TargetLines(c.start, c.start, c.search, c.interval, c.exclusive != 0)
+                          .WithEndMovedTo(c.end));
         EXPECT_EQ(Targets(doc), c.expected) << c.name;
     }
 }
@@ -63,29 +61,29 @@ TEST(TargetLines, SettersSelectAllAndToggle) {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     doc.NewFromText("a\r\nb\r\nc\r\nd");
-    doc.SetTargetConditions(8, 3, "x", 2);
-    EXPECT_EQ(doc.m_nStartLine, 3);
-    EXPECT_EQ(doc.m_nEndLine, 8);
-    EXPECT_EQ(doc.m_strSearch, "x");
-    EXPECT_EQ(doc.m_nInterval, 2);
+    doc.SetTarget(TargetLines(8, 3, "x", 2, doc.Target().exclusive()));
+    EXPECT_EQ(doc.Target().start(), 3);
+    EXPECT_EQ(doc.Target().end(), 8);
+    EXPECT_EQ(doc.Target().search(), "x");
+    EXPECT_EQ(doc.Target().interval(), 2);
     doc.ToggleExclusive();
     doc.SelectAllLines();
-    EXPECT_EQ(doc.m_nStartLine, 1);
-    EXPECT_EQ(doc.m_nEndLine, 4);
-    EXPECT_EQ(doc.m_nInterval, 1);
-    EXPECT_TRUE(doc.m_strSearch.empty());
-    EXPECT_EQ(doc.m_bExclusive, 1);  // select all leaves the switch alone
+    EXPECT_EQ(doc.Target().start(), 1);
+    EXPECT_EQ(doc.Target().end(), 4);
+    EXPECT_EQ(doc.Target().interval(), 1);
+    EXPECT_TRUE(doc.Target().search().empty());
+    EXPECT_EQ(doc.Target().exclusive(), 1);  // select all leaves the switch alone
     doc.ToggleExclusive();
-    EXPECT_EQ(doc.m_bExclusive, 0);
+    EXPECT_EQ(doc.Target().exclusive(), 0);
 
     doc.SetRangeClick(3);
     EXPECT_EQ(Targets(doc), (std::vector<int>{3}));
     doc.SetRangeShiftClick(1);  // swaps
-    EXPECT_EQ(doc.m_nStartLine, 1);
-    EXPECT_EQ(doc.m_nEndLine, 3);
+    EXPECT_EQ(doc.Target().start(), 1);
+    EXPECT_EQ(doc.Target().end(), 3);
     doc.SetRangeDrag(2);
-    EXPECT_EQ(doc.m_nEndLine, 2);
-    EXPECT_EQ(doc.m_nStartLine, 1);
+    EXPECT_EQ(doc.Target().end(), 2);
+    EXPECT_EQ(doc.Target().start(), 1);
 }
 
 TEST(Undo, RestoresLinesAndRangeButNotConditions) {
@@ -93,23 +91,19 @@ TEST(Undo, RestoresLinesAndRangeButNotConditions) {
     CQuilloryDoc doc(profile);
     doc.NewFromText("a\r\nb\r\nc");
     doc.SetModifiedFlag(false);
-    doc.m_nStartLine = 2;
+    doc.SetTarget(doc.Target().WithRange(2, doc.Target().end()));
     doc.SaveUndo();
     EXPECT_EQ(doc.m_bUndoAvailable, 1);
     doc.m_lines.erase(0);
     doc.m_lines.set(0, "B");
-    doc.m_nStartLine = 1;
-    doc.m_nEndLine = 2;
-    doc.m_strSearch = "z";
-    doc.m_nInterval = 4;
-    doc.m_bExclusive = 1;
+    doc.SetTarget(doc.Target().WithRange(1, 2).WithSearch("z").WithInterval(4).WithExclusive(1));
     doc.RestoreUndo();
     EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"a", "b", "c"}));
-    EXPECT_EQ(doc.m_nStartLine, 2);
-    EXPECT_EQ(doc.m_nEndLine, 3);
-    EXPECT_EQ(doc.m_strSearch, "z");
-    EXPECT_EQ(doc.m_nInterval, 4);
-    EXPECT_EQ(doc.m_bExclusive, 1);
+    EXPECT_EQ(doc.Target().start(), 2);
+    EXPECT_EQ(doc.Target().end(), 3);
+    EXPECT_EQ(doc.Target().search(), "z");
+    EXPECT_EQ(doc.Target().interval(), 4);
+    EXPECT_EQ(doc.Target().exclusive(), 1);
     EXPECT_EQ(doc.m_bUndoAvailable, 0);
     EXPECT_FALSE(doc.IsModified());  // undo leaves the flag alone
 }
@@ -125,8 +119,7 @@ TEST(Undo, ConversionFrameAlwaysSnapshotsAndMarksModified) {
     EXPECT_EQ(doc.m_bUndoAvailable, 1);
 
     doc.NewFromText("ab\r\ncd\r\nef");
-    doc.m_nStartLine = 2;
-    doc.m_nEndLine = 2;
+    doc.SetTarget(doc.Target().WithRange(2, 2));
     doc.ConvertTargetLines(
         [&](std::string_view in, std::string& out) { out.assign(in.rbegin(), in.rend()); });
     EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"ab", "dc", "ef"}));

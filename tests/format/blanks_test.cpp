@@ -30,11 +30,11 @@ void RunCases(const std::vector<ListCase>& cases, void (CQuilloryDoc::*op)()) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
-        const int start = t.doc.m_nStartLine;
+        const int start = t.doc.Target().start();
         (t.doc.*op)();
         EXPECT_EQ(t.lines(), c.out) << c.name;
-        EXPECT_EQ(t.doc.m_nEndLine, c.endAfter) << c.name;
-        EXPECT_EQ(t.doc.m_nStartLine, start) << c.name;
+        EXPECT_EQ(t.doc.Target().end(), c.endAfter) << c.name;
+        EXPECT_EQ(t.doc.Target().start(), start) << c.name;
     }
 }
 
@@ -158,7 +158,7 @@ TEST(BlankLines, JoinAsksPredicateOfOldList) {
     // Targets are the lines holding "a"; the joined line "a1a2" is not asked about again, and
     // the non-target line b takes the next target line.
     TestDoc t({"a1", "a2", "b", "a3"});
-    t.doc.m_strSearch = "a";
+    t.doc.SetTarget(t.doc.Target().WithSearch("a"));
     t.doc.JoinLines();
     EXPECT_EQ(t.lines(), (Lines{"a1a2", "ba3"}));
 }
@@ -190,20 +190,20 @@ TEST(LineEditingFrame, SnapshotAndModifiedAlways) {
     for (const auto& [name, op] : ops) {
         for (const Lines& in : {Lines{}, text}) {
             TestDoc t(in);
-            t.doc.m_strSearch = "no such text";  // nothing is a target
-            if (in.empty()) t.doc.m_strSearch.clear();
+            t.doc.SetTarget(t.doc.Target().WithSearch("no such text"));  // nothing is a target
+            if (in.empty()) t.doc.SetTarget(t.doc.Target().WithSearch({}));
             op(t.doc);
             EXPECT_TRUE(t.doc.IsModified()) << name;
             EXPECT_EQ(t.doc.m_bUndoAvailable, 1) << name;
             EXPECT_EQ(t.lines(), in) << name;
         }
         TestDoc t(text);
-        t.doc.m_nStartLine = 2;
+        t.doc.SetTarget(t.doc.Target().WithRange(2, t.doc.Target().end()));
         op(t.doc);
         t.doc.RestoreUndo();
         EXPECT_EQ(t.lines(), text) << name;
-        EXPECT_EQ(t.doc.m_nStartLine, 2) << name;
-        EXPECT_EQ(t.doc.m_nEndLine, 5) << name;
+        EXPECT_EQ(t.doc.Target().start(), 2) << name;
+        EXPECT_EQ(t.doc.Target().end(), 5) << name;
     }
 }
 

@@ -36,9 +36,7 @@ TEST(Columns, EmbedString) {
     };
     for (const auto& c : cases) {
         TestDoc t(c.in);
-        t.doc.m_nEmbedPos = c.position;
-        t.doc.m_strEmbed = c.text;
-        t.doc.EmbedString();
+        t.doc.EmbedString(c.position, c.text);
         EXPECT_EQ(t.lines(), c.out) << c.name;
     }
 }
@@ -54,9 +52,7 @@ TEST(Columns, InsertString) {
     };
     for (const auto& c : cases) {
         TestDoc t(c.in);
-        t.doc.m_nInsertPos = c.position;
-        t.doc.m_strInsert = c.text;
-        t.doc.InsertString();
+        t.doc.InsertString(c.position, c.text);
         EXPECT_EQ(t.lines(), c.out) << c.name;
     }
 }
@@ -85,13 +81,13 @@ TEST(Columns, DeleteColumns) {
         TestDoc t(c.in);
         t.doc.DeleteColumns(c.first, c.last);
         EXPECT_EQ(t.lines(), c.out) << c.name;
-        EXPECT_EQ(t.doc.m_nEndLine, static_cast<int>(c.in.size())) << c.name;
+        EXPECT_EQ(t.doc.Target().end(), static_cast<int>(c.in.size())) << c.name;
     }
 }
 
 TEST(Columns, AppendString) {
     TestDoc t({"a", "", "\x82\xa0"});
-    t.doc.m_nStartLine = 2;
+    t.doc.SetTarget(t.doc.Target().WithRange(2, t.doc.Target().end()));
     t.doc.AppendString("!!");
     EXPECT_EQ(t.lines(), (Lines{"a", "!!", "\x82\xa0!!"}));
     t.doc.AppendString("");
@@ -145,12 +141,8 @@ TEST(Columns, SerialNumbers) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
-        t.doc.m_nSerialPos = c.position;
-        t.doc.m_nSerialDigits = c.digits;
-        t.doc.m_nSerialInitial = c.initial;
-        t.doc.m_nSerialIncrement = c.increment;
-        t.doc.m_bSerialSpaceFill = c.spaceFill;
-        t.doc.EmbedSerialNumbers();
+        t.doc.EmbedSerialNumbers(
+            format::SerialFormat{c.position, c.digits, c.initial, c.increment, c.spaceFill != 0});
         EXPECT_EQ(t.lines(), c.out) << c.name;
     }
 }

@@ -104,7 +104,7 @@ TEST(Replace, Range) {
 
 TEST(Replace, NothingFoundStillUndoable) {
     TestDoc t({"abc"});
-    t.doc.m_nStartLine = 1;
+    t.doc.SetTarget(t.doc.Target().WithRange(1, t.doc.Target().end()));
     EXPECT_EQ(t.doc.ReplaceString("zz", "y"), 0);
     EXPECT_EQ(t.doc.m_bUndoAvailable, 1);
     EXPECT_TRUE(t.doc.IsModified());

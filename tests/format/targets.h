@@ -20,11 +20,10 @@ struct Targets {
     std::string search;
 
     void ApplyTo(CQuilloryDoc& doc) const {
-        doc.m_nStartLine = start;
-        doc.m_nEndLine = end == 0 ? static_cast<int>(doc.GetLineCount()) : end;
-        doc.m_nInterval = interval;
-        doc.m_bExclusive = exclusive;
-        doc.m_strSearch = search;
+        // The range as it stands, unordered: an empty document keeps 1..0.
+        const int last = end == 0 ? static_cast<int>(doc.GetLineCount()) : end;
+        doc.SetTarget(
+            TargetLines(start, start, search, interval, exclusive != 0).WithEndMovedTo(last));
     }
 };
 

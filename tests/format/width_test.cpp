@@ -31,17 +31,16 @@ struct WidthCase {
     int endAfter;  // 0: the number of input lines (unchanged)
 };
 
-void RunCases(const std::vector<WidthCase>& cases, void (CQuilloryDoc::*op)()) {
+void RunCases(const std::vector<WidthCase>& cases, void (CQuilloryDoc::*op)(int)) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
-        const int start = t.doc.m_nStartLine;
-        const int end = t.doc.m_nEndLine;
-        t.doc.m_nColumns = c.columns;
-        (t.doc.*op)();
+        const int start = t.doc.Target().start();
+        const int end = t.doc.Target().end();
+        (t.doc.*op)(c.columns);
         EXPECT_EQ(t.lines(), c.out) << c.name;
-        EXPECT_EQ(t.doc.m_nEndLine, c.endAfter == 0 ? end : c.endAfter) << c.name;
-        EXPECT_EQ(t.doc.m_nStartLine, start) << c.name;
+        EXPECT_EQ(t.doc.Target().end(), c.endAfter == 0 ? end : c.endAfter) << c.name;
+        EXPECT_EQ(t.doc.Target().start(), start) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
         EXPECT_EQ(t.doc.m_bUndoAvailable, 1) << c.name;
     }
@@ -72,7 +71,7 @@ TEST(Width, Cut) {
             // Degenerate: below 1 leaves the lines as they are.
             {"below_one_unchanged", 0, {"abc", ""}, {}, {"abc", ""}, 0},
         },
-        &CQuilloryDoc::CutLines);
+        &CQuilloryDoc::Cut);
 }
 
 TEST(Width, Indent) {
@@ -83,7 +82,7 @@ TEST(Width, Indent) {
             {"negative", -3, {"abc"}, {}, {"abc"}, 0},
             {"non_target", 1, {"a", "b"}, {1, 1}, {" a", "b"}, 0},
         },
-        &CQuilloryDoc::IndentLines);
+        &CQuilloryDoc::Indent);
 }
 
 TEST(Width, Wrap) {
@@ -112,7 +111,7 @@ TEST(Width, Wrap) {
             // Degenerate: below 1 leaves the lines as they are.
             {"below_one_unchanged", 0, {"abc", A}, {}, {"abc", A}, 0},
         },
-        &CQuilloryDoc::WrapLines);
+        &CQuilloryDoc::Wrap);
 }
 
 TEST(Width, IndentWrap) {
@@ -152,7 +151,7 @@ TEST(Width, IndentWrap) {
              {"    abcdefgh", "abcd", "ef"},
              3},
         },
-        &CQuilloryDoc::IndentWrapLines);
+        &CQuilloryDoc::IndentWrap);
 }
 
 // Pieces of a wrapped line: none ends inside a character, each fits the width and is as long as
@@ -163,11 +162,10 @@ TEST(WidthProperty, WrapKeepsCharactersAndFits) {
         const std::string line = r.Line(60);
         const int w = r.Int(2, 24);
         TestDoc t({line});
-        t.doc.m_nColumns = w;
-        t.doc.WrapLines();
+        t.doc.Wrap(w);
         const Lines pieces = t.lines();
         ASSERT_FALSE(pieces.empty());
-        EXPECT_EQ(t.doc.m_nEndLine, static_cast<int>(pieces.size()));
+        EXPECT_EQ(t.doc.Target().end(), static_cast<int>(pieces.size()));
         const auto starts = testing::CharStarts(line);
         std::string joined;
         for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -200,8 +198,7 @@ TEST(WidthProperty, IndentWrapRepeatsIndentationWithinWidth) {
         const std::string line = indent + body;
         const int w = static_cast<int>(indent.size()) + r.Int(2, 20);
         TestDoc t({line});
-        t.doc.m_nColumns = w;
-        t.doc.IndentWrapLines();
+        t.doc.IndentWrap(w);
         const Lines out = t.lines();
         std::string joined = out[0];
         for (std::size_t k = 0; k < out.size(); ++k) {
@@ -212,7 +209,7 @@ TEST(WidthProperty, IndentWrapRepeatsIndentationWithinWidth) {
             joined += out[k].substr(indent.size());
         }
         EXPECT_EQ(joined, line);
-        EXPECT_EQ(t.doc.m_nEndLine, static_cast<int>(out.size()));
+        EXPECT_EQ(t.doc.Target().end(), static_cast<int>(out.size()));
     }
 }
 
@@ -229,10 +226,9 @@ TEST(WidthProperty, JoinThenWrapGivesPiecesBack) {
         TestDoc t(pieces);
         t.doc.JoinLines();
         ASSERT_EQ(t.doc.GetLineCount(), 1u);
-        t.doc.m_nColumns = w;
-        t.doc.WrapLines();
+        t.doc.Wrap(w);
         EXPECT_EQ(t.lines(), pieces);
-        EXPECT_EQ(t.doc.m_nEndLine, static_cast<int>(pieces.size()));
+        EXPECT_EQ(t.doc.Target().end(), static_cast<int>(pieces.size()));
     }
 }
 

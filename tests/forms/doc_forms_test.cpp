@@ -68,7 +68,7 @@ TEST(DocForms, TargetLinesOnlyThenUndo) {
         const std::string s = Sj(op.sample), e = Sj(op.expected);
         // Lines 1-6, the range 2-5; line 3 is empty.
         Load(doc, {s, s, "", s, s, s});
-        doc.SetTargetConditions(2, 5, "", 1);
+        doc.SetTarget(TargetLines(2, 5, "", 1, doc.Target().exclusive()));
         doc.SetModifiedFlag(false);
         op.run(doc);
         EXPECT_EQ(Content(doc), (Lines{s, e, "", e, e, s}));
@@ -78,7 +78,7 @@ TEST(DocForms, TargetLinesOnlyThenUndo) {
         EXPECT_EQ(Content(doc), (Lines{s, s, "", s, s, s}));
 
         // The exclusive switch inverts the choice.
-        doc.m_bExclusive = 1;
+        doc.SetTarget(doc.Target().WithExclusive(1));
         op.run(doc);
         EXPECT_EQ(Content(doc), (Lines{e, s, "", s, s, e}));
     }
@@ -117,7 +117,7 @@ TEST(DocForms, SearchStringSelectsLines) {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     Load(doc, {"abc x", "abc", "x abc"});
-    doc.SetTargetConditions(1, 3, "x", 1);
+    doc.SetTarget(TargetLines(1, 3, "x", 1, doc.Target().exclusive()));
     doc.UpperAscii();
     EXPECT_EQ(Content(doc), (Lines{"ABC X", "abc", "X ABC"}));
 }
@@ -126,10 +126,10 @@ TEST(DocForms, LeadByteAtEndOfLine) {
     CMemoryProfile profile;
     CQuilloryDoc doc(profile);
     Load(doc, {"a\x82", "b\x82"});
-    doc.SetTargetConditions(1, 1, "", 1);
+    doc.SetTarget(TargetLines(1, 1, "", 1, doc.Target().exclusive()));
     doc.UpperAscii();  // in place: the lone lead byte stays
     EXPECT_EQ(Content(doc), (Lines{"A\x82", "b\x82"}));
-    doc.SetTargetConditions(1, 2, "", 1);
+    doc.SetTarget(TargetLines(1, 2, "", 1, doc.Target().exclusive()));
     doc.UpperWide();  // a line converter: it is dropped
     EXPECT_EQ(Content(doc), (Lines{"A", "B"}));
 }

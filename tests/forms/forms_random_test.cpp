@@ -301,8 +301,7 @@ TEST(FormsRandom, DocumentOperations) {
         LineList lines;
         for (int i = 0; i < 50; ++i) lines.push_back(RandomLine(rng));
         doc.SetLines(lines);
-        doc.SetTargetConditions(line(rng), line(rng), "", interval(rng));
-        doc.m_bExclusive = round & 1;
+        doc.SetTarget(TargetLines(line(rng), line(rng), "", interval(rng), (round & 1) != 0));
         for (const auto& op : ops) {
             const auto before = doc.m_lines.ToStrings();
             std::vector<int> target;

@@ -91,11 +91,11 @@ class KeysAppTest : public QObject {
         QVERIFY(m_dir->isValid());
         m_oldCwd = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir->path()));
-        g_messageBoxHook = [](const QString&, MsgKind) { return QMessageBox::Ok; };
+        ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
     }
     void cleanup() {
         Stop();
-        g_messageBoxHook = nullptr;
+        ui::SetMessageHook({});
         QDir::setCurrent(m_oldCwd);
     }
 
@@ -144,28 +144,28 @@ class KeysAppTest : public QObject {
         CQuilloryView* view = OpenDocument();
         QVERIFY(view);
         CQuilloryDoc& doc = view->GetDocument();
-        const int before = doc.m_bExclusive;
+        const int before = doc.Target().exclusive();
 
         QTest::keyClick(view, Qt::Key_F1, Qt::ControlModifier);
-        QCOMPARE(doc.m_bExclusive, 1 - before);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
         QTest::keyClick(view, Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClick(view, Qt::Key_F1);
         QTest::keyClick(view, Qt::Key_F2, Qt::ShiftModifier);  // only F2 is bound
-        QCOMPARE(doc.m_bExclusive, 1 - before);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
         QTest::keyClick(view, Qt::Key_F2);
-        QCOMPARE(doc.m_bExclusive, before);
+        QCOMPARE(int(doc.Target().exclusive()), before);
         // Alt+E is the edit menu's mnemonic too: the binding wins.
         QTest::keyClick(view, Qt::Key_E, Qt::AltModifier);
-        QCOMPARE(doc.m_bExclusive, 1 - before);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
 
         // Accelerators come first: Ctrl+Insert copies, Shift+Insert pastes a new document.
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         const qsizetype windows = app.MainFrame()->MdiArea()->subWindowList().size();
         QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
-        QCOMPARE(doc.m_bExclusive, 1 - before);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\r\ntwo\r\n"));
         QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(doc.m_bExclusive, 1 - before);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
         QCOMPARE(app.MainFrame()->MdiArea()->subWindowList().size(), windows + 1);
     }
 
@@ -201,10 +201,10 @@ class KeysAppTest : public QObject {
         QCOMPARE(app.KeyBindings().FindCommand(113, 0, 0, 1), kExclusive);
         QVERIFY(MenuItem(main->menuBar(), kExclusive)->text().endsWith("\tCtrl+F2"));
         CQuilloryDoc& doc = view->GetDocument();
-        const int before = doc.m_bExclusive;
+        const int before = doc.Target().exclusive();
         view->setFocus();
         QTest::keyClick(view, Qt::Key_F2, Qt::ControlModifier);
-        QCOMPARE(doc.m_bExclusive, 1 - before);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
         // Cancelled: nothing written, and the next run has the file's bindings again.
         QFile f(File("quillory.key"));
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -43,7 +43,7 @@ class KeysWiringTest : public QObject {
         t.AppendStandardCommands();
         QStringList differing;
         for (int i = 0; i < t.GetSize(); ++i) {
-            const ui::CommandInfo* c = ui::FindCommand(static_cast<std::uint16_t>(t.Ids()[i]));
+            const ui::Command* c = ui::FindCommand(static_cast<std::uint16_t>(t.Ids()[i]));
             QVERIFY2(c && c->caption, qPrintable(QString::number(t.Ids()[i])));
             const QString caption = QString::fromStdString(ui::PlainCaption(c->caption));
             const QString name = QString::fromStdString(t.Names()[i]);

@@ -141,14 +141,14 @@ class DesktopTest : public QObject {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_messages.clear();
-        g_messageBoxHook = [this](const QString& text, MsgKind) {
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
             m_messages << text;
-            return QMessageBox::Ok;
-        };
+            return ui::kIdOk;
+        });
     }
     void cleanup() {
         Stop();
-        g_messageBoxHook = nullptr;
+        ui::SetMessageHook({});
         CQuilloryApp::s_openFileNameHook = nullptr;
         CQuilloryApp::s_saveFileNameHook = nullptr;
     }
@@ -420,8 +420,8 @@ class DesktopTest : public QObject {
         QCOMPARE(targets(), (QList<int>{8, 9, 10}));
         SendMouse(vp, QEvent::MouseMove, at(2), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseButtonRelease, at(2), Qt::LeftButton);
-        QCOMPARE(doc.m_nStartLine, 2);
-        QCOMPARE(doc.m_nEndLine, 8);
+        QCOMPARE(doc.Target().start(), 2);
+        QCOMPARE(doc.Target().end(), 8);
         // Shift+press moves the end it is nearer in order; the other end stays for the drag.
         SendMouse(vp, QEvent::MouseButtonPress, at(11), Qt::LeftButton, Qt::ShiftModifier);
         SendMouse(vp, QEvent::MouseMove, at(1), Qt::LeftButton, Qt::ShiftModifier);
@@ -444,7 +444,7 @@ class DesktopTest : public QObject {
             view->Draw(p, img.rect());
             return img;
         };
-        doc.m_nStartLine = doc.m_nEndLine = 2;
+        doc.SetTarget(doc.Target().WithRange(2, 2));
         QImage img = paint();
         QCOMPARE(img.pixelColor(0, h + h / 2), navy);
         QCOMPARE(img.pixelColor(1, h + 2), navy);
@@ -456,7 +456,7 @@ class DesktopTest : public QObject {
                 if (img.pixelColor(x, y) == navy) ++markInk;
         QVERIFY(markInk > 2);
         // Not a target: no cell at all.
-        doc.m_nStartLine = doc.m_nEndLine = 1;
+        doc.SetTarget(doc.Target().WithRange(1, 1));
         img = paint();
         QCOMPARE(img.pixelColor(0, h + h / 2), QColor(Qt::white));
     }

@@ -31,8 +31,7 @@ int main(int argc, char* argv[]) {
     if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
         f->setGeometry(10, 10, 860, 420);
         quillory::CQuilloryDoc& doc = f->GetDocument();
-        doc.m_nStartLine = 3;
-        doc.m_nEndLine = 5;
+        doc.SetTarget(doc.Target().WithRange(3, 5));
         doc.UpdateAllViews();
         main->SetMessageText(QStringLiteral("12,4"));
     }

@@ -25,6 +25,7 @@
 #include "shell/help.h"
 #include "shell/mainframe.h"
 #include "tests/support/requirements.h"
+#include "ui/dialogs_base.h"
 #include "ui/display.h"
 #include "ui/frame.h"
 #include "ui/view.h"
@@ -60,7 +61,7 @@ class WindowsTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CQuilloryApp> m_app;
     QStringList m_messages;
-    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
+    int m_answer = ui::kIdOk;
 
     QString ConfPath() const { return m_dir->filePath(QStringLiteral("Quillory.conf")); }
     QString File(const QString& name) const { return m_dir->filePath(name); }
@@ -90,15 +91,15 @@ class WindowsTest : public QObject {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_messages.clear();
-        m_answer = QMessageBox::Ok;
-        g_messageBoxHook = [this](const QString& text, MsgKind) {
+        m_answer = ui::kIdOk;
+        ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
             m_messages << text;
             return m_answer;
-        };
+        });
     }
     void cleanup() {
         Stop();
-        g_messageBoxHook = nullptr;
+        ui::SetMessageHook({});
     }
 
     // ---- start-up ----
@@ -190,7 +191,7 @@ class WindowsTest : public QObject {
         QVERIFY(!action(cmd::ID_EDIT_UNDO)->isEnabled());
         QVERIFY(!action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
         main->OnCommand(cmd::ID_EDIT_EXCLUSIVE);
-        QVERIFY(f->GetDocument().m_bExclusive);
+        QVERIFY(f->GetDocument().Target().exclusive());
         QVERIFY(action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
         f->GetDocument().SaveUndo();
         f->GetDocument().UpdateAllViews();
@@ -264,13 +265,13 @@ class WindowsTest : public QObject {
         frame->GetDocument().SetModifiedFlag(true);
         CSettingsStore(ConfPath().toStdString())
             .WriteProfileString("Settings", "WindowPos", std::nullopt);
-        m_answer = QMessageBox::Cancel;
+        m_answer = ui::kIdCancel;
         app.MainFrame()->close();
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].contains("doc.txt"));
         QVERIFY(!app.Profile().GetProfileString("Settings", "WindowPos", "").empty());
-        m_answer = QMessageBox::No;
+        m_answer = ui::kIdNo;
         QVERIFY(app.MainFrame()->close());
         QVERIFY(app.Documents().empty());
     }
@@ -361,37 +362,37 @@ class WindowsTest : public QObject {
 
         SendMouse(vp, QEvent::MouseButtonPress, at(5), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseButtonRelease, at(5), Qt::LeftButton);
-        QCOMPARE(doc.m_nStartLine, 5);
-        QCOMPARE(doc.m_nEndLine, 5);
+        QCOMPARE(doc.Target().start(), 5);
+        QCOMPARE(doc.Target().end(), 5);
         SendMouse(vp, QEvent::MouseButtonPress, at(2), Qt::LeftButton, Qt::ShiftModifier);
         SendMouse(vp, QEvent::MouseButtonRelease, at(2), Qt::LeftButton, Qt::ShiftModifier);
-        QCOMPARE(doc.m_nStartLine, 2);
-        QCOMPARE(doc.m_nEndLine, 5);
+        QCOMPARE(doc.Target().start(), 2);
+        QCOMPARE(doc.Target().end(), 5);
 
         // Drag from 3 to 7: the highlight follows while the button is held.
         SendMouse(vp, QEvent::MouseButtonPress, at(3), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseMove, at(6), Qt::LeftButton);
-        QCOMPARE(doc.m_nEndLine, 6);
+        QCOMPARE(doc.Target().end(), 6);
         QVERIFY(doc.IsTargetLine(5));
         SendMouse(vp, QEvent::MouseMove, at(7), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseButtonRelease, at(7), Qt::LeftButton);
-        QCOMPARE(doc.m_nStartLine, 3);
-        QCOMPARE(doc.m_nEndLine, 7);
+        QCOMPARE(doc.Target().start(), 3);
+        QCOMPARE(doc.Target().end(), 7);
         // After the release, moves no longer select.
         SendMouse(vp, QEvent::MouseMove, at(9), Qt::NoButton);
-        QCOMPARE(doc.m_nEndLine, 7);
+        QCOMPARE(doc.Target().end(), 7);
 
         // Upwards: the pair is in order once the button is released.
         SendMouse(vp, QEvent::MouseButtonPress, at(8), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseMove, at(4), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseButtonRelease, at(4), Qt::LeftButton);
-        QCOMPARE(doc.m_nStartLine, 4);
-        QCOMPARE(doc.m_nEndLine, 8);
+        QCOMPARE(doc.Target().start(), 4);
+        QCOMPARE(doc.Target().end(), 8);
 
         // Below END: a range without lines, nothing highlighted.
         SendMouse(vp, QEvent::MouseButtonPress, at(15), Qt::LeftButton);
         SendMouse(vp, QEvent::MouseButtonRelease, at(15), Qt::LeftButton);
-        QCOMPARE(doc.m_nStartLine, 15);
+        QCOMPARE(doc.Target().start(), 15);
         for (std::size_t i = 0; i < doc.GetLineCount(); ++i) QVERIFY(!doc.IsTargetLine(i));
     }
 
@@ -465,7 +466,7 @@ class WindowsTest : public QObject {
         QCOMPARE(view->ScrollPosition().y(), 11 * h);
         QTest::keyClick(view, Qt::Key_Up);
         QCOMPARE(view->ScrollPosition().y(), 10 * h);
-        frame->GetDocument().m_nStartLine = frame->GetDocument().m_nEndLine = 1;
+        frame->GetDocument().SetTarget(frame->GetDocument().Target().WithRange(1, 1));
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("k\r\n"));
@@ -479,16 +480,15 @@ class WindowsTest : public QObject {
         Start();
         CQuilloryFrame* frame = OpenLines("a\r\nb\r\nc\r\nd\r\n");
         CQuilloryDoc& doc = frame->GetDocument();
-        doc.m_nStartLine = 2;
-        doc.m_nEndLine = 3;
-        doc.m_strSearch = "zz";  // only the range counts for copy
+        doc.SetTarget(
+            doc.Target().WithRange(2, 3).WithSearch("zz"));  // only the range counts for copy
         QClipboard* cb = QGuiApplication::clipboard();
         cb->setText("before");
         QVERIFY(m_app->MainFrame()->OnCommand(cmd::ID_EDIT_COPY));
         QCOMPARE(cb->text(), QString("b\r\nc\r\n"));
         // A range without lines leaves the clipboard alone.
         cb->setText("kept");
-        doc.m_nStartLine = doc.m_nEndLine = 9;
+        doc.SetTarget(doc.Target().WithRange(9, 9));
         frame->View()->OnCommand(cmd::ID_EDIT_COPY);
         QCOMPARE(cb->text(), QString("kept"));
         // Shift-JIS is decoded for the clipboard.
@@ -513,8 +513,8 @@ class WindowsTest : public QObject {
         QCOMPARE(std::string(doc.GetLine(1)), std::string("?x?"));
         QCOMPARE(std::string(doc.GetLine(2)), std::string(""));
         QCOMPARE(std::string(doc.GetLine(3)), std::string("z"));
-        QCOMPARE(doc.m_nStartLine, 1);
-        QCOMPARE(doc.m_nEndLine, 4);
+        QCOMPARE(doc.Target().start(), 1);
+        QCOMPARE(doc.Target().end(), 4);
         QVERIFY(!doc.IsModified());
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QStringLiteral(" 2 ")), qPrintable(m_messages[0]));
@@ -532,7 +532,7 @@ class WindowsTest : public QObject {
         main->OnCommand(cmd::ID_EDIT_PASTE);
         QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt3"));
         QCOMPARE(main->ActiveFrame()->GetDocument().GetLineCount(), std::size_t{0});
-        QCOMPARE(main->ActiveFrame()->GetDocument().m_nEndLine, 0);
+        QCOMPARE(main->ActiveFrame()->GetDocument().Target().end(), 0);
     }
 
     // ---- document windows ----
@@ -596,10 +596,10 @@ class WindowsTest : public QObject {
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(app.FramesOf(*doc).size(), std::size_t{1});
         // The last one asks; Cancel keeps it.
-        m_answer = QMessageBox::Cancel;
+        m_answer = ui::kIdCancel;
         QVERIFY(!f->close());
         QCOMPARE(m_messages.size(), 1);
-        m_answer = QMessageBox::No;
+        m_answer = ui::kIdNo;
         QVERIFY(f->close());
         QVERIFY(app.Documents().empty());
         QTRY_COMPARE(app.MainFrame()->CurrentMenu(), 2);
@@ -702,7 +702,7 @@ class WindowsTest : public QObject {
         CQuilloryFrame* frame = OpenLines(Sjis("漢字AB\r\nCD\r\n"));
         CQuilloryView* view = frame->View();
         CQuilloryDoc& doc = frame->GetDocument();
-        doc.m_nStartLine = doc.m_nEndLine = 1;
+        doc.SetTarget(doc.Target().WithRange(1, 1));
         doc.UpdateAllViews();
         const int w = view->CharWidth(), h = view->CharHeight();
         QImage img(view->viewport()->size(), QImage::Format_RGB32);

@@ -97,7 +97,7 @@ class XvfbTest : public QObject {
     void init() {
         QVERIFY2(Connection(), "not on an X server: run through run_with_xvfb.sh");
         m_dir = std::make_unique<QTemporaryDir>();
-        g_messageBoxHook = [](const QString&, MsgKind) { return QMessageBox::Ok; };
+        ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
     }
     void cleanup() {
         if (m_app) {
@@ -105,7 +105,7 @@ class XvfbTest : public QObject {
             m_app->ExitInstance();
             m_app.reset();
         }
-        g_messageBoxHook = nullptr;
+        ui::SetMessageHook({});
     }
 
     void lockPanesFollowTheKeyboard_data() {
@@ -136,7 +136,7 @@ class XvfbTest : public QObject {
 
     void messageBoxIsCentredOnItsDialog() {
         CQuilloryApp& app = Start();
-        g_messageBoxHook = nullptr;  // the real box
+        ui::SetMessageHook({});  // the real box
         QDialog dialog(app.MainFrame());
         auto* edit = new QLineEdit(&dialog);
         edit->setGeometry(10, 10, 200, 24);
@@ -157,7 +157,8 @@ class XvfbTest : public QObject {
             });
         };
         QTimer::singleShot(0, look);
-        MessageBox(&dialog, QString::fromUtf8(ui::kMsgEnterInteger));
+        ui::ShowMessage(&dialog, QString::fromUtf8(ui::kMsgEnterInteger),
+                        ui::MessageKind::Exclamation);
         const QRect client(dialog.mapToGlobal(QPoint(0, 0)), dialog.size());
         QVERIFY2(qAbs(box.center().x() - client.center().x()) <= 1 &&
                      qAbs(box.center().y() - client.center().y()) <= 1,

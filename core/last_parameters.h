@@ -1,0 +1,22 @@
+// The values the parameter dialogs last took, so that each opens where the user left it. They
+// belong to one document; the operations never read them.
+#pragma once
+
+#include <string>
+
+#include "format/format.h"
+
+namespace quillory {
+
+struct LastParameters {
+    struct TextAt {
+        int position = 1;
+        std::string text;  // code page 932 bytes
+    };
+    int columns = 1;  // the number dialog's last value (it always opens at 0)
+    TextAt embed;
+    TextAt insert;
+    format::SerialFormat serial;
+};
+
+}  // namespace quillory

@@ -1,0 +1,34 @@
+// What a document operation reports to the front end that ran it; the core shows nothing itself.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "text/textfile.h"
+
+namespace quillory {
+
+struct Outcome {
+    long long count = 0;  // replacements made, characters counted
+    FileResult file;      // the file an operation read (revert)
+    // Characters a conversion could not carry over, and where the first one stands (1-based;
+    // 0 while there is none).
+    struct Unconvertible {
+        long long count = 0;
+        std::size_t line = 0, column = 0;
+    } unconvertible;
+    bool ok() const { return file.ok(); }
+
+    static Outcome Counted(long long n) {
+        Outcome o;
+        o.count = n;
+        return o;
+    }
+    static Outcome Read(FileResult r) {
+        Outcome o;
+        o.file = std::move(r);
+        return o;
+    }
+};
+
+}  // namespace quillory
