@@ -39,8 +39,9 @@ constexpr OwnOption kTargetOptions[] = {
 
 // Settings the windowed program keeps in its settings dialog.
 constexpr OwnOption kSettingOptions[] = {
-    {"--eol", Action::Eol, "e", "crlf|cr|lf", ID_OPTIONS_SETTINGS,
-     "line terminator written after every line"},
+    {"--eol", Action::Eol, "e", "crlf|cr|lf|settings", ID_OPTIONS_SETTINGS,
+     "line terminator written after every line (default: the input's own; settings: the stored "
+     "one)"},
     {"--jis-kana", Action::JisKana, "k", "0|1|2", ID_OPTIONS_SETTINGS,
      "half-width kana in JIS: 0 SO/SI, 1 ESC ( I, 2 eight-bit"},
     {"--jis-designation", Action::JisDesignation, "d", "0|1|2|3", ID_OPTIONS_SETTINGS,
@@ -82,7 +83,7 @@ struct Choice {
     const char* word;
     int value;
 };
-constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}};
+constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}, {"settings", kEolSettings}};
 
 template <std::size_t N>
 bool ParseChoice(const std::string& arg, const Choice (&choices)[N], int& value) {
@@ -329,10 +330,12 @@ std::string HelpText() {
          "with -o; --in-place rewrites every FILE. Files are written safely: a failed write\n"
          "leaves the old file as it was. TEXT arguments are in the locale's encoding.\n"
          "\n"
-         "Files:\n";
+         "Input and output:\n";
     auto line = [&h](const std::string& left, const std::string& right) {
+        // At least two blanks before the text: readers of --help (help2man, the completion)
+        // find the option column's end there.
         std::string l = "  " + left;
-        if (l.size() < 40)
+        if (l.size() + 2 <= 40)
             l.append(40 - l.size(), ' ');
         else
             l += "  ";

@@ -28,9 +28,13 @@ enum class Action {
     Command,  // runs `command`
 };
 
+// The --eol word "settings": the terminator the settings file keeps.
+inline constexpr int kEolSettings = -1;
+
 // One argument-driven step. Numbers and texts are in the order the option takes them; texts are
 // already code page 932 bytes. Line terminators and the JIS choices arrive as their numbers
-// (0 CR LF, 1 CR, 2 LF as "System"/"CrLf" stores it); a MODE word picks the command's row.
+// (0 CR LF, 1 CR, 2 LF as "System"/"CrLf" stores it, or kEolSettings); a MODE word picks the
+// command's row.
 struct Step {
     Action action;
     std::string option;  // as typed, for messages

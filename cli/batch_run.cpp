@@ -9,7 +9,9 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/line_ends.h"
 #include "cli/locale_text.h"
+#include "cli/messages.h"
 #include "cli/overlay_profile.h"
 #include "commands/command_table.h"
 #include "core/doc.h"
@@ -56,10 +58,11 @@ class Reporter {
     explicit Reporter(int fd) : m_fd(fd) {}
     // `prefix` (a path) goes out as it is.
     void Line(std::string_view text, const std::string& prefix = {}) {
-        WriteAll(m_fd, prefix + Utf8ToLocale(text) + "\n");
+        WriteAll(m_fd, prefix + Utf8ToLocale(MessageText(text)) + "\n");
     }
     void FileError(const std::string& path, const char* message, const std::string& reason) {
-        std::string s = std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(message);
+        std::string s =
+            std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(MessageText(message));
         if (!reason.empty()) s += " (" + reason + ")";
         WriteAll(m_fd, s + "\n");
     }
@@ -69,7 +72,7 @@ class Reporter {
 };
 
 std::string Replaced(int count) {
-    std::string s = kMsgReplaced;
+    std::string s(MessageText(kMsgReplaced));
     s.replace(s.find("%d"), 2, std::to_string(count));
     return s;
 }
@@ -112,17 +115,23 @@ class Runner {
         doc.m_bUndoEnabled = false;  // nothing can undo in a batch
         m_spaceFill = true;
         doc.m_fileAccess = FileAccess::Stream;
+        FirstBreak first = FirstBreak::None;
         if (input == "-") {
             LineList lines;
-            if (FileResult r = ReadTextFd(m_streams.in, lines); !r.ok()) {
+            std::string firstBreak;
+            if (FileResult r = ReadTextFd(m_streams.in, lines, &firstBreak); !r.ok()) {
                 m_report.FileError(kStandardInput, ReadFailureMessage(r), r.reason);
                 return kExitFileError;
             }
+            first = FindFirstBreak(firstBreak);
             doc.SetLines(std::move(lines));
         } else if (FileResult r = doc.OnOpenDocument(input); !r.ok()) {
             m_report.FileError(input, ReadFailureMessage(r), r.reason);
             return kExitFileError;
+        } else {
+            first = FirstBreakOfFile(input);
         }
+        UseInputLineEnd(profile, first);
         const std::string prefix = named ? input + ": " : std::string();
         for (const Step& step : m_inv.steps) Apply(doc, profile, step, prefix);
 
@@ -153,7 +162,7 @@ class Runner {
                 doc.SetTarget(doc.Target().WithInterval(n(0)));
                 break;
             case Action::Eol:
-                profile.WriteProfileInt("System", "CrLf", n(0));
+                SetLineEnd(profile, m_settings, n(0));
                 break;
             case Action::JisKana:
                 profile.WriteProfileInt("Jis", "Kana", n(0));

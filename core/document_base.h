@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/document_host.h"
@@ -30,6 +31,9 @@ class CDocumentBase {
         m_strPathName = path;
         if (addToMru && host_) host_->AddToRecentFiles(path);
     }
+    // The name windows and print jobs show: the file's name, or NewTxt1, NewTxt2, ... (UTF-8).
+    const std::string& GetTitle() const { return m_strTitle; }
+    void SetTitle(std::string title) { m_strTitle = std::move(title); }
     void SetHost(DocumentHost* host) { host_ = host; }
     bool IsModified() const { return m_bModified; }
     void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
@@ -62,6 +66,7 @@ class CDocumentBase {
 
   private:
     std::string m_strPathName;
+    std::string m_strTitle;
     bool m_bModified = false;
     std::vector<CDocView*> m_views;
     DocumentHost* host_ = nullptr;

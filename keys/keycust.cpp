@@ -1,5 +1,6 @@
 #include "keys/keycust.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -250,16 +251,10 @@ void CKeycustList::RemoveAt(int index) {
     m_bindings.erase(m_bindings.begin() + index);
 }
 
-std::string DefaultKeyFilePath(const std::string& currentDir) {
-    std::string path = currentDir;
+std::string DefaultKeyFilePath(const std::string& folder) {
+    std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
     return path + "quillory.key";
-}
-
-std::string DefaultKeyFilePath() {
-    std::error_code ec;
-    const auto cwd = std::filesystem::current_path(ec);
-    return DefaultKeyFilePath(ec ? std::string() : cwd.string());
 }
 
 }  // namespace quillory

@@ -100,9 +100,8 @@ class CKeycustList {
     CProfile* m_profile = nullptr;
 };
 
-// The default key-definition file: the current directory, a "/" unless it already ends with
-// one, and "quillory.key".
-std::string DefaultKeyFilePath();
-std::string DefaultKeyFilePath(const std::string& currentDir);
+// The default key-definition file in `folder` (the settings folder): the folder, a "/" unless it
+// already ends with one, and "quillory.key".
+std::string DefaultKeyFilePath(const std::string& folder);
 
 }  // namespace quillory

@@ -2,10 +2,10 @@
 
 namespace quillory {
 
-bool LoadKeyBindingsAtStartup(CKeycustList& list, CCommandNameTable& commands, CProfile& profile) {
+bool LoadKeyBindingsAtStartup(CKeycustList& list, CCommandNameTable& commands, CProfile& profile,
+                              const std::string& defaultPath) {
     list.SetProfile(&profile);
-    const std::string path =
-        profile.GetProfileString(kKeycustSection, kKeycustEntry, DefaultKeyFilePath());
+    const std::string path = profile.GetProfileString(kKeycustSection, kKeycustEntry, defaultPath);
     const bool loaded = list.Load(path);
     commands.AppendStandardCommands();
     return loaded;

@@ -10,6 +10,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xvfb xauth poppler-utils
   clang libclang-rt-14-dev
+  # the lock panes ask the X server through xcb; their test types keys on an Xvfb of its own
+  libxcb1-dev
+  # the display face when IPAGothic is missing (Noto Sans Mono CJK JP)
+  fonts-noto-cjk
   # the printing tests choose IPAMincho as a second installed face
   fonts-ipafont-mincho
   # Qt's own Japanese texts for its buttons and dialogs

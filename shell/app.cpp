@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,8 +19,12 @@
 #include "keys/startup.h"
 #include "res/strings.h"
 #include "settings/settings_store.h"
+#include "shell/command_line.h"
 #include "shell/editor.h"
+#include "shell/file_drop.h"
+#include "shell/lock_keys.h"
 #include "shell/mainframe.h"
+#include "shell/translations.h"
 #include "ui/clipboard.h"
 #include "ui/dialogs_base.h"
 #include "ui/file_messages.h"
@@ -34,7 +39,13 @@ namespace {
 const char kAskToSave[] = "%1 への変更を保存しますか?";
 const char kUntitledBase[] = "NewTxt";
 const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
-const char kVersion[] = "0.1.0";
+const char kTextFilter[] = "テキストファイル (*.txt)";
+const char kAllFilesFilter[] = "すべてのファイル (*)";
+
+#ifndef QUILLORY_VERSION
+#define QUILLORY_VERSION "0"
+#endif
+const char kVersion[] = QUILLORY_VERSION;
 
 std::string ToPath(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -97,15 +108,18 @@ CProfile& CQuilloryApp::Profile() {
 bool CQuilloryApp::InitInstance(const QStringList& args) {
     // 1. The settings store.
     if (!m_store) m_store = std::make_unique<CSettingsStore>();
-    // 2. (The three-dimensional look is the platform's own.) 3. The dialog colours.
+    // 2. (The three-dimensional look is the platform's own.) 3. The dialog colours, and Qt's
+    // own dialogs in Japanese.
     ApplyDialogColors();
+    InstallQtTranslations();
     // 4. How document windows open.
     CQuilloryFrame::s_nShowCmd = m_store->GetInt("Settings", "ShowCmd", CQuilloryFrame::s_nShowCmd);
     // 5. The recent-file list and the preview setting.
     LoadRecentFileList();
     m_nPreviewPages = m_store->GetInt("Settings", "PreviewPages", 0);
     // 6. The key bindings.
-    LoadKeyBindingsAtStartup(m_keycust, m_commandNames, *m_store);  // a missing file: no message
+    // A missing file: no message. The default file lives with the settings.
+    LoadKeyBindingsAtStartup(m_keycust, m_commandNames, *m_store, SettingsKeyFilePath());
     RegisterKeyCustomizeCommand(m_keycust, m_commandNames);
     if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
     // Printing and the external editor supply their commands to the dispatch.
@@ -114,11 +128,14 @@ bool CQuilloryApp::InitInstance(const QStringList& args) {
     // 7. The document template: this object makes documents and their windows.
     // 8.-10. The main window at its stored placement.
     m_pMainFrame = std::make_unique<CMainFrame>(*this);
+    AcceptFileDrops(m_pMainFrame.get(), [this](const QString& path) { OpenDocumentFile(path); });
+    // The lock panes follow the keyboard also while another program has it.
+    CMainFrame* main = m_pMainFrame.get();
+    WatchLockKeys(main, [main] { main->RefreshIndicators(); });
     m_pMainFrame->InitialShowWindow(1);
     m_pMainFrame->repaint();
-    // 11. The document named on the command line, as one path.
-    const QString path = args.join(QLatin1Char(' '));
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    // 11. The documents named on the command line, each word a path.
+    for (const QString& path : DocumentPaths(args)) OpenDocumentFile(path);
     m_pMainFrame->update();
     return true;
 }
@@ -209,8 +226,7 @@ std::vector<CQuilloryDoc*> CQuilloryApp::Documents() const {
 }
 
 QString CQuilloryApp::DocTitle(const CQuilloryDoc& doc) const {
-    const DocEntry* e = Find(doc);
-    return e ? e->title : QString();
+    return Find(doc) ? QString::fromStdString(doc.GetTitle()) : QString();
 }
 
 std::vector<CQuilloryFrame*> CQuilloryApp::FramesOf(const CQuilloryDoc& doc) const {
@@ -223,12 +239,11 @@ std::vector<CQuilloryFrame*> CQuilloryApp::FramesOf(const CQuilloryDoc& doc) con
 }
 
 void CQuilloryApp::UpdateFrameTitles(const CQuilloryDoc& doc) {
-    const DocEntry* e = Find(doc);
-    if (!e) return;
+    if (!Find(doc)) return;
     std::vector<CQuilloryFrame*> frames = FramesOf(doc);
     // Windows on one document are told apart by ":1", ":2", ... in creation order.
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        QString title = e->title;
+        QString title = QString::fromStdString(doc.GetTitle());
         if (frames.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
         frames[i]->setWindowTitle(title);
     }
@@ -276,7 +291,7 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
     }
-    entry->title = info.fileName();
+    entry->doc->SetTitle(info.fileName().toStdString());
     CQuilloryDoc& doc = *entry->doc;
     m_docs.push_back(std::move(entry));
     return CreateFrame(doc);
@@ -287,7 +302,10 @@ CQuilloryFrame* CQuilloryApp::NewDocument(std::string_view text) {
     auto entry = std::make_unique<DocEntry>();
     entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
     entry->doc->SetHost(this);
-    entry->title = QStringLiteral("%1%2").arg(QLatin1String(kUntitledBase)).arg(++m_nUntitledCount);
+    entry->doc->SetTitle(QStringLiteral("%1%2")
+                             .arg(QLatin1String(kUntitledBase))
+                             .arg(++m_nUntitledCount)
+                             .toStdString());
     CQuilloryDoc& doc = *entry->doc;
     m_docs.push_back(std::move(entry));
     // The document has its text before any window shows it.
@@ -301,14 +319,13 @@ CQuilloryFrame* CQuilloryApp::NewDocument(std::string_view text) {
 }
 
 bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
-    DocEntry* e = Find(doc);
     QString path = FromPath(doc.GetPathName());
     if (saveAs || path.isEmpty()) {
-        const QString suggested = path.isEmpty() && e ? e->title : path;
+        // An unnamed document proposes its title as a text file: NewTxt1.txt.
+        const QString suggested =
+            path.isEmpty() ? QString::fromStdString(doc.GetTitle()) + QStringLiteral(".txt") : path;
         path = s_saveFileNameHook ? s_saveFileNameHook(suggested)
-                                  : QFileDialog::getSaveFileName(
-                                        m_pMainFrame.get(), QStringLiteral("名前を付けて保存"),
-                                        suggested, QStringLiteral("すべてのファイル (*)"));
+                                  : AskFileName(QFileDialog::AcceptSave, suggested);
         if (path.isEmpty()) return false;
     }
     // Saving over a file another program changed since we read or wrote it: ask first.
@@ -323,7 +340,7 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
     }
     if (ToPath(path) != doc.GetPathName()) {
         doc.SetPathName(ToPath(QFileInfo(path).absoluteFilePath()), true);
-        if (e) e->title = QFileInfo(path).fileName();
+        doc.SetTitle(QFileInfo(path).fileName().toStdString());
         UpdateFrameTitles(doc);
     }
     return true;
@@ -331,9 +348,8 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
 
 bool CQuilloryApp::SaveModified(CQuilloryDoc& doc) {
     if (!doc.IsModified()) return true;
-    const DocEntry* e = Find(doc);
-    const QString name =
-        doc.GetPathName().empty() || !e ? (e ? e->title : QString()) : FromPath(doc.GetPathName());
+    const QString name = doc.GetPathName().empty() ? QString::fromStdString(doc.GetTitle())
+                                                   : FromPath(doc.GetPathName());
     switch (ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(kAskToSave).arg(name),
                             ui::MessageKind::YesNoCancel)) {
         case ui::kIdYes:
@@ -397,12 +413,28 @@ void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+QString CQuilloryApp::AskFileName(int mode, const QString& suggested) {
+    const bool save = mode == QFileDialog::AcceptSave;
+    QFileDialog dialog(m_pMainFrame.get(),
+                       save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters({QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
+    if (!suggested.isEmpty()) dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::string CQuilloryApp::SettingsKeyFilePath() const {
+    const QString folder = QFileInfo(QString::fromStdString(m_store->FileName())).absolutePath();
+    // The key dialog may save there before the settings are first written.
+    QDir().mkpath(folder);
+    return quillory::DefaultKeyFilePath(ToPath(folder));
+}
+
 void CQuilloryApp::OnFileOpen() {
     const QString path =
-        s_openFileNameHook
-            ? s_openFileNameHook()
-            : QFileDialog::getOpenFileName(m_pMainFrame.get(), QStringLiteral("開く"), QString(),
-                                           QStringLiteral("すべてのファイル (*)"));
+        s_openFileNameHook ? s_openFileNameHook() : AskFileName(QFileDialog::AcceptOpen, QString());
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 

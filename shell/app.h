@@ -99,9 +99,12 @@ class CQuilloryApp : public CDocManager, private DocumentHost {
     struct DocEntry {
         // Shared with the views, so a view never outlives the lines it shows.
         std::shared_ptr<CQuilloryDoc> doc;
-        QString title;
     };
     DocEntry* Find(const CQuilloryDoc& doc) const;
+    // The open or save dialog (a QFileDialog::AcceptMode); empty when cancelled.
+    QString AskFileName(int mode, const QString& suggested);
+    // quillory.key in the settings folder.
+    std::string SettingsKeyFilePath() const;
     void LoadRecentFileList();
     void SaveRecentFileList();
     void ApplyDialogColors();

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 
 #include "ui/dialogs_base.h"
 
@@ -22,6 +25,30 @@ QRect Du(int x, int y, int w, int h) {
 constexpr char kTitle[] = "エディタの設定";
 constexpr char kFilterPrograms[] = "実行ﾌｧｲﾙ (*)";
 constexpr char kFilterAll[] = "全てのﾌｧｲﾙ (*)";
+
+// Under the programs filter only folders and files the user may run. (The file dialog's own
+// executable filter lists nothing: its model knows no permissions when it filters.)
+class CProgramFilter : public QSortFilterProxyModel {
+  public:
+    explicit CProgramFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+    void SetProgramsOnly(bool only) {
+        if (only == m_bProgramsOnly) return;
+        m_bProgramsOnly = only;
+        invalidateFilter();
+    }
+
+  protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (!m_bProgramsOnly) return true;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!files) return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || (info.isFile() && info.isExecutable());
+    }
+
+  private:
+    bool m_bProgramsOnly = true;
+};
 
 QPushButton* AddButton(QDialog* dlg, int id, const char* text, const QRect& r) {
     auto* button = new QPushButton(QString::fromUtf8(text), dlg);
@@ -59,8 +86,14 @@ void CEditorDlg::showEvent(QShowEvent* event) {
     if (!m_bInitialized) {
         UpdateData(false);
         m_bInitialized = true;
-        // Not centred: at the top-left corner of the owner's client area.
-        if (QWidget* owner = parentWidget()) move(owner->mapToGlobal(QPoint(0, 0)));
+        // Not centred: at the top-left corner of the owner's client area, which in a main
+        // window is the area below its menu and tool bars.
+        if (QWidget* owner = parentWidget()) {
+            QWidget* client = owner;
+            if (auto* main = qobject_cast<QMainWindow*>(owner); main && main->centralWidget())
+                client = main->centralWidget();
+            move(client->mapToGlobal(QPoint(0, 0)));
+        }
     }
     QDialog::showEvent(event);
 }
@@ -85,13 +118,11 @@ void CEditorDlg::OnBrowse() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QString programs = QString::fromUtf8(kFilterPrograms);
     dialog.setNameFilters({programs, QString::fromUtf8(kFilterAll)});
-    const QDir::Filters programFilter =
-        QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot;
-    const QDir::Filters allFilter = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot;
-    dialog.setFilter(programFilter);
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-        dialog.setFilter(filter == programs ? programFilter : allFilter);
-    });
+    auto* filter = new CProgramFilter(&dialog);
+    dialog.setProxyModel(filter);
+    connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [filter, programs](const QString& chosen) { filter->SetProgramsOnly(chosen == programs); });
     // Start where the current program lives, if the field names one.
     const QFileInfo current(m_edit->text());
     if (current.isAbsolute() && current.dir().exists()) dialog.setDirectory(current.dir());

@@ -1,5 +1,6 @@
 #include "shell/help.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace quillory {
 
@@ -67,6 +72,11 @@ CHelpWindow::CHelpWindow(QWidget* parent)
     layout->addWidget(splitter);
     resize(820, 600);
 
+    // Closed from the keyboard as other viewers are.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+
     connect(m_pSearch, &QLineEdit::textChanged, this, &CHelpWindow::FilterKeywords);
     connect(m_pSearch, &QLineEdit::returnPressed, this, &CHelpWindow::OpenKeyword);
     connect(m_pKeywords, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -88,18 +98,34 @@ bool CHelpWindow::Load(const QString& path) {
         m_pBrowser->setSearchPaths({QFileInfo(path).absolutePath()});
         m_pBrowser->setHtml(html);
     }
-    // The keyword index: every link of the list marked id="index".
+    // The keyword index: every link of the list marked id="index", in あいうえお order of
+    // the readings (data-reading, or the keyword itself when it is all kana).
     m_pKeywords->clear();
+    struct Keyword {
+        QString text, anchor, reading;
+    };
+    std::vector<Keyword> keywords;
     const qsizetype start = html.indexOf(QStringLiteral("id=\"index\""));
     if (start >= 0) {
         const qsizetype end = html.indexOf(QStringLiteral("</ul>"), start);
         const QString section = html.mid(start, end < 0 ? -1 : end - start);
-        static const QRegularExpression link(QStringLiteral("<a href=\"#([^\"]+)\">([^<]+)</a>"));
+        static const QRegularExpression link(
+            QStringLiteral("<a href=\"#([^\"]+)\"(?: data-reading=\"([^\"]*)\")?>([^<]+)</a>"));
         for (auto it = link.globalMatch(section); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            auto* item = new QListWidgetItem(m.captured(2), m_pKeywords);
-            item->setData(Qt::UserRole, m.captured(1));
+            const QString reading = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
+            keywords.push_back({m.captured(3), m.captured(1), reading});
         }
+    }
+    QCollator collator{QLocale(QLocale::Japanese, QLocale::Japan)};
+    std::stable_sort(keywords.begin(), keywords.end(), [&](const Keyword& a, const Keyword& b) {
+        const int byReading = collator.compare(a.reading, b.reading);
+        return byReading != 0 ? byReading < 0 : collator.compare(a.text, b.text) < 0;
+    });
+    for (const Keyword& k : keywords) {
+        auto* item = new QListWidgetItem(k.text, m_pKeywords);
+        item->setData(Qt::UserRole, k.anchor);
+        item->setData(kReadingRole, k.reading);
     }
     FilterKeywords(m_pSearch->text());
     return true;

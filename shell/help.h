@@ -20,6 +20,9 @@ QString MissingHelpText(const QString& path);
 class CHelpWindow : public QWidget {
     Q_OBJECT
   public:
+    // Where each keyword item keeps the reading it is sorted by.
+    static constexpr int kReadingRole = Qt::UserRole + 1;
+
     explicit CHelpWindow(QWidget* parent);
     // Reads the file (again when it changed); false when it cannot be read.
     bool Load(const QString& path);

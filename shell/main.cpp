@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "res/strings.h"
 #include "shell/app.h"
+#include "shell/command_line.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
 
@@ -33,6 +36,15 @@ class CQuilloryApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer without a display.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        if (help || std::strcmp(argv[i], "--version") == 0) {
+            const QString text = help ? quillory::CommandLineHelp() : quillory::VersionText();
+            std::fputs(text.toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
     // A FIFO whose reader went away while we wrote it is a failed save, not the end.
     ::signal(SIGPIPE, SIG_IGN);
     CQuilloryApplication qapp(argc, argv);
@@ -40,11 +52,17 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
     QApplication::setQuitOnLastWindowClosed(false);
-    quillory::CQuilloryApp app;
-    // The shell has already split and unquoted the words; together they are the one path.
+    // Qt has taken its own options; every other word is a document (the shell split them).
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    if (!app.InitInstance(args)) return app.ExitInstance();
+    const quillory::CommandLine line = quillory::ParseCommandLine(args);
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "quillory: %s (see 'quillory --help')\n",
+                     line.error.toLocal8Bit().constData());
+        return 2;
+    }
+    quillory::CQuilloryApp app;
+    if (!app.InitInstance(line.words)) return app.ExitInstance();
     const int code = QApplication::exec();
     const int exitCode = app.ExitInstance();
     return code != 0 ? code : exitCode;

@@ -20,6 +20,7 @@
 #include "res/strings.h"
 #include "shell/app.h"
 #include "shell/help.h"
+#include "shell/lock_keys.h"
 #include "shell/settings_dlg.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
@@ -34,21 +35,6 @@ namespace quillory {
 namespace {
 
 const char kIdleText[] = "ﾚﾃﾞｨ";
-
-// The lock indicators, as the kernel's keyboard LEDs report them (blank where none exist).
-bool LedOn(const char* name) {
-    static const char* const kLeds[] = {"input0", "input1", "input2", "input3", "input4",
-                                        "input5", "input6", "input7", "input8", "input9"};
-    for (const char* dev : kLeds) {
-        QFile f(QStringLiteral("/sys/class/leds/%1::%2/brightness")
-                    .arg(QLatin1String(dev), QLatin1String(name)));
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray v = f.readAll().trimmed();
-            if (!v.isEmpty() && v != "0") return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -358,10 +344,11 @@ QString CMainFrame::IndicatorText(int pane) const {
 }
 
 void CMainFrame::RefreshIndicators() {
-    static const char* const kLeds[] = {"kana", "capslock", "numlock", "scrolllock"};
     static const char* const kTexts[] = {"KANA", "CAP", "NUM", "SCRL"};
+    const LockKeys keys = ReadLockKeys();
+    const bool on[] = {keys.kana, keys.caps, keys.num, keys.scroll};
     for (std::size_t i = 0; i < m_indicators.size(); ++i) {
-        const QString text = LedOn(kLeds[i]) ? QString::fromLatin1(kTexts[i]) : QString();
+        const QString text = on[i] ? QString::fromLatin1(kTexts[i]) : QString();
         if (m_indicators[i]->text() != text) m_indicators[i]->setText(text);
     }
 }
@@ -374,7 +361,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
             RefreshIndicators();
     } else if (e->type() == QEvent::WindowActivate && watched == this) {
         RefreshIndicators();
-    } else if (e->type() == QEvent::WindowTitleChange && qobject_cast<CQuilloryFrame*>(watched)) {
+    } else if (e->type() == QEvent::WindowTitleChange &&
+               (watched == this || qobject_cast<CQuilloryFrame*>(watched))) {
+        // A maximised document window adds " - [name]" to this title: the name stays once.
         RefreshTitle();
     }
     return QMainWindow::eventFilter(watched, e);

@@ -206,7 +206,16 @@ FileResult OutOfMemory() {
 
 }  // namespace
 
-FileResult ReadTextFd(int fd, LineList& out) {
+namespace {
+std::string FirstBreakBytes(std::string_view text) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos || text.substr(0, lf).find('\x1A') != std::string_view::npos)
+        return {};
+    return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+}  // namespace
+
+FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak) {
     try {
         struct stat st {};
         std::size_t cap = 1 << 20;
@@ -216,6 +225,7 @@ FileResult ReadTextFd(int fd, LineList& out) {
         std::size_t size = 0;
         if (int err = ReadAll(fd, buf.capacity(), buf, size, GrowReadBuffer{}))
             return ReadFailure(err);
+        if (firstBreak) *firstBreak = FirstBreakBytes(std::string_view(buf.data(), size));
         out = ParseTextMode(std::move(buf), size);
         return {};
     } catch (const std::bad_alloc&) {

@@ -63,7 +63,9 @@ LineList ParseTextMode(LineList::ReadBuffer&& data, std::size_t size);
 // `out` as it was: a read error part-way is ReadError, never a shorter text.
 FileResult ReadTextFile(const std::string& path, LineList& out,
                         FileAccess access = FileAccess::Stream);
-FileResult ReadTextFd(int fd, LineList& out);
+// `firstBreak`, when given, gets the bytes of the text's first line break ("\r\n" or "\n"),
+// or nothing when an end-of-text byte or the end comes first.
+FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak = nullptr);
 // The bytes of a whole regular file as they stand (settings, key definitions); anything else
 // is NotRegular, and opening never waits.
 FileResult ReadFileBytes(const std::string& path, std::string& out);

@@ -33,6 +33,19 @@ DialogRunner& Runner() {
     return runner;
 }
 
+// Qt places a message box before it has its final size, so it ends up above its parent's
+// centre, over the very fields it speaks of; it is centred again once it is laid out.
+class CCenteredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        if (parentWidget()) CenterOverParent(this);
+    }
+};
+
 int RealMessageBox(QWidget* parent, const QString& text, MessageKind kind) {
     QMessageBox::Icon icon = QMessageBox::Warning;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -42,7 +55,7 @@ int RealMessageBox(QWidget* parent, const QString& text, MessageKind kind) {
     } else if (kind == MessageKind::YesNoCancel) {
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
-    QMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
+    CCenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
     ApplyDialogColours(&box);
     switch (box.exec()) {
         case QMessageBox::Ok:

@@ -10,6 +10,7 @@
 
 #include "convert/cp932.h"
 #include "convert/sjis.h"
+#include "ui/display_font.h"
 
 namespace quillory::display {
 
@@ -26,7 +27,10 @@ struct FontCache {
     static constexpr quint32 kUnknown = std::numeric_limits<quint32>::max();
 
     FontCache() : glyphs(65536, kUnknown) {
-        font = QFont(QStringLiteral("IPAGothic"));
+        // Without any face of even cells the preferred name still goes to the font matcher.
+        QString family = ChooseDisplayFamily(kPixelSize);
+        if (family.isEmpty()) family = QString::fromLatin1(kPreferredDisplayFace);
+        font = QFont(family);
         font.setPixelSize(kPixelSize);
         font.setStyleHint(QFont::Monospace, QFont::PreferMatch);
         font.setFixedPitch(true);
@@ -142,6 +146,13 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         p.drawGlyphRun(QPointF(0, 0), run);
     }
     for (const Box& b : boxes) DrawPlaceholder(p, b.x, y, b.cells, m, text);
+}
+
+int DrawEmptyTargetCell(QPainter& p, int x, int y) {
+    const Metrics& m = Cache().metrics;
+    const int width = std::max(2, m.charWidth / 2);
+    p.fillRect(QRect(x, y, width, m.charHeight), kTargetBack);
+    return width;
 }
 
 void DrawLineEnd(QPainter& p, int cx, int y, int w, int h) {

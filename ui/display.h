@@ -23,8 +23,9 @@ inline const QColor kTargetBack{0, 0, 128};
 inline const QColor kEndColor{0, 128, 255};
 inline const QColor kLineEndPen{0, 0, 128};
 
-// IPAGothic at an even pixel size: its half-width glyphs are exactly half a full-width glyph,
-// so one byte of a line is one cell of the screen.
+// IPAGothic (or the first installed Japanese face like it, see display_font.h) at an even
+// pixel size: its half-width glyphs are exactly half a full-width glyph, so one byte of a line
+// is one cell of the screen.
 QFont DisplayFont();
 
 // The cell metrics of the display font, measured once.
@@ -41,6 +42,9 @@ const Metrics& FontMetrics();
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
               const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
               int clipRight = std::numeric_limits<int>::max());
+
+// The narrow target-colour cell an empty target line shows at (x, y); returns its width.
+int DrawEmptyTargetCell(QPainter& p, int x, int y);
 
 // The line-end arrow just right of a text `cx` pixels wide (integer divisions as on screen).
 void DrawLineEnd(QPainter& p, int cx, int y, int w, int h);

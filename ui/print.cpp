@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "convert/cp932.h"
+#include "ui/display.h"
 
 namespace quillory {
 
@@ -65,8 +66,11 @@ void WritePrintFontDesc(CProfile& profile, const PrintFontDesc& desc) {
 
 QFont CreatePrintFont(const PrintFontDesc& desc) {
     QString face = QString::fromStdString(desc.faceName);
-    if (face.isEmpty() || !QFontDatabase::hasFamily(face))
+    if (face.isEmpty() || !QFontDatabase::hasFamily(face)) {
         face = QString::fromLatin1(kFallbackPrintFace);
+        // Without IPAGothic, the face the screen uses: it has the Japanese glyphs.
+        if (!QFontDatabase::hasFamily(face)) face = display::DisplayFont().family();
+    }
     QFont font(face);
     font.setStyleHint(QFont::TypeWriter);
     // Only the low byte counts, as in the stored flag's original width.

@@ -19,9 +19,11 @@ std::map<const QObject*, CPrintFont>& PrintFonts() {
     return fonts;
 }
 
+// The job and the preview carry the document's name: its file's, or NewTxt3 for a paste.
 void NameJob(QPrinter& printer, const CQuilloryDoc& doc) {
-    const QString path = QString::fromStdString(doc.GetPathName());
-    printer.setDocName(path.isEmpty() ? QString::fromUtf8("無題") : QFileInfo(path).fileName());
+    QString name = QString::fromStdString(doc.GetTitle());
+    if (name.isEmpty()) name = QFileInfo(QString::fromStdString(doc.GetPathName())).fileName();
+    printer.setDocName(name.isEmpty() ? QString::fromUtf8("無題") : name);
 }
 
 }  // namespace

@@ -29,9 +29,11 @@ double ScreenDpiY() {
 }
 
 // The font dialog works in screen pixels; the print font's height is taken over as they are.
+// The face is the one pages print with: a stored face that is not installed shows its stand-in.
 QFont DialogFontFrom(const CPrintFont& pf) {
-    QFont f(QString::fromStdString(pf.desc.faceName));
-    f.setPointSizeF(PrintFontHeight(pf.desc.size) * 72.0 / ScreenDpiY());
+    QFont f(pf.font ? pf.font->family() : QString::fromStdString(pf.desc.faceName));
+    const int size = pf.desc.size == 0 ? 10 : PrintFontHeight(pf.desc.size);
+    f.setPointSizeF(size * 72.0 / ScreenDpiY());
     f.setWeight(static_cast<QFont::Weight>(
         pf.desc.weight <= 0 ? 400 : std::clamp(pf.desc.weight, 1, 1000)));
     f.setItalic((pf.desc.italic & 0xFF) != 0);
@@ -116,13 +118,14 @@ void CPrintFormatDlg::showEvent(QShowEvent* event) {
 }
 
 bool CPrintFormatDlg::UpdateData(bool saveAndValidate) {
-    // Signed integers with no range check; a failing field keeps the dialog open.
+    // Signed margins with no range check; a page takes at least one line, or printing would
+    // never reach the end. A failing field keeps the dialog open.
     ui::CDataExchange dx(this, saveAndValidate, nullptr);
     dx.Int(m_editLeft, m_nLeft);
     dx.Int(m_editTop, m_nTop);
     dx.Int(m_editRight, m_nRight);
     dx.Int(m_editBottom, m_nBottom);
-    dx.Int(m_editLineMax, m_nLineMax);
+    dx.IntRange(m_editLineMax, m_nLineMax, kMinLinesPerPage, kMaxLinesPerPage);
     return !dx.Failed();
 }
 

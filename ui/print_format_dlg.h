@@ -11,6 +11,10 @@ class QPushButton;
 
 namespace quillory {
 
+// The lines per page the dialog accepts.
+inline constexpr int kMinLinesPerPage = 1;
+inline constexpr int kMaxLinesPerPage = 32767;
+
 class CPrintFormatDlg : public QDialog {
     Q_OBJECT
   public:
@@ -29,7 +33,7 @@ class CPrintFormatDlg : public QDialog {
     CPrintFormatDlg(CProfile& profile, CPrintFont* printFont, QWidget* parent = nullptr);
 
     // Fields to controls (false) or controls to fields (true); false when a field holds no
-    // integer, after saying so and putting the focus there.
+    // integer (or lines per page below 1), after saying so and putting the focus there.
     bool UpdateData(bool saveAndValidate = true);
     // The font button: the platform's font dialog; a choice is used and stored at once.
     void OnFont();

@@ -162,7 +162,9 @@ void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
         const bool target = m_doc.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
                           target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1);
-        const long long cx = vx + static_cast<long long>(line.size()) * w;
+        long long cx = vx + static_cast<long long>(line.size()) * w;
+        // An empty target line shows a narrow cell, so a chosen blank line looks chosen.
+        if (line.empty() && target) cx += display::DrawEmptyTargetCell(p, vx, vy);
         if (cx <= clip.right() + 1) display::DrawLineEnd(p, static_cast<int>(cx), vy, w, h);
     }
     const long long endY = n * h;

@@ -143,7 +143,7 @@ TEST_F(ArgsTest, UsageErrorsNameTheProblem) {
         {{"--insert", "40000", "x"}, "--insert: 40000 is out of range (1 to 32767)"},
         {{"--indent", "2147483648"}, "--indent: 2147483648 is out of range"},
         {{"--to-wide", "every"}, "--to-wide: 'every' is not one of all, alpha, digits, kana"},
-        {{"--eol", "CRLF"}, "--eol: 'CRLF' is not one of crlf, cr, lf"},
+        {{"--eol", "CRLF"}, "--eol: 'CRLF' is not one of crlf, cr, lf, settings"},
         {{"--upper=1"}, "--upper takes no argument"},
         {{"--embed=3"}, "--embed takes 2 arguments (POS TEXT)"},
         {{"--append", "\xF0\x9F\x98\x80"},

@@ -60,7 +60,12 @@ class BatchTest : public ::testing::Test {
             ::dup2(err, 2);
             ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
             ::setenv("LC_ALL", "C.UTF-8", 1);
-            for (const auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
+            for (const auto& [name, value] : env_) {
+                if (value.empty())
+                    ::unsetenv(name.c_str());
+                else
+                    ::setenv(name.c_str(), value.c_str(), 1);
+            }
             if (addressLimit_ > 0) {
                 rlimit rl{addressLimit_, addressLimit_};
                 ::setrlimit(RLIMIT_AS, &rl);
@@ -98,10 +103,12 @@ class BatchTest : public ::testing::Test {
 
     TempDir dir_;
     std::string config_ = dir_.File("config");
-    std::vector<std::pair<std::string, std::string>> env_;  // more for the child
+    std::vector<std::pair<std::string, std::string>> env_;  // more for the child ("": unset)
     std::string stdinPath_;          // standard input from here instead of `input`
     rlim_t addressLimit_ = 0;        // the child's address space, when set
     const passwd* runAs_ = nullptr;  // the child drops to this user (the test runs as root)
+    // Japanese messages (the locale need not be installed: its name decides).
+    void Japanese() { env_.emplace_back("LC_ALL", "ja_JP.UTF-8"); }
 };
 
 // ---- golden pipelines ----
@@ -139,14 +146,14 @@ TEST_F(BatchTest, JisOptionsApplyToTheOperationsAfterThem) {
 }
 
 TEST_F(BatchTest, TargetOptionsBetweenOperations) {
-    // LF-only input reads line by line like CR LF.
+    // LF-only input reads line by line like CR LF (and is written back with LF).
     const std::string input = "a1\nb2\nc3\nd4\ne5\n";
     Outcome o = Run({"--lines", "4", "2", "--upper",                                   // lines 2-4
                      "--select-all", "--search", "5", "--exclusive", "--append", "!",  // not 5
                      "--select-all", "--exclusive", "--interval", "2", "--indent", "2"},
                     input);
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "  a1!\r\nB2!\r\n  C3!\r\nD4!\r\n  e5\r\n");
+    EXPECT_EQ(o.out, "  a1!\nB2!\n  C3!\nD4!\n  e5\n");
 }
 
 TEST_F(BatchTest, InPlaceRewritesEveryFileSafely) {
@@ -187,18 +194,95 @@ TEST_F(BatchTest, StandardInputToStandardOutputWithWidthAndWrap) {
 }
 
 TEST_F(BatchTest, ReplaceAndCountReportOnStandardError) {
-    Outcome o = Run({"--replace", "ab", "b", "--count-chars", "--replace", "zz", "y",
-                     "--range-replace", "[", "]", ""},
-                    "aab\r\n\x82\xa0[x]y\r\n");
+    const std::vector<std::string> args{"--replace", "ab", "b", "--count-chars",
+                                        "--replace", "zz", "y", "--range-replace",
+                                        "[",         "]",  ""};
+    const std::string input = "aab\r\n\x82\xa0[x]y\r\n";
+    Japanese();
+    Outcome o = Run(args, input);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, "ab\r\n\x82\xa0y\r\n");
     EXPECT_EQ(o.err, "1個の置換を行いました\n7\n文字列が見つかりません\n1個の置換を行いました\n");
 }
 
+TEST_F(BatchTest, MessagesAreEnglishOutsideAJapaneseLocale) {
+    const std::string missing = dir_.File("missing.txt");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> env;
+        bool japanese;
+    } cases[] = {
+        {{}, false},  // C.UTF-8
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "en_US.UTF-8"}}, false},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "ja_JP.UTF-8"}}, true},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "ja_JP.UTF-8"}}, false},
+        {{{"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "en_US.UTF-8"}}, true},
+    };
+    for (const Case& c : cases) {
+        env_ = c.env;
+        Outcome o = Run({"--replace", "a", "b", "--replace", "z", "y"}, "aa\r\n");
+        EXPECT_EQ(o.err, c.japanese ? "2個の置換を行いました\n文字列が見つかりません\n"
+                                    : "2 replacement(s) made\nstring not found\n");
+        o = Run({"--upper", missing});
+        EXPECT_EQ(o.err, "quillory-batch: " + missing + ": " +
+                             (c.japanese ? "ファイルが見つかりません" : "file not found") +
+                             " (No such file or directory)\n");
+        o = Run({"--upper", "-o", dir_.File("no/dir/out.txt")}, "a");
+        EXPECT_NE(o.err.find(c.japanese ? "ファイルに書き込めません" : "cannot write the file"),
+                  std::string::npos)
+            << o.err;
+    }
+}
+
+// ---- line ends: the input's own, the stored one only without a break or when asked ----
+
+TEST_F(BatchTest, LineEndsFollowTheInput) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        std::string stored;  // "System"/"CrLf", "" for none
+        std::string out;
+    } cases[] = {
+        {"CR LF first", {}, "a\r\nb\nc", "2", "A\r\nB\r\nC\r\n"},
+        {"LF first", {}, "a\nb\r\n", "0", "A\nB\n"},
+        {"lone CR is content", {}, "a\rb\nc\r\n", "", "A\rB\nC\n"},
+        {"no break: stored", {}, "abc", "1", "ABC\r"},
+        {"no break, nothing stored", {}, "abc", "", "ABC\r\n"},
+        {"break after the end mark", {}, "ab\x1a\n", "2", "AB\n"},
+        {"--eol settings", {"--eol", "settings"}, "a\nb\n", "1", "A\rB\r"},
+        {"--eol as given", {"--eol", "cr"}, "a\r\nb\r\n", "2", "A\rB\r"},
+        {"the last --eol", {"--eol", "lf", "--eol", "settings"}, "a\n", "0", "A\r\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.stored.empty())
+            std::filesystem::remove(SettingsFile());
+        else
+            WriteSettings("[System]\nCrLf=" + c.stored + "\n");
+        std::vector<std::string> args = c.options;
+        args.push_back("--upper");
+        EXPECT_EQ(Run(args, c.input).out, c.out) << c.name << " (standard input)";
+        WriteFile(dir_.File("in.txt"), c.input);
+        args.push_back(dir_.File("in.txt"));
+        EXPECT_EQ(Run(args, c.input).out, c.out) << c.name << " (file)";
+    }
+}
+
+TEST_F(BatchTest, EachFileKeepsItsOwnLineEnds) {
+    const std::string dos = dir_.File("dos.txt"), unix = dir_.File("unix.txt");
+    // The first break far into the file, its CR the last byte a first read would see.
+    const std::string longLine(65535, 'x');
+    WriteFile(dos, longLine + "\r\ny\n");
+    WriteFile(unix, "p\nq\r\n");
+    Outcome o = Run({"--in-place", "--upper", dos, unix});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadFile(dos), std::string(65535, 'X') + "\r\nY\r\n");
+    EXPECT_EQ(ReadFile(unix), "P\nQ\n");
+}
+
 TEST_F(BatchTest, SettingsComeFromTheStoreAndOptionsNeverChangeIt) {
     const std::string ini = "[System]\nCrLf=1\n\n[Jis]\nKana=2\nJis=3\n";
     WriteSettings(ini);
-    Outcome o = Run({"--sjis-to-jis"}, "\xb1\x88\x9f\n");
+    Outcome o = Run({"--eol", "settings", "--sjis-to-jis"}, "\xb1\x88\x9f\n");
     EXPECT_EQ(o.out, "\xb1\x1b$(D0!\r");
     o = Run({"--eol", "crlf", "--jis-kana", "0", "--sjis-to-jis"}, "\xb1\n");
     EXPECT_EQ(o.out, "\x0e\x31\r\n");
@@ -213,9 +297,8 @@ TEST_F(BatchTest, RunsWithoutAnySettingsFile) {
 
 TEST_F(BatchTest, SerialNumbersUseTheFillSetBeforeThem) {
     const std::string input = "a\nbcdef\n\n";
-    EXPECT_EQ(Run({"--serial", "1", "3", "1", "1"}, input).out, "  1\r\n  2ef\r\n  3\r\n");
-    EXPECT_EQ(Run({"--zero-fill", "--serial", "1", "3", "1", "1"}, input).out,
-              "001\r\n002ef\r\n003\r\n");
+    EXPECT_EQ(Run({"--serial", "1", "3", "1", "1"}, input).out, "  1\n  2ef\n  3\n");
+    EXPECT_EQ(Run({"--zero-fill", "--serial", "1", "3", "1", "1"}, input).out, "001\n002ef\n003\n");
 }
 
 TEST_F(BatchTest, ArgumentsAndMessagesFollowTheLocaleEncoding) {
@@ -288,6 +371,7 @@ TEST_F(BatchTest, HelpAndVersion) {
 // ---- file errors: exit 1, the message, the path and the reason; old files intact ----
 
 TEST_F(BatchTest, UnreadableInput) {
+    Japanese();
     const std::string missing = dir_.File("missing.txt");
     const std::string out = dir_.File("out.txt");
     Outcome o = Run({"--upper", missing, "-o", out});
@@ -310,6 +394,7 @@ TEST_F(BatchTest, UnreadableInput) {
 }
 
 TEST_F(BatchTest, UnwritableOutputLeavesTheOldFile) {
+    Japanese();
     const std::string file = dir_.File("old.txt");
     const std::string old(4000, 'a');
     WriteFile(file, old + "\r\n");
@@ -353,6 +438,7 @@ TEST_F(BatchTest, AReadErrorWritesNothingAndExitsOne) {
             {"QUILLORY_FAIL_READ_PATH", file},
             {"QUILLORY_FAIL_READ_AFTER", "1000"},
             {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    Japanese();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -488,6 +574,7 @@ TEST_F(BatchTest, InPlaceKeepsHardLinksOwnersAndWriteProtection) {
     ::waitpid(shell, &ws, 0);
     ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) != 0 && WEXITSTATUS(ws) != 127);
     runAs_ = nobody;
+    Japanese();
     Outcome o = Run({"--upper", "--in-place", ro});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("ファイルに書き込めません (Permission denied)"), std::string::npos)
@@ -499,6 +586,7 @@ TEST_F(BatchTest, OutOfMemoryIsAnErrorWithAMessage) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
 #endif
+    Japanese();
     const std::string file = dir_.File("m.txt");
     const std::string out = dir_.File("out.txt");
     WriteFile(file, "abc\r\ndef\r\n");

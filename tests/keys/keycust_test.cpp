@@ -269,43 +269,49 @@ TEST(Startup, DefaultPath) {
     EXPECT_EQ(DefaultKeyFilePath("/home/ann/"), "/home/ann/quillory.key");
 }
 
-// Runs in a temporary current directory and restores the old one.
+// Runs in a temporary current directory (which start-up must not use) and restores the old one.
 class StartupTest : public ::testing::Test {
   protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
+        std::filesystem::create_directory(Settings());
     }
     void TearDown() override { std::filesystem::current_path(old_); }
     std::string Cwd() const { return std::filesystem::current_path().string(); }
+    // The folder the settings file is in: the default key file's place.
+    std::string Settings() const { return dir_.File("settings"); }
+    std::string DefaultFile() const { return DefaultKeyFilePath(Settings()); }
     TempDir dir_;
     std::filesystem::path old_;
 };
 
 TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
+    WriteFile("quillory.key", kF1Open);  // in the start directory: not looked at
     CMemoryProfile profile;
     CCommandNameTable commands;
     {
         CKeycustList list;
-        EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile));
+        EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.GetSize(), 0);
-        EXPECT_EQ(list.GetPath(), Cwd() + "/quillory.key");
+        EXPECT_EQ(list.GetPath(), Settings() + "/quillory.key");
         EXPECT_EQ(commands.GetSize(), 75);
         EXPECT_FALSE(profile.HasString("System", "Keycust"));
     }
-    EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Cwd() + "/quillory.key");
+    EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Settings() + "/quillory.key");
 }
 
 TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
-    WriteFile("quillory.key", kF1Open);
+    WriteFile(DefaultFile(), kF1Open);
     CMemoryProfile profile;
     {
         CKeycustList list;
         CCommandNameTable commands;
-        EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile));
+        EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.FindCommand(112, 0, 0, 0), 57601u);
-        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Cwd() + "/quillory.key");
+        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), DefaultFile());
     }
+    // A stored path is used as it stands, also one in the start directory.
     std::filesystem::create_directory("sub");
     std::string two = kF1Open + kCtrlAltASettings;
     two[0] = 2;
@@ -313,8 +319,9 @@ TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
     profile.WriteProfileString("System", "Keycust", Cwd() + "/sub/mine.key");
     CKeycustList list;
     CCommandNameTable commands;
-    EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile));
+    EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
     EXPECT_EQ(list.FindCommand('A', 1, 0, 1), 32806u);
+    EXPECT_EQ(list.GetPath(), Cwd() + "/sub/mine.key");
 }
 
 TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
@@ -328,7 +335,7 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
             profile.WriteProfileString("System", "Keycust", path);
             CKeycustList list;
             CCommandNameTable commands;
-            const bool loaded = LoadKeyBindingsAtStartup(list, commands, profile);
+            const bool loaded = LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile());
             list.Add(CKeycust(112, 0, 0, 0, 57601));
             // The FIFO has no reader: the save is refused, not waited for.
             const bool waited = path.ends_with(".fifo") && list.Save();

@@ -100,6 +100,65 @@ TEST_F(PrintFormatDlgTest, NonNumberIsRefusedAndNothingWritten) {
     EXPECT_FALSE(profile.HasInt("Print", "Right"));
 }
 
+TEST_F(PrintFormatDlgTest, LinesPerPageBelowOneIsRefusedWithItsRange) {
+    // Zero lines a page would print blank pages without end.
+    for (const char* bad : {"0", "-3"}) {
+        messages.clear();
+        bool focused = false, open = false;
+        WhenModal([&](QWidget* dlg) {
+            Edit(dlg, 116)->setText(bad);
+            Button(dlg, 1)->click();
+            open = dlg->isVisible();
+            focused = dlg->focusWidget() == Edit(dlg, 116) && Edit(dlg, 116)->hasSelectedText();
+            Edit(dlg, 116)->setText("1");
+            Button(dlg, 1)->click();
+        });
+        OnFilePrintFormat(nullptr, profile, &view);
+        EXPECT_TRUE(open) << bad;
+        EXPECT_TRUE(focused) << bad;
+        EXPECT_EQ(messages,
+                  QStringList{QString::fromUtf8("1 から 32767 迄の整数を入力してください。")});
+        EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 1);
+    }
+}
+
+TEST_F(PrintFormatDlgTest, FontDialogOpensOnThePrintFontAndItsSize) {
+    QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
+    struct Case {
+        const char* stored;  // "PFont"/"FaceName"
+        int size;            // "PFont"/"Size"
+        const char* shown;
+    } cases[] = {
+        {"ＭＳ ゴシック", -16, kFallbackPrintFace},  // not installed: the face pages print with
+        {"IPAMincho", -13, "IPAMincho"},
+        {"IPAMincho", -32, "IPAMincho"},
+    };
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    for (const Case& c : cases) {
+        profile.WriteProfileString("PFont", "FaceName", std::string(c.stored));
+        profile.WriteProfileInt("PFont", "Size", c.size);
+        view.CreateFromProfile(profile);
+        QFont shown;
+        WhenModal([&shown](QWidget* dlg) {
+            WhenModal([&shown](QWidget* w) {
+                auto* fd = qobject_cast<QFontDialog*>(w);
+                ASSERT_NE(fd, nullptr);
+                shown = fd->currentFont();
+                fd->accept();  // unchanged
+            });
+            Button(dlg, 165)->click();
+            Button(dlg, 2)->click();
+        });
+        OnFilePrintFormat(nullptr, profile, &view);
+        EXPECT_EQ(shown.family(), QString::fromUtf8(c.shown)) << c.stored;
+        EXPECT_EQ(shown.pointSize(), static_cast<int>(std::lround(-c.size * 72.0 / dpi)))
+            << c.stored;
+        // OK on what it showed stores that face and, whole points apart, the same size.
+        EXPECT_EQ(profile.GetProfileString("PFont", "FaceName", ""), std::string(c.shown));
+        EXPECT_NEAR(profile.GetInt("PFont", "Size", 0), c.size, 1) << c.stored;
+    }
+}
+
 TEST_F(PrintFormatDlgTest, CancelAfterFontChangeKeepsAndStoresTheFont) {
     QUILLORY_REQUIRE(testing::MissingFont("DejaVu Sans", "fonts-dejavu-core"));
     // The dialog offers only the styles a face has: DejaVu Sans has bold oblique.

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -47,6 +49,29 @@ int main(int argc, char* argv[]) {
                 QCoreApplication::sendEvent(vp, &press);
             });
         }
+    }
+    // A dialog of a command, shown over the window. "bad" then types a value its check refuses
+    // and presses OK, so the message box shows too; a number presses that button of it (165:
+    // the print format's font button, 106: the editor dialog's browse button).
+    if (mode.startsWith("dialog:")) {
+        const QList<QByteArray> parts = mode.split(':');
+        const int id = parts.value(1).toInt();
+        const QByteArray then = parts.value(2);
+        QTimer::singleShot(300, [then] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) return;
+            if (then == "bad") {
+                if (auto* edit = w->findChild<QLineEdit*>()) {
+                    edit->setText(QStringLiteral("x"));
+                    if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("1")))
+                        QTimer::singleShot(0, ok, &QPushButton::click);
+                }
+            } else if (!then.isEmpty()) {
+                if (auto* button = w->findChild<QPushButton*>(QString::fromLatin1(then)))
+                    QTimer::singleShot(0, button, &QPushButton::click);
+            }
+        });
+        QTimer::singleShot(100, [main, id] { main->OnCommand(static_cast<std::uint16_t>(id)); });
     }
     if (help) {
         main->OnHelpKeyword();
