@@ -2,6 +2,7 @@
 
 #include "convert/code_tables.h"
 #include "convert/codes.h"
+#include "convert/cp932.h"
 
 namespace quillory::codes {
 
@@ -162,17 +163,48 @@ void EucPairsToSjis(const unsigned char* b, std::uint64_t starts, unsigned char*
 
 namespace {
 
-char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* p) {
+// Notes the character at s[i], written at p, as one without an EUC form.
+void NoteAt(Unconvertible* report, const unsigned char* s, std::size_t n, std::size_t i,
+            const char* p, const char* start) {
+    std::size_t len;
+    const std::string_view in(reinterpret_cast<const char*>(s), n);
+    report->Note(i, static_cast<std::size_t>(p - start), cp932::DecodeChar(in, i, &len));
+}
+
+// High bytes (0x80-0xFF) of a 64-byte block.
+inline std::uint64_t HighMask64(const unsigned char* b) {
+#if defined(__SSE2__)
+    std::uint64_t m = 0;
+    for (int q = 0; q < 4; ++q)
+        m |= static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(Load(b + 16 * q))))
+             << (16 * q);
+    return m;
+#else
+    return detail::MaskRange64(b, 0x80, 0xFF);
+#endif
+}
+
+template <bool kReport>
+char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* p,
+                    const char* start, Unconvertible* report) {
     while (i < n) {
         const unsigned char b = s[i];
         const unsigned char row = kLeadIndex[b];
         if (row != kNoLead) {
-            if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
+            if (i + 1 >= n) {  // a lone lead byte at the end is dropped
+                if constexpr (kReport) report->Note(i, static_cast<std::size_t>(p - start), 0);
+                break;
+            }
+            if constexpr (kReport)
+                if (!detail::kJisOfPair[row * 256u + s[i + 1]]) NoteAt(report, s, n, i, p, start);
             detail::Store2(p, kEucOfPair[row * 256u + s[i + 1]]);
             p += 2;
             i += 2;
             continue;
         }
+        if constexpr (kReport)
+            if (b >= 0x80 && !sjis::IsHalfWidthKana(b)) NoteAt(report, s, n, i, p, start);
         *p = static_cast<char>(0x8E);
         p += sjis::IsHalfWidthKana(b);
         *p++ = static_cast<char>(b);
@@ -181,9 +213,9 @@ char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* 
     return p;
 }
 
-}  // namespace
-
-char* SjisToEucInto(std::string_view in, char* p) {
+template <bool kReport>
+char* SjisToEuc(std::string_view in, char* p, Unconvertible* report) {
+    char* const start = p;
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     // The block with its pairs converted; [64] is a pair's second byte from the next block.
@@ -191,7 +223,7 @@ char* SjisToEucInto(std::string_view in, char* p) {
     std::size_t i = 0;
     while (i < n) {
         if (n - i < 16) {  // a short rest costs less character by character
-            p = SjisToEucTail(s, n, i, p);
+            p = SjisToEucTail<kReport>(s, n, i, p, start, report);
             break;
         }
         const Block blk(s, n, i);
@@ -203,22 +235,33 @@ char* SjisToEucInto(std::string_view in, char* p) {
         std::size_t consumed = blk.valid;
         std::size_t written = blk.valid;
         bool spill = false;
+        bool loneLead = false;
         if (starts & top) {
             if (blk.hasNext) {
                 spill = true;  // the pair's second byte is the next block's first
                 ++consumed, ++written;
             } else {
                 starts &= ~top, --written;  // a lone lead byte at the end is dropped
+                loneLead = true;
             }
         }
+        // Bytes of the block without an EUC form: pairs without a JIS code, found below, and
+        // stray high bytes that are neither kana nor part of a pair.
+        std::uint64_t bad = 0;
+        if constexpr (kReport)
+            bad = HighMask64(b) & valid & ~starts & ~(starts << 1) & ~masks.kana &
+                  ~(loneLead ? top : 0);
         bool done = false;
 #if defined(__SSE2__)
         // Pairs without a JIS code or with a bad second byte take the table below.
         if ((starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
             SjisPairsToEuc(b, starts, conv);
-            if (spill)
+            if (spill) {
                 detail::Store2(reinterpret_cast<char*>(conv) + 63,
                                kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
+                if constexpr (kReport)
+                    if (!detail::JisOfPair(b[63], b[64])) bad |= top;
+            }
             done = true;
         }
 #endif
@@ -226,12 +269,33 @@ char* SjisToEucInto(std::string_view in, char* p) {
             std::memcpy(conv, b, kBlock + 1);
             for (std::uint64_t m = starts; m; m &= m - 1) {
                 const unsigned k = Ctz(m);
-                detail::Store2(reinterpret_cast<char*>(conv) + k,
-                               kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
+                const unsigned idx = kLeadIndex[b[k]] * 256u + b[k + 1];
+                detail::Store2(reinterpret_cast<char*>(conv) + k, kEucOfPair[idx]);
+                if constexpr (kReport)
+                    if (!detail::kJisOfPair[idx]) bad |= std::uint64_t{1} << k;
             }
         }
         std::memcpy(p, conv, kBlock + 1);
         const std::uint64_t kana = masks.kana & valid & ~(starts << 1);
+        if constexpr (kReport) {
+            if (bad) {
+                // Every kana before the first moved it on by one byte.
+                const unsigned k = Ctz(bad);
+                const std::uint64_t before = (std::uint64_t{1} << k) - 1;
+                const std::size_t at = i + k;
+                const std::size_t out =
+                    static_cast<std::size_t>(p - start) + k +
+                    static_cast<std::size_t>(__builtin_popcountll(kana & before));
+                std::size_t len;
+                report->Note(at, out, cp932::DecodeChar(in, at, &len));
+                report->count += static_cast<std::size_t>(__builtin_popcountll(bad)) - 1;
+            }
+            if (loneLead) {
+                const std::size_t out = static_cast<std::size_t>(p - start) + written +
+                                        static_cast<std::size_t>(__builtin_popcountll(kana));
+                report->Note(i + blk.valid - 1, out, 0);
+            }
+        }
         std::size_t shift = 0;
         for (std::uint64_t m = kana; m; m &= m - 1) {
             const unsigned k = Ctz(m);
@@ -246,8 +310,23 @@ char* SjisToEucInto(std::string_view in, char* p) {
     return p;
 }
 
+}  // namespace
+
+char* SjisToEucInto(std::string_view in, char* p) {
+    return SjisToEuc<false>(in, p, nullptr);
+}
+
+char* SjisToEucReportingInto(std::string_view in, char* p, Unconvertible* report) {
+    return report ? SjisToEuc<true>(in, p, report) : SjisToEuc<false>(in, p, nullptr);
+}
+
 void SjisToEucLine(std::string_view in, std::string& out) {
     AppendBounded(out, SjisToEucBound(in.size()), [&](char* p) { return SjisToEucInto(in, p); });
+}
+
+void SjisToEucReportingLine(std::string_view in, std::string& out, Unconvertible* report) {
+    AppendBounded(out, SjisToEucBound(in.size()),
+                  [&](char* p) { return SjisToEucReportingInto(in, p, report); });
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "convert/code_tables.h"
 #include "convert/codes.h"
+#include "convert/cp932.h"
 
 namespace quillory::codes {
 
@@ -20,6 +21,12 @@ constexpr unsigned char kSi = 0x0F;
 
 inline bool IsLead(unsigned char b) {
     return detail::kLeadIndex[b] != detail::kNoLead;
+}
+
+// Code point of the character at `i`, for a report.
+char32_t Decode(std::string_view in, std::size_t i) {
+    std::size_t len;
+    return cp932::DecodeChar(in, i, &len);
 }
 
 // Bytes that end a run of plain or kana bytes: ESC, SO, SI and Shift-JIS lead bytes.
@@ -208,7 +215,9 @@ void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
                   [&](char* p) { return JisToSjisInto(in, p, state); });
 }
 
-char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options) {
+char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options,
+                    Unconvertible* report) {
+    char* const start = p;
     static constexpr std::string_view kDesignations[] = {"\x1b$@", "\x1b$B", "\x1b&@\x1b$B",
                                                          "\x1b$(D"};
     const std::string_view designation = options.designation >= 0 && options.designation <= 3
@@ -271,18 +280,21 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
             }
             if (!IsLead(b)) {  // 0x80, 0xA0, 0xFD-0xFF
                 leaveShifts();
+                if (report) report->Note(i, static_cast<std::size_t>(p - start), 0);
                 p = Put(p, b);
                 ++i;
                 continue;
             }
             if (i + 1 >= n) {  // a lone lead byte at the end is no character
                 leaveShifts();
+                if (report) report->Note(i, static_cast<std::size_t>(p - start), 0);
                 break;
             }
             const unsigned char t = s[i + 1];
             const std::uint16_t j = JisOfPair(b, t);
             if (!j) {
                 leaveShifts();
+                if (report) report->Note(i, static_cast<std::size_t>(p - start), Decode(in, i));
                 p = Put(Put(p, b), t);
                 i += 2;
                 continue;
@@ -324,9 +336,9 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
 }
 
 void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
-                   const JisOptions& options) {
+                   const JisOptions& options, Unconvertible* report) {
     AppendBounded(out, SjisToJisBound(in.size()),
-                  [&](char* p) { return SjisToJisInto(in, p, state, options); });
+                  [&](char* p) { return SjisToJisInto(in, p, state, options, report); });
 }
 
 }  // namespace quillory::codes
