@@ -1,5 +1,6 @@
 #include "convert/codec.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -38,12 +39,39 @@ inline void CopyAscii(const unsigned char* s, std::size_t n, std::size_t& i, cha
     while (i < n && s[i] < 0x80) *p++ = static_cast<char>(s[i++]);
 }
 
-// Writes a code page 932 code (one byte below 0x100) at p; two bytes are stored.
-inline char* PutCode(char* p, std::uint16_t v) {
-    const unsigned two = v > 0xFF;
-    p[0] = static_cast<char>(v >> (8 * two));
+// Whether a code point above ASCII has a one-byte code page 932 form: the half-width katakana
+// and iconv's one-way U+00A5 -> 5C and U+203E -> 7E. Known from the code point alone, the
+// length of what is written does not wait for the table.
+constexpr unsigned OneByteForm(unsigned c) {
+    return (c - 0xFF61u <= 0x3Eu) | (c == 0x203Eu) | (c == 0xA5u);
+}
+static_assert(
+    [] {
+        for (const auto& e : cp932::data::kEncode)
+            if (e.unicode >= 0x80 && (e.code < 0x100) != (OneByteForm(e.unicode) != 0))
+                return false;
+        return true;
+    }(),
+    "iconv's one-byte forms above ASCII are not the ones OneByteForm knows");
+
+// Writes the code page 932 code `v` of a character above ASCII at p (two bytes are stored)
+// and returns the end; `one` is OneByteForm of its code point.
+inline char* PutCode(char* p, std::uint16_t v, unsigned one) {
+    p[0] = static_cast<char>(one ? v : v >> 8);
     p[1] = static_cast<char>(v);
-    return p + 1 + two;
+    return p + 2 - one;
+}
+
+// Code point of a three-byte sequence in the low bytes of w (first byte lowest).
+inline unsigned Utf8Three(std::uint64_t w) {
+    return static_cast<unsigned>((w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F));
+}
+
+inline std::uint64_t Load64(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
 }
 
 // The UTF-8 sequence at s[i] (i < n): its length and code point, or, when the bytes there are
@@ -114,21 +142,31 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
     char* p = out;
     std::size_t i = 0;
     while (i < n) {
-        const unsigned b0 = s[i];
-        if (b0 < 0x80) {
+        if (s[i] < 0x80) {
             CopyAscii(s, n, i, p);
             continue;
         }
-        // Three-byte sequences carry kana and kanji, so nearly all of Japanese text: they are
-        // decoded inline, and anything doubtful goes to the careful path below.
+        // Three-byte sequences carry kana and kanji, so nearly all of Japanese text: two at a
+        // time while the next six bytes are two of them with forms (an overlong form is below
+        // U+0800, a surrogate has no form). Anything else takes the steps below.
+        while (n - i >= 8) {
+            const std::uint64_t w = Load64(s + i);
+            if ((w & 0xC0C0F0C0C0F0u) != 0x8080E08080E0u) break;
+            const unsigned c1 = Utf8Three(w), c2 = Utf8Three(w >> 24);
+            const std::uint16_t v1 = kEncode[c1], v2 = kEncode[c2];
+            if ((c1 < 0x800) | (c2 < 0x800) | !v1 | !v2) break;
+            p = PutCode(p, v1, OneByteForm(c1));
+            p = PutCode(p, v2, OneByteForm(c2));
+            i += 6;
+        }
+        if (i >= n || s[i] < 0x80) continue;
+        const unsigned b0 = s[i];
         if ((b0 & 0xF0) == 0xE0 && n - i >= 3) {
             const unsigned b1 = s[i + 1], b2 = s[i + 2];
             const unsigned c = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-            const bool form = ((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80) & (c >= 0x800) &
-                              ((c & 0xF800) != 0xD800);
             const std::uint16_t v = kEncode[c];
-            if (form && v) {
-                p = PutCode(p, v);
+            if (((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80) & (c >= 0x800) & (v != 0)) {
+                p = PutCode(p, v, OneByteForm(c));
                 i += 3;
                 continue;
             }
@@ -136,24 +174,16 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
             const unsigned b1 = s[i + 1];
             const unsigned c = (b0 & 0x1F) << 6 | (b1 & 0x3F);
             const std::uint16_t v = kEncode[c];
-            if ((b1 & 0xC0) == 0x80 && c >= 0x80 && v) {
-                p = PutCode(p, v);
+            if (((b1 & 0xC0) == 0x80) & (c >= 0x80) & (v != 0)) {
+                p = PutCode(p, v, OneByteForm(c));
                 i += 2;
                 continue;
             }
         }
+        // The careful way: a character without a form, or bytes that are not UTF-8.
         std::size_t len;
         char32_t c = 0;
-        if (ScanUtf8(s, n, i, &len, &c)) {
-            std::uint16_t v;
-            if (cp932::EncodeChar(c, &v)) {
-                p = PutCode(p, v);
-                i += len;
-                continue;
-            }
-        } else {
-            c = 0;
-        }
+        if (!ScanUtf8(s, n, i, &len, &c)) c = 0;
         Note(report, i, static_cast<std::size_t>(p - out), c);
         std::memcpy(p, s + i, len);
         p += len;
@@ -245,8 +275,8 @@ char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* ou
             continue;
         }
         const std::uint16_t v = kEncode[u];
-        if (v && (u & 0xF800) != 0xD800) {
-            p = PutCode(p, v);
+        if (v) {  // surrogates have no form
+            p = PutCode(p, v, OneByteForm(u));
             i += 2;
             continue;
         }

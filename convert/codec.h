@@ -59,6 +59,8 @@ char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible*
 
 // How text leaves the program.
 struct OutputForm {
+    OutputForm() = default;
+    explicit OutputForm(Encoding e, bool withBom = false) : encoding(e), bom(withBom) {}
     Encoding encoding = Encoding::ShiftJis;  // Ascii and Binary write the bytes as they are
     bool bom = false;                        // UTF-8 and UTF-16 only
     JisOptions jis;                          // ISO-2022-JP only

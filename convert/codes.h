@@ -69,7 +69,11 @@ struct JisOptions {
     int designation = 1;
 };
 
-void JisToSjisLine(std::string_view in, std::string& out, JisState& state);
+// With a report, what does not come out as a Shift-JIS character is noted: a kanji-shift byte
+// 0x21-0x7E without its partner, a kana-shift byte outside 0x21-0x5F (dropped or turned into
+// no katakana), a stray 0x80, 0xA0 or 0xFD-0xFF, a lone Shift-JIS lead byte.
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state,
+                   Unconvertible* report = nullptr);
 // A character without a JIS code (a pair of the user area or the vendor rows, a malformed
 // pair, a stray 0x80, 0xA0 or 0xFD-0xFF) is kept in Shift-JIS and noted in `report`, as is a
 // lead byte dropped at the end of the line.
@@ -79,6 +83,10 @@ void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
 // ---- EUC ----
 
 void EucToSjisLine(std::string_view in, std::string& out);
+// The same bytes, noting what does not come out as a Shift-JIS character: a single shift 3
+// character (kept as its three bytes), a high byte that forms no EUC character, a single
+// shift 2 before a byte that is no half-width katakana or at the end (dropped).
+void EucToSjisReportingLine(std::string_view in, std::string& out, Unconvertible* report);
 // A pair without a JIS code becomes 80 80; a malformed pair and a stray 0x80, 0xA0 or
 // 0xFD-0xFF are copied; a lead byte at the end of the line is dropped.
 void SjisToEucLine(std::string_view in, std::string& out);
@@ -166,10 +174,12 @@ inline constexpr std::size_t JisHexToCharsBound(std::size_t n) {
     return n;
 }
 
-char* JisToSjisInto(std::string_view in, char* out, JisState& state);
+char* JisToSjisInto(std::string_view in, char* out, JisState& state,
+                    Unconvertible* report = nullptr);
 char* SjisToJisInto(std::string_view in, char* out, JisState& state, const JisOptions& options,
                     Unconvertible* report = nullptr);
 char* EucToSjisInto(std::string_view in, char* out);
+char* EucToSjisReportingInto(std::string_view in, char* out, Unconvertible* report);
 char* SjisToEucInto(std::string_view in, char* out);
 char* SjisToEucReportingInto(std::string_view in, char* out, Unconvertible* report);
 char* UrlPercentInto(std::string_view in, char* out);

@@ -234,7 +234,7 @@ char* SjisToEuc(std::string_view in, char* p, Unconvertible* report) {
         const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
         std::size_t consumed = blk.valid;
         std::size_t written = blk.valid;
-        bool spill = false;
+        [[maybe_unused]] bool spill = false;
         bool loneLead = false;
         if (starts & top) {
             if (blk.hasNext) {
@@ -361,14 +361,22 @@ inline EucBlockMasks EucMasks64(const unsigned char* p) {
 #endif
 }
 
-// One character of EUC at s[i]; returns the position after it.
-inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p) {
+// One character of EUC at s[i]; returns the position after it. With kReport, what does not
+// come out as a Shift-JIS character is noted (`start` is where the line's output began).
+template <bool kReport>
+inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p,
+                           const char* start = nullptr, Unconvertible* report = nullptr) {
+    auto note = [&] {
+        if constexpr (kReport) report->Note(i, static_cast<std::size_t>(p - start), 0);
+    };
     const unsigned char b = s[i];
     if (b < 0x80) {
         *p++ = static_cast<char>(b);
         return i + 1;
     }
     if (b == 0x8E) {  // single shift 2: the half-width katakana byte follows
+        if constexpr (kReport)
+            if (i + 1 >= n || !sjis::IsHalfWidthKana(s[i + 1])) note();
         if (i + 1 < n) *p++ = static_cast<char>(s[i + 1]);
         return i + 2;
     }
@@ -382,22 +390,33 @@ inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i,
     if (b == 0x8F && i + 2 < n && IsEucByte(s[i + 1]) && IsEucByte(s[i + 2])) {
         // Single shift 3: a JIS X 0212 character Shift-JIS cannot hold. Its three bytes are
         // kept as they are, so nothing is lost and the text after it stays aligned.
+        note();
         p[0] = static_cast<char>(b);
         p[1] = static_cast<char>(s[i + 1]);
         p[2] = static_cast<char>(s[i + 2]);
         p += 3;
         return i + 3;
     }
-    *p++ = static_cast<char>(b);
-    if (kLeadIndex[b] == kNoLead) return i + 1;
+    if (kLeadIndex[b] == kNoLead) {
+        note();
+        *p++ = static_cast<char>(b);
+        return i + 1;
+    }
     // Shift-JIS mixed in: keep the character whole.
+    if constexpr (kReport)
+        if (i + 1 >= n || !sjis::IsTrailByte(next)) note();
+    *p++ = static_cast<char>(b);
     if (i + 1 < n) *p++ = static_cast<char>(next);
     return i + 2;
 }
 
 }  // namespace
 
-char* EucToSjisInto(std::string_view in, char* p) {
+namespace {
+
+template <bool kReport>
+char* EucToSjis(std::string_view in, char* p, Unconvertible* report) {
+    char* const start = p;
     // Output never outgrows the input; the slack is for the block copies.
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
@@ -429,7 +448,7 @@ char* EucToSjisInto(std::string_view in, char* p) {
                            ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
         if (!plain) {  // anything else goes character by character
             const std::size_t end = i + blk.valid;
-            while (i < end) i = EucStep(s, n, i, p);
+            while (i < end) i = EucStep<kReport>(s, n, i, p, start, report);
             continue;
         }
         alignas(16) unsigned char conv[2 * kBlock + 8];
@@ -447,6 +466,23 @@ char* EucToSjisInto(std::string_view in, char* p) {
                            detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
         }
 #endif
+        if constexpr (kReport) {
+            // Single shift 2 before a byte that is no half-width katakana.
+            if (ss2) {
+                std::uint64_t bad = (ss2 << 1) & ~detail::MaskRange64(b, 0xA1, 0xDF);
+                bad = bad >> 1;  // mark the 0x8E of each
+                if ((ss2 & top) && !sjis::IsHalfWidthKana(b[kBlock])) bad |= top;
+                if (bad) {
+                    const unsigned k = Ctz(bad);
+                    const std::uint64_t before = (std::uint64_t{1} << k) - 1;
+                    const std::size_t out =
+                        static_cast<std::size_t>(p - start) + k -
+                        static_cast<std::size_t>(__builtin_popcountll(ss2 & before));
+                    report->Note(i + k, out, 0);
+                    report->count += static_cast<std::size_t>(__builtin_popcountll(bad)) - 1;
+                }
+            }
+        }
         std::memcpy(p, conv, kBlock + 1);
         // Single shift 2 pairs become their one kana byte; what follows moves back by one.
         std::ptrdiff_t shift = 0;
@@ -462,8 +498,23 @@ char* EucToSjisInto(std::string_view in, char* p) {
     return p;
 }
 
+}  // namespace
+
+char* EucToSjisInto(std::string_view in, char* p) {
+    return EucToSjis<false>(in, p, nullptr);
+}
+
+char* EucToSjisReportingInto(std::string_view in, char* p, Unconvertible* report) {
+    return report ? EucToSjis<true>(in, p, report) : EucToSjis<false>(in, p, nullptr);
+}
+
 void EucToSjisLine(std::string_view in, std::string& out) {
     AppendBounded(out, EucToSjisBound(in.size()), [&](char* p) { return EucToSjisInto(in, p); });
+}
+
+void EucToSjisReportingLine(std::string_view in, std::string& out, Unconvertible* report) {
+    AppendBounded(out, EucToSjisBound(in.size()),
+                  [&](char* p) { return EucToSjisReportingInto(in, p, report); });
 }
 
 }  // namespace quillory::codes

@@ -121,14 +121,25 @@ inline std::size_t SjisPairs16ToJis(const unsigned char* s, char* p) {
 
 }  // namespace
 
+namespace {
+
+inline bool IsStrayHigh(unsigned char b) {  // 0x80, 0xA0, 0xFD-0xFF
+    return b >= 0x80 && !IsLead(b) && !sjis::IsHalfWidthKana(b);
+}
+
 // Every step writes at most as many bytes as it consumes.
-char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
+template <bool kReport>
+char* JisToSjis(std::string_view in, char* p, JisState& state, Unconvertible* report) {
+    char* const begin = p;
     {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool kanji = state.kanji;
         bool kana = state.kana;
         std::size_t i = 0;
+        auto note = [&](std::size_t at) {
+            if constexpr (kReport) report->Note(at, static_cast<std::size_t>(p - begin), 0);
+        };
         while (i < n) {
             const unsigned char b = s[i];
             const std::size_t left = n - i;
@@ -180,6 +191,8 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
                 }
                 if (i != start) continue;  // the byte that ended the run is dispatched afresh
                 if (!IsLead(b)) {
+                    if constexpr (kReport)
+                        if ((b >= 0x21 && b <= 0x7E) || IsStrayHigh(b)) note(i);
                     p = Put(p, b);
                     ++i;
                     continue;
@@ -187,6 +200,8 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
             } else if (kana) {
                 if (!IsLead(b)) {
                     do {
+                        if constexpr (kReport)
+                            if (s[i] < 0x21 || s[i] > 0x5F) note(i);
                         const auto v = static_cast<unsigned char>(s[i] + 0x80);
                         if (v != 0 && !IsLead(v)) p = Put(p, v);
                         ++i;
@@ -195,11 +210,15 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
                 }
             } else if (!IsLead(b)) {
                 do {
+                    if constexpr (kReport)
+                        if (IsStrayHigh(s[i])) note(i);
                     p = Put(p, s[i++]);
                 } while (i < n && !kSpecial[s[i]]);
                 continue;
             }
             // A Shift-JIS lead byte mixed into the text: keep the character whole.
+            if constexpr (kReport)
+                if (i + 1 >= n || !sjis::IsTrailByte(s[i + 1])) note(i);
             p = Put(p, s[i]);
             if (i + 1 < n) p = Put(p, s[i + 1]);
             i += 2;
@@ -210,9 +229,15 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
     }
 }
 
-void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
+}  // namespace
+
+char* JisToSjisInto(std::string_view in, char* p, JisState& state, Unconvertible* report) {
+    return report ? JisToSjis<true>(in, p, state, report) : JisToSjis<false>(in, p, state, nullptr);
+}
+
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state, Unconvertible* report) {
     AppendBounded(out, JisToSjisBound(in.size()),
-                  [&](char* p) { return JisToSjisInto(in, p, state); });
+                  [&](char* p) { return JisToSjisInto(in, p, state, report); });
 }
 
 char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options,

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xvfb xauth poppler-utils
   clang libclang-rt-14-dev
+  libuchardet-dev nkf
 )
 
 missing=()
