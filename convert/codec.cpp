@@ -14,9 +14,10 @@
 
 namespace quillory::codes {
 
-using cp932::detail::kEncode;
+using cp932::detail::kEncodeStored;
 using cp932::detail::kUtf8OfPair;
 using cp932::detail::kUtf8OfSingle;
+using cp932::detail::PutStored;
 using cp932::detail::PutUtf8;
 using detail::kLeadIndex;
 using detail::kNoLead;
@@ -37,29 +38,6 @@ inline void CopyAscii(const unsigned char* s, std::size_t n, std::size_t& i, cha
     }
 #endif
     while (i < n && s[i] < 0x80) *p++ = static_cast<char>(s[i++]);
-}
-
-// Whether a code point above ASCII has a one-byte code page 932 form: the half-width katakana
-// and iconv's one-way U+00A5 -> 5C and U+203E -> 7E. Known from the code point alone, the
-// length of what is written does not wait for the table.
-constexpr unsigned OneByteForm(unsigned c) {
-    return (c - 0xFF61u <= 0x3Eu) | (c == 0x203Eu) | (c == 0xA5u);
-}
-static_assert(
-    [] {
-        for (const auto& e : cp932::data::kEncode)
-            if (e.unicode >= 0x80 && (e.code < 0x100) != (OneByteForm(e.unicode) != 0))
-                return false;
-        return true;
-    }(),
-    "iconv's one-byte forms above ASCII are not the ones OneByteForm knows");
-
-// Writes the code page 932 code `v` of a character above ASCII at p (two bytes are stored)
-// and returns the end; `one` is OneByteForm of its code point.
-inline char* PutCode(char* p, std::uint16_t v, unsigned one) {
-    p[0] = static_cast<char>(one ? v : v >> 8);
-    p[1] = static_cast<char>(v);
-    return p + 2 - one;
 }
 
 // Code point of a three-byte sequence in the low bytes of w (first byte lowest).
@@ -153,10 +131,10 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
             const std::uint64_t w = Load64(s + i);
             if ((w & 0xC0C0F0C0C0F0u) != 0x8080E08080E0u) break;
             const unsigned c1 = Utf8Three(w), c2 = Utf8Three(w >> 24);
-            const std::uint16_t v1 = kEncode[c1], v2 = kEncode[c2];
+            const std::uint16_t v1 = kEncodeStored[c1], v2 = kEncodeStored[c2];
             if ((c1 < 0x800) | (c2 < 0x800) | !v1 | !v2) break;
-            p = PutCode(p, v1, OneByteForm(c1));
-            p = PutCode(p, v2, OneByteForm(c2));
+            p = PutStored(p, v1);
+            p = PutStored(p, v2);
             i += 6;
         }
         if (i >= n || s[i] < 0x80) continue;
@@ -164,18 +142,18 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
         if ((b0 & 0xF0) == 0xE0 && n - i >= 3) {
             const unsigned b1 = s[i + 1], b2 = s[i + 2];
             const unsigned c = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-            const std::uint16_t v = kEncode[c];
+            const std::uint16_t v = kEncodeStored[c];
             if (((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80) & (c >= 0x800) & (v != 0)) {
-                p = PutCode(p, v, OneByteForm(c));
+                p = PutStored(p, v);
                 i += 3;
                 continue;
             }
         } else if ((b0 & 0xE0) == 0xC0 && n - i >= 2) {
             const unsigned b1 = s[i + 1];
             const unsigned c = (b0 & 0x1F) << 6 | (b1 & 0x3F);
-            const std::uint16_t v = kEncode[c];
+            const std::uint16_t v = kEncodeStored[c];
             if (((b1 & 0xC0) == 0x80) & (c >= 0x80) & (v != 0)) {
-                p = PutCode(p, v, OneByteForm(c));
+                p = PutStored(p, v);
                 i += 2;
                 continue;
             }
@@ -274,9 +252,9 @@ char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* ou
             i += 2;
             continue;
         }
-        const std::uint16_t v = kEncode[u];
+        const std::uint16_t v = kEncodeStored[u];
         if (v) {  // surrogates have no form
-            p = PutCode(p, v, OneByteForm(u));
+            p = PutStored(p, v);
             i += 2;
             continue;
         }

@@ -22,9 +22,9 @@ constexpr std::uint32_t Utf8Entry(char32_t c) {
 
 }  // namespace
 
-constinit const std::array<std::uint16_t, 65536> kEncode = [] {
+constinit const std::array<std::uint16_t, 65536> kEncodeStored = [] {
     std::array<std::uint16_t, 65536> t{};
-    for (const auto& e : data::kEncode) t[e.unicode] = e.code;
+    for (const auto& e : data::kEncode) t[e.unicode] = StoredForm(e.code);
     return t;
 }();
 
@@ -116,7 +116,7 @@ bool EncodeChar(char32_t c, std::uint16_t* code) {
         return true;
     }
     if (c > 0xFFFF) return false;
-    *code = detail::kEncode[c];
+    *code = detail::CodeOfStored(detail::kEncodeStored[c]);
     return *code != 0;
 }
 

@@ -20,9 +20,34 @@ inline constexpr int LeadRow(unsigned char b) {
     return -1;
 }
 
-// Code page 932 code of every BMP code point, as the encoder writes it: one byte, or
-// lead << 8 | trail; 0 when there is none. The ASCII range maps to itself (U+0000 to 0).
-extern const std::array<std::uint16_t, 65536> kEncode;
+// Code page 932 form of every BMP code point, as the encoder writes it, in the order a 16-bit
+// store puts its bytes in memory: lead then trail, or the one byte then 0; 0 when there is
+// none (U+0000 too). One store writes either form, and the value tells the length.
+extern const std::array<std::uint16_t, 65536> kEncodeStored;
+
+constexpr std::uint16_t StoredForm(std::uint16_t code) {  // code: byte, or lead << 8 | trail
+    if constexpr (std::endian::native == std::endian::little)
+        return code > 0xFF ? static_cast<std::uint16_t>((code & 0xFF) << 8 | code >> 8) : code;
+    else
+        return code > 0xFF ? code : static_cast<std::uint16_t>(code << 8);
+}
+constexpr bool StoredIsPair(std::uint16_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return v > 0xFF;
+    else
+        return (v & 0xFF) != 0;
+}
+constexpr std::uint16_t CodeOfStored(std::uint16_t v) {
+    if constexpr (std::endian::native == std::endian::little)
+        return StoredIsPair(v) ? static_cast<std::uint16_t>((v & 0xFF) << 8 | v >> 8) : v;
+    else
+        return StoredIsPair(v) ? v : static_cast<std::uint16_t>(v >> 8);
+}
+// Writes a stored form at p (two bytes are stored) and returns the end.
+inline char* PutStored(char* p, std::uint16_t v) {
+    std::memcpy(p, &v, 2);
+    return p + 1 + StoredIsPair(v);
+}
 
 // UTF-8 of every one-byte code and every lead/trail pair (rows by LeadRow): the bytes in the
 // low three bytes in order of writing, their count in the top byte; 0 when it decodes to

@@ -140,6 +140,12 @@ unsigned EucPoints(unsigned c) {
     return 0;
 }
 
+// A pair of lead 0x8E and a half-width katakana byte is also how EUC writes that katakana:
+// scored low, so that EUC kana-only text does not read as a string of row-0x8E kanji.
+constexpr bool IsEucKanaInSjis(unsigned lead, unsigned trail) {
+    return lead == 0x8E && sjis::IsHalfWidthKana(static_cast<unsigned char>(trail));
+}
+
 void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
     using cp932::detail::kUtf8OfPair;
     using cp932::detail::kUtf8OfSingle;
@@ -164,7 +170,7 @@ void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
             ++i;  // resynchronise on the next byte
             continue;
         }
-        r.score += SjisPoints(b << 8 | s[i + 1]);
+        r.score += IsEucKanaInSjis(b, s[i + 1]) ? 3 : SjisPoints(b << 8 | s[i + 1]);
         i += 2;
     }
 }
@@ -179,7 +185,7 @@ void ReadEuc(const unsigned char* s, std::size_t n, Reading& r) {
         }
         ++r.chars;
         if (b == 0x8E && i + 1 < n && sjis::IsHalfWidthKana(s[i + 1])) {
-            r.score += 3;
+            r.score += 4;
             i += 2;
         } else if (b == 0x8F && i + 2 < n && euc(s[i + 1]) && euc(s[i + 2])) {
             i += 3;  // JIS X 0212: valid, but rare in Japanese text
