@@ -341,7 +341,7 @@ TEST(Utf16, RoundTripOfLongTextsAgainstIconv) {
 
 TEST(SjisEncoder, PiecesAndTheEndOfText) {
     // ISO-2022-JP returns to ASCII before each line break and at the end.
-    SjisEncoder jis(OutputForm(Encoding::Iso2022Jp));
+    SjisEncoder jis{OutputForm(Encoding::Iso2022Jp)};
     std::string out;
     jis.Write("\x8A\xBF", out, nullptr);
     jis.Write("\r\n", out, nullptr);
@@ -350,7 +350,7 @@ TEST(SjisEncoder, PiecesAndTheEndOfText) {
     EXPECT_EQ(out, "\x1B$B4A\x1B(B\r\n\x1B$B;z\x1B(B");
     // A BOM is written once, also for an empty text.
     std::string empty;
-    SjisEncoder bom(OutputForm(Encoding::Utf8, true));
+    SjisEncoder bom{OutputForm(Encoding::Utf8, true)};
     bom.Finish(empty);
     EXPECT_EQ(empty, "\xEF\xBB\xBF");
     EXPECT_EQ(FromSjis("\x82\xA0\r\n\x82\xA0", OutputForm(Encoding::Utf8, true), nullptr),

@@ -162,6 +162,22 @@ std::vector<GuessCase> GuessCases() {
         for (auto& c : noise) c = static_cast<char>(rng());
         cases.push_back({"random bytes", noise, E::Binary});
     }
+    // Kanji-only EUC whose bytes all fall in 0xB0-0xDF reads as clean half-width katakana in
+    // Shift-JIS too, and both score alike: a tie that libuchardet leaves undecided (unknown),
+    // so the program's own code wins (as nkf's does).
+    {
+        std::string euc;
+        std::mt19937 rng(3);
+        for (int line = 0; line < 60; ++line) {
+            for (int k = 0; k < 12; ++k) {
+                euc += static_cast<char>(0xB0 + rng() % 0x20);  // rows of level-1 kanji
+                euc += static_cast<char>(0xB0 + rng() % 0x30);
+            }
+            euc += '\n';
+        }
+        cases.push_back(
+            {"kanji-only euc that is half-width kana", euc, E::ShiftJis, false, E::EucJp});
+    }
     // Mostly Shift-JIS with one EUC line pasted in: the majority reading.
     cases.push_back({"sjis with an euc line",
                      In("CP932", Sized(kMeeting, 3000)) + In("EUC-JP", "一行だけ違う\n"),
