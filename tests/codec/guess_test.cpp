@@ -175,8 +175,7 @@ std::vector<GuessCase> GuessCases() {
             }
             euc += '\n';
         }
-        cases.push_back(
-            {"kanji-only euc that is half-width kana", euc, E::ShiftJis, false, E::EucJp});
+        cases.push_back({"kanji-only euc that is half-width kana", euc, E::ShiftJis});
     }
     // Mostly Shift-JIS with one EUC line pasted in: the majority reading.
     cases.push_back({"sjis with an euc line",
