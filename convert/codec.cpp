@@ -366,40 +366,95 @@ std::size_t ToSjisBound(std::size_t n, Encoding from) {
     }
 }
 
-char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
+namespace {
+
+// Bytes of a byte order mark `from` skips at the start of a text.
+std::size_t BomLength(std::string_view text, Encoding from) {
+    if (from == Encoding::Utf8 && text.starts_with("\xEF\xBB\xBF")) return 3;
+    if (from == Encoding::Utf16Le && text.starts_with("\xFF\xFE")) return 2;
+    if (from == Encoding::Utf16Be && text.starts_with("\xFE\xFF")) return 2;
+    return 0;
+}
+
+// A piece of a text without its byte order mark, to Shift-JIS; `jis` runs on.
+char* PieceToSjis(std::string_view piece, Encoding from, char* out, JisState& jis,
+                  Unconvertible* report) {
+    const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
     switch (from) {
-        case Encoding::Utf8: {
-            const std::size_t skip = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-            Unconvertible local;
-            char* end = Utf8ToSjisInto(text.substr(skip), out, report ? &local : nullptr);
-            if (report && local.count) {
-                report->Note(local.first + skip, local.firstOut, local.firstChar);
-                report->count += local.count - 1;
-            }
-            return end;
-        }
+        case Encoding::Utf8:
+            return Utf8ToSjisInto(piece, out, report);
         case Encoding::Utf16Le:
-            return Utf16ToSjis<false>(s, n, text.starts_with("\xFF\xFE") ? 2 : 0, out, report);
+            return Utf16ToSjis<false>(s, n, 0, out, report);
         case Encoding::Utf16Be:
-            return Utf16ToSjis<true>(s, n, text.starts_with("\xFE\xFF") ? 2 : 0, out, report);
+            return Utf16ToSjis<true>(s, n, 0, out, report);
         case Encoding::EucJp:
-            return EucToSjisInto(text, out);
-        case Encoding::Iso2022Jp: {
-            JisState state;
-            return JisToSjisInto(text, out, state);
-        }
+            return EucToSjisInto(piece, out);
+        case Encoding::Iso2022Jp:
+            return JisToSjisInto(piece, out, jis);
         default:
             if (n) std::memcpy(out, s, n);
             return out + n;
     }
 }
 
+// Where a piece of about `want` bytes from `from` may end without cutting a character: after
+// a line feed (no encoding here has 0x0A inside a character), or, in UTF-16, at any unit that
+// is no high surrogate. The end of the text when there is no such place near.
+std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t want, Encoding e) {
+    const std::size_t n = text.size();
+    if (n - from <= want) return n;
+    if (e == Encoding::Utf16Le || e == Encoding::Utf16Be) {
+        std::size_t k = from + (want & ~std::size_t{1});
+        const std::size_t hi = e == Encoding::Utf16Le ? 1 : 0;
+        while (k < n && (static_cast<unsigned char>(text[k - 2 + hi]) & 0xFC) == 0xD8) k += 2;
+        return std::min(k, n);
+    }
+    const std::size_t lf = text.find('\n', from + want);
+    return lf == std::string_view::npos ? n : lf + 1;
+}
+
+// Adds the report of a piece that began at `in` in the text and at `out` in the result.
+void Merge(Unconvertible* report, const Unconvertible& piece, std::size_t in, std::size_t out) {
+    if (!report || !piece.count) return;
+    if (!report->count) {
+        report->first = in + piece.first;
+        report->firstOut = out + piece.firstOut;
+        report->firstChar = piece.firstChar;
+    }
+    report->count += piece.count;
+}
+
+// Pieces small enough for the line converters' reused scratch, so no whole-size buffer is
+// zeroed first.
+constexpr std::size_t kPiece = 192 * 1024;
+
+}  // namespace
+
+char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report) {
+    const std::size_t skip = BomLength(text, from);
+    JisState jis;
+    Unconvertible local;
+    char* end = PieceToSjis(text.substr(skip), from, out, jis, report ? &local : nullptr);
+    Merge(report, local, skip, 0);
+    return end;
+}
+
 std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report) {
-    std::string out(ToSjisBound(text.size(), from), '\0');
-    char* end = ToSjisInto(text, from, out.data(), report);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    std::string out;
+    out.reserve(text.size());
+    JisState jis;
+    for (std::size_t at = BomLength(text, from); at < text.size();) {
+        const std::size_t end = PieceEnd(text, at, kPiece, from);
+        const std::string_view piece = text.substr(at, end - at);
+        Unconvertible local;
+        const std::size_t base = out.size();
+        detail::AppendBounded(out, ToSjisBound(piece.size(), from), [&](char* p) {
+            return PieceToSjis(piece, from, p, jis, report ? &local : nullptr);
+        });
+        Merge(report, local, at, base);
+        at = end;
+    }
     return out;
 }
 
@@ -452,7 +507,15 @@ void SjisEncoder::Finish(std::string& out) {
 std::string FromSjis(std::string_view sjis, const OutputForm& form, Unconvertible* report) {
     SjisEncoder encoder(form);
     std::string out;
-    encoder.Write(sjis, out, report);
+    out.reserve(sjis.size() + sjis.size() / 2);
+    for (std::size_t at = 0; at < sjis.size();) {
+        const std::size_t end = PieceEnd(sjis, at, kPiece, Encoding::ShiftJis);
+        Unconvertible local;
+        const std::size_t base = out.size();
+        encoder.Write(sjis.substr(at, end - at), out, report ? &local : nullptr);
+        Merge(report, local, at, base);
+        at = end;
+    }
     encoder.Finish(out);
     return out;
 }

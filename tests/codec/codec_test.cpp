@@ -32,6 +32,11 @@ std::string Utf8Of(char32_t c) {
     return s;
 }
 
+// Shift-JIS of UTF-8 text by iconv.
+std::string In932(std::string_view utf8) {
+    return Iconv("CP932", "UTF-8")(utf8).value();
+}
+
 std::string U8ToSjis(std::string_view in, Unconvertible* r = nullptr) {
     std::string out;
     Utf8ToSjisLine(in, out, r);
@@ -337,6 +342,45 @@ TEST(Utf16, RoundTripOfLongTextsAgainstIconv) {
             }
         }
     }
+}
+
+// Whole texts are converted in pieces of some hundred KiB: nothing may be cut where a piece
+// ends, and report offsets count from the start of the text.
+TEST(WholeTexts, LongerThanAPiece) {
+    // UTF-16 without line breaks, surrogate pairs everywhere, one unit shifted so that pairs
+    // fall on every parity of offset.
+    std::string u16 = std::string("a\0", 2);
+    std::string sjis = "a";
+    std::size_t emoji = 0;
+    while (u16.size() < 700 * 1024) {
+        u16 += std::string("\x42\x30\x3D\xD8\x00\xDE", 6);  // あ 😀
+        sjis += "\x82\xA0😀";
+        ++emoji;
+    }
+    Unconvertible r;
+    ASSERT_EQ(ToSjis(u16, Encoding::Utf16Le, &r), sjis);
+    EXPECT_EQ(r.count, emoji);
+    EXPECT_EQ(r.first, 4u);
+    EXPECT_EQ(r.firstOut, 3u);
+    // UTF-8 lines with one character without a form far past the first piece.
+    std::string u8, expected;
+    while (u8.size() < 500 * 1024) u8 += "会議は三時から\n", expected += In932("会議は三時から\n");
+    const std::size_t at = u8.size(), atOut = expected.size();
+    u8 += "é\n";
+    expected += "é\n";
+    r = {};
+    ASSERT_EQ(ToSjis("\xEF\xBB\xBF" + u8, Encoding::Utf8, &r), expected);
+    EXPECT_EQ(r.count, 1u);
+    EXPECT_EQ(r.first, at + 3);  // the BOM counts in the text's offsets
+    EXPECT_EQ(r.firstOut, atOut);
+    // And out again: an undecodable pair far past the first piece.
+    std::string back = expected;
+    back.insert(atOut, "\x85\x40");
+    r = {};
+    const std::string out = FromSjis(back, OutputForm(Encoding::Utf8), &r);
+    EXPECT_EQ(r.count, 1u);  // (the é kept as UTF-8 bytes reads as two half-width kana)
+    EXPECT_EQ(r.first, atOut);
+    EXPECT_EQ(out.substr(0, at), u8.substr(0, at));
 }
 
 TEST(SjisEncoder, PiecesAndTheEndOfText) {
