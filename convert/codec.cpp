@@ -389,9 +389,9 @@ char* PieceToSjis(std::string_view piece, Encoding from, char* out, JisState& ji
         case Encoding::Utf16Be:
             return Utf16ToSjis<true>(s, n, 0, out, report);
         case Encoding::EucJp:
-            return EucToSjisInto(piece, out);
+            return EucToSjisReportingInto(piece, out, report);
         case Encoding::Iso2022Jp:
-            return JisToSjisInto(piece, out, jis);
+            return JisToSjisInto(piece, out, jis, report);
         default:
             if (n) std::memcpy(out, s, n);
             return out + n;

@@ -50,9 +50,11 @@ std::string_view EncodingName(Encoding e);
 //   Utf16Le/Be a leading byte order mark of that order is skipped; a character without a
 //              CP932 form is written as its UTF-8 bytes, a lone surrogate and an odd last byte
 //              as U+FFFD in UTF-8; each is noted.
-//   EucJp      EucToSjisLine; Iso2022Jp JisToSjisLine from the start state (nothing noted).
+//   EucJp      as EucToSjisReportingLine; Iso2022Jp as JisToSjisLine from the start state,
+//              noting what comes out as no Shift-JIS character (codes.h).
 //   Ascii, ShiftJis, Binary: copied as they are.
-// Offsets in the report are byte offsets in `text` and in the result.
+// Offsets in the report are byte offsets in `text` and in the result. ToSjisInto writes into
+// storage of the caller's with room for ToSjisBound (a read buffer, say), without the copy.
 std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report);
 std::size_t ToSjisBound(std::size_t n, Encoding from);
 char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report);

@@ -304,6 +304,11 @@ TEST(Utf16, WholeTextsToSjis) {
         {"odd length", std::string("a\0b", 3), E::Utf16Le, "a\xEF\xBF\xBD", 1, 2, 0},
         {"one-way forms", std::string("\x1C\x30\xA5\0", 4), E::Utf16Le, "\x81\x60\x5C", 0, 0, 0},
         {"no form", std::string("\xE9\0", 2), E::Utf16Le, "é", 1, 0, U'é'},
+        {"EUC-JP noting JIS X 0212", "a\x8F\xB0\xA1", E::EucJp, "a\x8F\xB0\xA1", 1, 1, 0},
+        {"ISO-2022-JP noting half a kanji", "\x1B$B4A0", E::Iso2022Jp,
+         "\x8A\xBF"
+         "0",
+         1, 5, 0},
         {"UTF-8 BOM skipped", "\xEF\xBB\xBFあ", E::Utf8, "\x82\xA0", 0, 0, 0},
         {"UTF-8 offsets count the BOM", "\xEF\xBB\xBF😀", E::Utf8, "😀", 1, 3, U'😀'},
         {"ASCII ahead of the SIMD width", std::string("a\0b\0c\0d\0e\0f\0g\0h\0i\0\x42\x30", 20),
