@@ -154,6 +154,30 @@ int main(int argc, char** argv) {
     state = {};
     measure("JisToSjis", jis, &CQuilloryDoc::JisToSjis,
             [&](std::string_view in, std::string& out) { codes::JisToSjisLine(in, out, state); });
+    // The same two with a report of what has no JIS code, line converters alone: the counting
+    // must cost next to nothing over the rows above.
+    auto reporting = [&](const char* name,
+                         const std::function<void(std::string_view, std::string&)>& line) {
+        std::string buf;
+        const double s = bench::Best(reps, [&] {
+            for (auto l : sjis) {
+                buf.clear();
+                line(l, buf);
+            }
+        });
+        std::printf("%-18s %9.1f %9s %12s %12s %14.1f\n", name, sjisBytes / 1048576.0, "-", "-",
+                    "-", sjisBytes / 1048576.0 / s);
+        std::fflush(stdout);
+    };
+    codes::Unconvertible noted;
+    reporting("SjisToEuc+report", [&](std::string_view in, std::string& out) {
+        codes::SjisToEucReportingLine(in, out, &noted);
+    });
+    state = {};
+    reporting("SjisToJis+report", [&](std::string_view in, std::string& out) {
+        codes::SjisToJisLine(in, out, state, {}, &noted);
+    });
+    state = {};
     measure("UrlPercentToSjis", percent, &CQuilloryDoc::UrlPercentToSjis, codes::UrlPercentLine);
     measure("UrlEqualsToSjis", equals, &CQuilloryDoc::UrlEqualsToSjis, codes::UrlEqualsLine);
     measure("CrToLineBreak", crJoined, &CQuilloryDoc::CrToLineBreak, nullptr);

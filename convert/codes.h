@@ -12,6 +12,40 @@
 
 namespace quillory::codes {
 
+// ---- what a conversion could not convert ----
+
+// Characters (or stray bytes) a converter could not write in the target code: it leaves them
+// as its rules say and notes them here, so nothing is lost unreported. One report may run over
+// several calls (the lines of a document); positions are those of the call that saw the first.
+struct Unconvertible {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t count = 0;
+    std::size_t first = kNone;     // byte offset of the first in that call's input
+    std::size_t firstOut = kNone;  // byte offset in that call's output where it went
+    char32_t firstChar = 0;        // its code point when known, 0 for bytes that form none
+
+    void Note(std::size_t in, std::size_t out, char32_t c) {
+        if (count++ == 0) first = in, firstOut = out, firstChar = c;
+    }
+};
+
+// The reports of the lines of a text taken together: the line of the first (0-based) and its
+// column (the 0-based byte offset in that line's output, as the user sees the result).
+struct UnconvertibleInText {
+    static constexpr std::size_t kNone = Unconvertible::kNone;
+    std::size_t count = 0;
+    std::size_t firstLine = kNone;
+    std::size_t firstColumn = kNone;
+    char32_t firstChar = 0;
+
+    void Add(const Unconvertible& line, std::size_t lineIndex) {
+        if (line.count == 0) return;
+        if (count == 0)
+            firstLine = lineIndex, firstColumn = line.firstOut, firstChar = line.firstChar;
+        count += line.count;
+    }
+};
+
 // ---- JIS ----
 
 // The shift state of one JIS conversion; it runs on from one line to the next.
@@ -35,14 +69,30 @@ struct JisOptions {
     int designation = 1;
 };
 
-void JisToSjisLine(std::string_view in, std::string& out, JisState& state);
+// With a report, what does not come out as a Shift-JIS character is noted: a kanji-shift byte
+// 0x21-0x7E without its partner, a kana-shift byte outside 0x21-0x5F (dropped or turned into
+// no katakana), a stray 0x80, 0xA0 or 0xFD-0xFF, a lone Shift-JIS lead byte.
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state,
+                   Unconvertible* report = nullptr);
+// A character without a JIS code (a pair of the user area or the vendor rows, a malformed
+// pair, a stray 0x80, 0xA0 or 0xFD-0xFF) is kept in Shift-JIS and noted in `report`, as is a
+// lead byte dropped at the end of the line.
 void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
-                   const JisOptions& options);
+                   const JisOptions& options, Unconvertible* report = nullptr);
 
 // ---- EUC ----
 
 void EucToSjisLine(std::string_view in, std::string& out);
+// The same bytes, noting what does not come out as a Shift-JIS character: a single shift 3
+// character (kept as its three bytes), a high byte that forms no EUC character, a single
+// shift 2 before a byte that is no half-width katakana or at the end (dropped).
+void EucToSjisReportingLine(std::string_view in, std::string& out, Unconvertible* report);
+// A pair without a JIS code becomes 80 80; a malformed pair and a stray 0x80, 0xA0 or
+// 0xFD-0xFF are copied; a lead byte at the end of the line is dropped.
 void SjisToEucLine(std::string_view in, std::string& out);
+// The same bytes, with each of those noted in `report` (the plain form keeps its own name so
+// that it can still be handed over as a two-argument converter).
+void SjisToEucReportingLine(std::string_view in, std::string& out, Unconvertible* report);
 
 // ---- URL forms ----
 
@@ -124,10 +174,14 @@ inline constexpr std::size_t JisHexToCharsBound(std::size_t n) {
     return n;
 }
 
-char* JisToSjisInto(std::string_view in, char* out, JisState& state);
-char* SjisToJisInto(std::string_view in, char* out, JisState& state, const JisOptions& options);
+char* JisToSjisInto(std::string_view in, char* out, JisState& state,
+                    Unconvertible* report = nullptr);
+char* SjisToJisInto(std::string_view in, char* out, JisState& state, const JisOptions& options,
+                    Unconvertible* report = nullptr);
 char* EucToSjisInto(std::string_view in, char* out);
+char* EucToSjisReportingInto(std::string_view in, char* out, Unconvertible* report);
 char* SjisToEucInto(std::string_view in, char* out);
+char* SjisToEucReportingInto(std::string_view in, char* out, Unconvertible* report);
 char* UrlPercentInto(std::string_view in, char* out);
 char* UrlEqualsInto(std::string_view in, char* out);
 char* CharsToHexInto(std::string_view in, char* out);

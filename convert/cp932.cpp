@@ -1,94 +1,49 @@
 #include "convert/cp932.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 
+#include "convert/cp932_tables.h"
 #include "convert/sjis.h"
 
 namespace quillory::cp932 {
 
+namespace detail {
+
 namespace {
 
-struct Tables {
-    // Index: the byte for one-byte characters, lead * 256 + trail for pairs.
-    std::array<char32_t, 65536> decode{};
-    std::unordered_map<char32_t, std::uint16_t> encode;
-};
-
-char32_t IconvDecode(iconv_t cd, const unsigned char* in, std::size_t n) {
-    char inbuf[2] = {static_cast<char>(in[0]), static_cast<char>(n > 1 ? in[1] : 0)};
-    char32_t out[4] = {};
-    char* ip = inbuf;
-    char* op = reinterpret_cast<char*>(out);
-    std::size_t il = n, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return 0;
-    if (sizeof out - ol != sizeof(char32_t)) return 0;  // one character only
-    return out[0];
+constexpr std::uint32_t Utf8Entry(char32_t c) {
+    if (c == 0) return 0;
+    if (c < 0x80) return std::uint32_t{1} << 24 | c;
+    if (c < 0x800) return std::uint32_t{2} << 24 | (0x80 | (c & 0x3F)) << 8 | (0xC0 | c >> 6);
+    return std::uint32_t{3} << 24 | (0x80 | (c & 0x3F)) << 16 | (0x80 | (c >> 6 & 0x3F)) << 8 |
+           (0xE0 | c >> 12);
 }
 
-int IconvEncode(iconv_t cd, char32_t c, unsigned char* out) {
-    char32_t in[1] = {c};
-    char* ip = reinterpret_cast<char*>(in);
-    char* op = reinterpret_cast<char*>(out);
-    std::size_t il = sizeof in, ol = 2;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return 0;
-    return static_cast<int>(2 - ol);
-}
+}  // namespace
 
-std::unique_ptr<Tables> Build() {
-    auto t = std::make_unique<Tables>();
-    iconv_t dec = iconv_open("UTF-32LE", "CP932");
-    iconv_t enc = iconv_open("CP932", "UTF-32LE");
-    if (dec == reinterpret_cast<iconv_t>(-1) || enc == reinterpret_cast<iconv_t>(-1)) {
-        // Without glibc's converter fall back to what needs no table.
-        for (unsigned b = 0; b < 0x80; ++b) t->decode[b] = b;
-        for (unsigned b = 0xA1; b <= 0xDF; ++b) t->decode[b] = 0xFF61 + (b - 0xA1);
-    } else {
-        for (unsigned b = 0; b < 256; ++b) {
-            if (sjis::IsLeadByte(static_cast<unsigned char>(b))) continue;
-            if (b == 0x80 || b == 0xA0 || b >= 0xFD) continue;
-            unsigned char in[1] = {static_cast<unsigned char>(b)};
-            t->decode[b] = b < 0x80 ? b : IconvDecode(dec, in, 1);
-        }
-        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!sjis::IsLeadByte(static_cast<unsigned char>(lead))) continue;
-            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!sjis::IsTrailByte(static_cast<unsigned char>(trail))) continue;
-                unsigned char in[2] = {static_cast<unsigned char>(lead),
-                                       static_cast<unsigned char>(trail)};
-                t->decode[lead << 8 | trail] = IconvDecode(dec, in, 2);
-            }
-        }
-    }
-    // The encoding of each decodable character is iconv's own choice (it settles the
-    // duplicates of the vendor rows).
-    for (unsigned i = 0; i < 65536; ++i) {
-        char32_t u = t->decode[i];
-        if (!u || t->encode.count(u)) continue;
-        unsigned char out[2];
-        int n = enc == reinterpret_cast<iconv_t>(-1) ? 0 : IconvEncode(enc, u, out);
-        if (n == 1)
-            t->encode[u] = out[0];
-        else if (n == 2)
-            t->encode[u] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
-        else
-            t->encode[u] = static_cast<std::uint16_t>(i);
-    }
-    if (dec != reinterpret_cast<iconv_t>(-1)) iconv_close(dec);
-    if (enc != reinterpret_cast<iconv_t>(-1)) iconv_close(enc);
+constinit const std::array<std::uint16_t, 65536> kEncodeStored = [] {
+    std::array<std::uint16_t, 65536> t{};
+    for (const auto& e : data::kEncode) t[e.unicode] = StoredForm(e.code);
     return t;
-}
+}();
 
-const Tables& Get() {
-    static const std::unique_ptr<Tables> tables = Build();
-    return *tables;
-}
+constinit const std::array<std::uint32_t, 256> kUtf8OfSingle = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = Utf8Entry(data::kSingle[b]);
+    t[0] = std::uint32_t{1} << 24;  // NUL is a character too: the one byte 00
+    return t;
+}();
+
+constinit const std::array<std::uint32_t, kLeadRows* 256> kUtf8OfPair = [] {
+    std::array<std::uint32_t, kLeadRows * 256> t{};
+    for (int i = 0; i < kLeadRows * 256; ++i) t[i] = Utf8Entry(data::kPair[i]);
+    return t;
+}();
+
+}  // namespace detail
+
+namespace {
 
 // Next scalar of UTF-8 at `i`; malformed input gives U+FFFD and skips one byte.
 char32_t NextUtf8(std::string_view s, std::size_t& i) {
@@ -142,16 +97,39 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 char32_t DecodeChar(std::string_view line, std::size_t pos, std::size_t* len) {
     const auto b = static_cast<unsigned char>(line[pos]);
-    if (!sjis::IsLeadByte(b)) {
+    const int row = detail::LeadRow(b);
+    if (row < 0) {
         *len = 1;
-        return Get().decode[b];
+        return data::kSingle[b];
     }
     if (pos + 1 >= line.size()) {
         *len = 1;
         return 0;
     }
     *len = 2;
-    return Get().decode[b << 8 | static_cast<unsigned char>(line[pos + 1])];
+    return data::kPair[row * 256 + static_cast<unsigned char>(line[pos + 1])];
+}
+
+bool EncodeChar(char32_t c, std::uint16_t* code) {
+    if (c < 0x80) {
+        *code = static_cast<std::uint16_t>(c);
+        return true;
+    }
+    if (c > 0xFFFF) return false;
+    *code = detail::CodeOfStored(detail::kEncodeStored[c]);
+    return *code != 0;
+}
+
+std::vector<OneWay> OneWayMappings() {
+    std::vector<OneWay> out;
+    for (const auto& e : data::kEncode) {
+        const char b[2] = {static_cast<char>(e.code > 0xFF ? e.code >> 8 : e.code),
+                           static_cast<char>(e.code)};
+        std::size_t len;
+        const char32_t back = DecodeChar(std::string_view(b, e.code > 0xFF ? 2 : 1), 0, &len);
+        if (back != e.unicode) out.push_back({e.unicode, e.code, back});
+    }
+    return out;
 }
 
 std::string ToUtf8(std::string_view bytes, char32_t replacement) {
@@ -167,22 +145,19 @@ std::string ToUtf8(std::string_view bytes, char32_t replacement) {
 }
 
 EncodeResult FromUtf8(std::string_view utf8, char replacement) {
-    const Tables& t = Get();
     EncodeResult r;
     r.bytes.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c = NextUtf8(utf8, i);
-        auto it = c == 0xFFFD ? t.encode.end() : t.encode.find(c);
-        if (c < 0x80) {
-            r.bytes += static_cast<char>(c);
-        } else if (it == t.encode.end()) {
+        const char32_t c = NextUtf8(utf8, i);
+        std::uint16_t code;
+        if (c == 0xFFFD || !EncodeChar(c, &code)) {
             r.bytes += replacement;
             r.unencodable.push_back(c);
-        } else if (it->second < 0x100) {
-            r.bytes += static_cast<char>(it->second);
+        } else if (code < 0x100) {
+            r.bytes += static_cast<char>(code);
         } else {
-            r.bytes += static_cast<char>(it->second >> 8);
-            r.bytes += static_cast<char>(it->second & 0xFF);
+            r.bytes += static_cast<char>(code >> 8);
+            r.bytes += static_cast<char>(code & 0xFF);
         }
     }
     return r;

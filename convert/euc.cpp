@@ -2,6 +2,7 @@
 
 #include "convert/code_tables.h"
 #include "convert/codes.h"
+#include "convert/cp932.h"
 #include "convert/simd.h"
 
 namespace quillory::codes {
@@ -163,17 +164,48 @@ void EucPairsToSjis(const unsigned char* b, std::uint64_t starts, unsigned char*
 
 namespace {
 
-char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* p) {
+// Notes the character at s[i], written at p, as one without an EUC form.
+void NoteAt(Unconvertible* report, const unsigned char* s, std::size_t n, std::size_t i,
+            const char* p, const char* start) {
+    std::size_t len;
+    const std::string_view in(reinterpret_cast<const char*>(s), n);
+    report->Note(i, static_cast<std::size_t>(p - start), cp932::DecodeChar(in, i, &len));
+}
+
+// High bytes (0x80-0xFF) of a 64-byte block.
+inline std::uint64_t HighMask64(const unsigned char* b) {
+#if QUILLORY_SSE2
+    std::uint64_t m = 0;
+    for (int q = 0; q < 4; ++q)
+        m |= static_cast<std::uint64_t>(
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(Load(b + 16 * q))))
+             << (16 * q);
+    return m;
+#else
+    return detail::MaskRange64(b, 0x80, 0xFF);
+#endif
+}
+
+template <bool kReport>
+char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* p,
+                    const char* start, Unconvertible* report) {
     while (i < n) {
         const unsigned char b = s[i];
         const unsigned char row = kLeadIndex[b];
         if (row != kNoLead) {
-            if (i + 1 >= n) break;  // a lone lead byte at the end is dropped
+            if (i + 1 >= n) {  // a lone lead byte at the end is dropped
+                if constexpr (kReport) report->Note(i, static_cast<std::size_t>(p - start), 0);
+                break;
+            }
+            if constexpr (kReport)
+                if (!detail::kJisOfPair[row * 256u + s[i + 1]]) NoteAt(report, s, n, i, p, start);
             detail::Store2(p, kEucOfPair[row * 256u + s[i + 1]]);
             p += 2;
             i += 2;
             continue;
         }
+        if constexpr (kReport)
+            if (b >= 0x80 && !sjis::IsHalfWidthKana(b)) NoteAt(report, s, n, i, p, start);
         *p = static_cast<char>(0x8E);
         p += sjis::IsHalfWidthKana(b);
         *p++ = static_cast<char>(b);
@@ -182,9 +214,9 @@ char* SjisToEucTail(const unsigned char* s, std::size_t n, std::size_t i, char* 
     return p;
 }
 
-}  // namespace
-
-char* SjisToEucInto(std::string_view in, char* p) {
+template <bool kReport>
+char* SjisToEuc(std::string_view in, char* p, Unconvertible* report) {
+    char* const start = p;
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     // The block with its pairs converted; [64] is a pair's second byte from the next block.
@@ -192,7 +224,7 @@ char* SjisToEucInto(std::string_view in, char* p) {
     std::size_t i = 0;
     while (i < n) {
         if (n - i < 16) {  // a short rest costs less character by character
-            p = SjisToEucTail(s, n, i, p);
+            p = SjisToEucTail<kReport>(s, n, i, p, start, report);
             break;
         }
         const Block blk(s, n, i);
@@ -203,23 +235,34 @@ char* SjisToEucInto(std::string_view in, char* p) {
         const std::uint64_t top = std::uint64_t{1} << (blk.valid - 1);
         std::size_t consumed = blk.valid;
         std::size_t written = blk.valid;
-        bool spill = false;
+        [[maybe_unused]] bool spill = false;
+        bool loneLead = false;
         if (starts & top) {
             if (blk.hasNext) {
                 spill = true;  // the pair's second byte is the next block's first
                 ++consumed, ++written;
             } else {
                 starts &= ~top, --written;  // a lone lead byte at the end is dropped
+                loneLead = true;
             }
         }
+        // Bytes of the block without an EUC form: pairs without a JIS code, found below, and
+        // stray high bytes that are neither kana nor part of a pair.
+        std::uint64_t bad = 0;
+        if constexpr (kReport)
+            bad = HighMask64(b) & valid & ~starts & ~(starts << 1) & ~masks.kana &
+                  ~(loneLead ? top : 0);
         bool done = false;
 #if QUILLORY_SSE2
         // Pairs without a JIS code or with a bad second byte take the table below.
         if ((starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
             SjisPairsToEuc(b, starts, conv);
-            if (spill)
+            if (spill) {
                 detail::Store2(reinterpret_cast<char*>(conv) + 63,
                                kEucOfPair[kLeadIndex[b[63]] * 256u + b[64]]);
+                if constexpr (kReport)
+                    if (!detail::JisOfPair(b[63], b[64])) bad |= top;
+            }
             done = true;
         }
 #else
@@ -229,12 +272,33 @@ char* SjisToEucInto(std::string_view in, char* p) {
             std::memcpy(conv, b, kBlock + 1);
             for (std::uint64_t m = starts; m; m &= m - 1) {
                 const unsigned k = Ctz(m);
-                detail::Store2(reinterpret_cast<char*>(conv) + k,
-                               kEucOfPair[kLeadIndex[b[k]] * 256u + b[k + 1]]);
+                const unsigned idx = kLeadIndex[b[k]] * 256u + b[k + 1];
+                detail::Store2(reinterpret_cast<char*>(conv) + k, kEucOfPair[idx]);
+                if constexpr (kReport)
+                    if (!detail::kJisOfPair[idx]) bad |= std::uint64_t{1} << k;
             }
         }
         std::memcpy(p, conv, kBlock + 1);
         const std::uint64_t kana = masks.kana & valid & ~(starts << 1);
+        if constexpr (kReport) {
+            if (bad) {
+                // Every kana before the first moved it on by one byte.
+                const unsigned k = Ctz(bad);
+                const std::uint64_t before = (std::uint64_t{1} << k) - 1;
+                const std::size_t at = i + k;
+                const std::size_t out =
+                    static_cast<std::size_t>(p - start) + k +
+                    static_cast<std::size_t>(__builtin_popcountll(kana & before));
+                std::size_t len;
+                report->Note(at, out, cp932::DecodeChar(in, at, &len));
+                report->count += static_cast<std::size_t>(__builtin_popcountll(bad)) - 1;
+            }
+            if (loneLead) {
+                const std::size_t out = static_cast<std::size_t>(p - start) + written +
+                                        static_cast<std::size_t>(__builtin_popcountll(kana));
+                report->Note(i + blk.valid - 1, out, 0);
+            }
+        }
         std::size_t shift = 0;
         for (std::uint64_t m = kana; m; m &= m - 1) {
             const unsigned k = Ctz(m);
@@ -249,8 +313,23 @@ char* SjisToEucInto(std::string_view in, char* p) {
     return p;
 }
 
+}  // namespace
+
+char* SjisToEucInto(std::string_view in, char* p) {
+    return SjisToEuc<false>(in, p, nullptr);
+}
+
+char* SjisToEucReportingInto(std::string_view in, char* p, Unconvertible* report) {
+    return report ? SjisToEuc<true>(in, p, report) : SjisToEuc<false>(in, p, nullptr);
+}
+
 void SjisToEucLine(std::string_view in, std::string& out) {
     AppendBounded(out, SjisToEucBound(in.size()), [&](char* p) { return SjisToEucInto(in, p); });
+}
+
+void SjisToEucReportingLine(std::string_view in, std::string& out, Unconvertible* report) {
+    AppendBounded(out, SjisToEucBound(in.size()),
+                  [&](char* p) { return SjisToEucReportingInto(in, p, report); });
 }
 
 namespace {
@@ -285,14 +364,22 @@ inline EucBlockMasks EucMasks64(const unsigned char* p) {
 #endif
 }
 
-// One character of EUC at s[i]; returns the position after it.
-inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p) {
+// One character of EUC at s[i]; returns the position after it. With kReport, what does not
+// come out as a Shift-JIS character is noted (`start` is where the line's output began).
+template <bool kReport>
+inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i, char*& p,
+                           const char* start = nullptr, Unconvertible* report = nullptr) {
+    auto note = [&] {
+        if constexpr (kReport) report->Note(i, static_cast<std::size_t>(p - start), 0);
+    };
     const unsigned char b = s[i];
     if (b < 0x80) {
         *p++ = static_cast<char>(b);
         return i + 1;
     }
     if (b == 0x8E) {  // single shift 2: the half-width katakana byte follows
+        if constexpr (kReport)
+            if (i + 1 >= n || !sjis::IsHalfWidthKana(s[i + 1])) note();
         if (i + 1 < n) *p++ = static_cast<char>(s[i + 1]);
         return i + 2;
     }
@@ -306,22 +393,33 @@ inline std::size_t EucStep(const unsigned char* s, std::size_t n, std::size_t i,
     if (b == 0x8F && i + 2 < n && IsEucByte(s[i + 1]) && IsEucByte(s[i + 2])) {
         // Single shift 3: a JIS X 0212 character Shift-JIS cannot hold. Its three bytes are
         // kept as they are, so nothing is lost and the text after it stays aligned.
+        note();
         p[0] = static_cast<char>(b);
         p[1] = static_cast<char>(s[i + 1]);
         p[2] = static_cast<char>(s[i + 2]);
         p += 3;
         return i + 3;
     }
-    *p++ = static_cast<char>(b);
-    if (kLeadIndex[b] == kNoLead) return i + 1;
+    if (kLeadIndex[b] == kNoLead) {
+        note();
+        *p++ = static_cast<char>(b);
+        return i + 1;
+    }
     // Shift-JIS mixed in: keep the character whole.
+    if constexpr (kReport)
+        if (i + 1 >= n || !sjis::IsTrailByte(next)) note();
+    *p++ = static_cast<char>(b);
     if (i + 1 < n) *p++ = static_cast<char>(next);
     return i + 2;
 }
 
 }  // namespace
 
-char* EucToSjisInto(std::string_view in, char* p) {
+namespace {
+
+template <bool kReport>
+char* EucToSjis(std::string_view in, char* p, Unconvertible* report) {
+    char* const start = p;
     // Output never outgrows the input; the slack is for the block copies.
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
@@ -353,7 +451,7 @@ char* EucToSjisInto(std::string_view in, char* p) {
                            ((seconds & valid) & ~euc & ~(ss2 << 1)) == 0;
         if (!plain) {  // anything else goes character by character
             const std::size_t end = i + blk.valid;
-            while (i < end) i = EucStep(s, n, i, p);
+            while (i < end) i = EucStep<kReport>(s, n, i, p, start, report);
             continue;
         }
         alignas(16) unsigned char conv[2 * kBlock + 8];
@@ -371,6 +469,23 @@ char* EucToSjisInto(std::string_view in, char* p) {
                            detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
         }
 #endif
+        if constexpr (kReport) {
+            // Single shift 2 before a byte that is no half-width katakana.
+            if (ss2) {
+                std::uint64_t bad = (ss2 << 1) & ~detail::MaskRange64(b, 0xA1, 0xDF);
+                bad = bad >> 1;  // mark the 0x8E of each
+                if ((ss2 & top) && !sjis::IsHalfWidthKana(b[kBlock])) bad |= top;
+                if (bad) {
+                    const unsigned k = Ctz(bad);
+                    const std::uint64_t before = (std::uint64_t{1} << k) - 1;
+                    const std::size_t out =
+                        static_cast<std::size_t>(p - start) + k -
+                        static_cast<std::size_t>(__builtin_popcountll(ss2 & before));
+                    report->Note(i + k, out, 0);
+                    report->count += static_cast<std::size_t>(__builtin_popcountll(bad)) - 1;
+                }
+            }
+        }
         std::memcpy(p, conv, kBlock + 1);
         // Single shift 2 pairs become their one kana byte; what follows moves back by one.
         std::ptrdiff_t shift = 0;
@@ -386,8 +501,23 @@ char* EucToSjisInto(std::string_view in, char* p) {
     return p;
 }
 
+}  // namespace
+
+char* EucToSjisInto(std::string_view in, char* p) {
+    return EucToSjis<false>(in, p, nullptr);
+}
+
+char* EucToSjisReportingInto(std::string_view in, char* p, Unconvertible* report) {
+    return report ? EucToSjis<true>(in, p, report) : EucToSjis<false>(in, p, nullptr);
+}
+
 void EucToSjisLine(std::string_view in, std::string& out) {
     AppendBounded(out, EucToSjisBound(in.size()), [&](char* p) { return EucToSjisInto(in, p); });
+}
+
+void EucToSjisReportingLine(std::string_view in, std::string& out, Unconvertible* report) {
+    AppendBounded(out, EucToSjisBound(in.size()),
+                  [&](char* p) { return EucToSjisReportingInto(in, p, report); });
 }
 
 }  // namespace quillory::codes

@@ -2,6 +2,7 @@
 
 #include "convert/code_tables.h"
 #include "convert/codes.h"
+#include "convert/cp932.h"
 #include "convert/simd.h"
 
 namespace quillory::codes {
@@ -17,6 +18,12 @@ constexpr unsigned char kSi = 0x0F;
 
 inline bool IsLead(unsigned char b) {
     return detail::kLeadIndex[b] != detail::kNoLead;
+}
+
+// Code point of the character at `i`, for a report.
+char32_t Decode(std::string_view in, std::size_t i) {
+    std::size_t len;
+    return cp932::DecodeChar(in, i, &len);
 }
 
 // Bytes that end a run of plain or kana bytes: ESC, SO, SI and Shift-JIS lead bytes.
@@ -111,14 +118,25 @@ inline std::size_t SjisPairs16ToJis(const unsigned char* s, char* p) {
 
 }  // namespace
 
+namespace {
+
+inline bool IsStrayHigh(unsigned char b) {  // 0x80, 0xA0, 0xFD-0xFF
+    return b >= 0x80 && !IsLead(b) && !sjis::IsHalfWidthKana(b);
+}
+
 // Every step writes at most as many bytes as it consumes.
-char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
+template <bool kReport>
+char* JisToSjis(std::string_view in, char* p, JisState& state, Unconvertible* report) {
+    char* const begin = p;
     {
         const auto* s = reinterpret_cast<const unsigned char*>(in.data());
         const std::size_t n = in.size();
         bool kanji = state.kanji;
         bool kana = state.kana;
         std::size_t i = 0;
+        auto note = [&](std::size_t at) {
+            if constexpr (kReport) report->Note(at, static_cast<std::size_t>(p - begin), 0);
+        };
         while (i < n) {
             const unsigned char b = s[i];
             const std::size_t left = n - i;
@@ -170,6 +188,8 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
                 }
                 if (i != start) continue;  // the byte that ended the run is dispatched afresh
                 if (!IsLead(b)) {
+                    if constexpr (kReport)
+                        if ((b >= 0x21 && b <= 0x7E) || IsStrayHigh(b)) note(i);
                     p = Put(p, b);
                     ++i;
                     continue;
@@ -177,6 +197,8 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
             } else if (kana) {
                 if (!IsLead(b)) {
                     do {
+                        if constexpr (kReport)
+                            if (s[i] < 0x21 || s[i] > 0x5F) note(i);
                         const auto v = static_cast<unsigned char>(s[i] + 0x80);
                         if (v != 0 && !IsLead(v)) p = Put(p, v);
                         ++i;
@@ -185,11 +207,15 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
                 }
             } else if (!IsLead(b)) {
                 do {
+                    if constexpr (kReport)
+                        if (IsStrayHigh(s[i])) note(i);
                     p = Put(p, s[i++]);
                 } while (i < n && !kSpecial[s[i]]);
                 continue;
             }
             // A Shift-JIS lead byte mixed into the text: keep the character whole.
+            if constexpr (kReport)
+                if (i + 1 >= n || !sjis::IsTrailByte(s[i + 1])) note(i);
             p = Put(p, s[i]);
             if (i + 1 < n) p = Put(p, s[i + 1]);
             i += 2;
@@ -200,12 +226,20 @@ char* JisToSjisInto(std::string_view in, char* p, JisState& state) {
     }
 }
 
-void JisToSjisLine(std::string_view in, std::string& out, JisState& state) {
-    AppendBounded(out, JisToSjisBound(in.size()),
-                  [&](char* p) { return JisToSjisInto(in, p, state); });
+}  // namespace
+
+char* JisToSjisInto(std::string_view in, char* p, JisState& state, Unconvertible* report) {
+    return report ? JisToSjis<true>(in, p, state, report) : JisToSjis<false>(in, p, state, nullptr);
 }
 
-char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options) {
+void JisToSjisLine(std::string_view in, std::string& out, JisState& state, Unconvertible* report) {
+    AppendBounded(out, JisToSjisBound(in.size()),
+                  [&](char* p) { return JisToSjisInto(in, p, state, report); });
+}
+
+char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOptions& options,
+                    Unconvertible* report) {
+    char* const start = p;
     static constexpr std::string_view kDesignations[] = {"\x1b$@", "\x1b$B", "\x1b&@\x1b$B",
                                                          "\x1b$(D"};
     const std::string_view designation = options.designation >= 0 && options.designation <= 3
@@ -268,18 +302,21 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
             }
             if (!IsLead(b)) {  // 0x80, 0xA0, 0xFD-0xFF
                 leaveShifts();
+                if (report) report->Note(i, static_cast<std::size_t>(p - start), 0);
                 p = Put(p, b);
                 ++i;
                 continue;
             }
             if (i + 1 >= n) {  // a lone lead byte at the end is no character
                 leaveShifts();
+                if (report) report->Note(i, static_cast<std::size_t>(p - start), 0);
                 break;
             }
             const unsigned char t = s[i + 1];
             const std::uint16_t j = JisOfPair(b, t);
             if (!j) {
                 leaveShifts();
+                if (report) report->Note(i, static_cast<std::size_t>(p - start), Decode(in, i));
                 p = Put(Put(p, b), t);
                 i += 2;
                 continue;
@@ -321,9 +358,9 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
 }
 
 void SjisToJisLine(std::string_view in, std::string& out, JisState& state,
-                   const JisOptions& options) {
+                   const JisOptions& options, Unconvertible* report) {
     AppendBounded(out, SjisToJisBound(in.size()),
-                  [&](char* p) { return SjisToJisInto(in, p, state, options); });
+                  [&](char* p) { return SjisToJisInto(in, p, state, options, report); });
 }
 
 }  // namespace quillory::codes

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/codec.h"
 #include "convert/codes.h"
+#include "convert/cp932.h"
+#include "convert/guess.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
 #include "tests/convert/reference.h"
@@ -172,6 +175,80 @@ TEST(Fuzz, LineConverters) {
             if (from <= line.size()) {
                 ASSERT_EQ(codes::FindSeparator(exact.view(), from, sep), std::string_view::npos);
             }
+        }
+    }
+}
+
+// Random UTF-8-like text: well-formed sequences of every length with bytes changed, cut and
+// stray bytes, so the codec's fast paths and their exits are reached.
+std::string RandomUtf8(std::mt19937& rng) {
+    static const char32_t kChars[] = {U'a', U' ', U'あ', U'漢', U'ｱ',      U'〜',     U'¥',
+                                      U'‾', U'é', U'Ω',  U'😀',  U'\uFEFF', U'\u3000', U'\u00A0'};
+    std::string s;
+    for (int n = static_cast<int>(rng() % 150); n > 0; --n) {
+        std::string c;
+        cp932::AppendUtf8(c, kChars[rng() % std::size(kChars)]);
+        if (rng() % 16 == 0) c[rng() % c.size()] = static_cast<char>(rng());
+        if (rng() % 16 == 0) c.pop_back();
+        s += c;
+    }
+    return s;
+}
+
+// The codec, the guess and the reporting converters on random lines held in blocks of exactly
+// their size: no read past the end, outputs within their bounds, and a report changes no byte.
+TEST(Fuzz, CodecAndGuess) {
+    std::mt19937 rng(0xC932);
+    codes::JisState jisA, jisB, lineJis;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string line = round % 3 == 0   ? MutatedText(rng)
+                                 : round % 3 == 1 ? RandomUtf8(rng)
+                                                  : RandomLine(rng, round % 5 ? 60 : 400, true);
+        const ExactLine exact(line);
+        const std::string_view in = exact.view();
+        const std::size_t n = line.size();
+        codes::Unconvertible r;
+        std::string out;
+        codes::Utf8ToSjisLine(in, out, &r);
+        ASSERT_LE(out.size(), n);
+        ASSERT_LE(r.count, n);
+        out.clear();
+        codes::SjisToUtf8Line(in, out, &r);
+        ASSERT_LE(out.size(), 3 * n);
+        for (auto e : {codes::Encoding::Utf16Le, codes::Encoding::Utf16Be, codes::Encoding::Utf8,
+                       codes::Encoding::EucJp, codes::Encoding::Iso2022Jp}) {
+            const std::string sjis = codes::ToSjis(in, e, &r);
+            ASSERT_LE(sjis.size(), codes::ToSjisBound(n, e));
+            const std::string back = codes::FromSjis(in, codes::OutputForm(e, true), &r);
+            (void)back;
+            out.clear();
+            codes::LineToSjisLine(in, e, out, lineJis, &r);
+            ASSERT_LE(out.size(), codes::LineToSjisBound(n));
+        }
+        std::string plain, noted;
+        codes::SjisToEucLine(in, plain);
+        codes::SjisToEucReportingLine(in, noted, &r);
+        ASSERT_EQ(plain, noted);
+        plain.clear(), noted.clear();
+        codes::EucToSjisLine(in, plain);
+        codes::EucToSjisReportingLine(in, noted, &r);
+        ASSERT_EQ(plain, noted);
+        plain.clear(), noted.clear();
+        codes::SjisToJisLine(in, plain, jisA, {});
+        codes::SjisToJisLine(in, noted, jisB, {}, &r);
+        ASSERT_EQ(plain, noted);
+        plain.clear(), noted.clear();
+        codes::JisToSjisLine(in, plain, jisA);
+        codes::JisToSjisLine(in, noted, jisB, &r);
+        ASSERT_EQ(plain, noted);
+        (void)codes::GuessEncoding(in);
+        (void)codes::GuessLineEncoding(in);
+        (void)codes::IsValidUtf8(in);
+        if (round % 500 == 0) {  // texts long enough for the four-stream UTF-8 check
+            std::string text;
+            while (text.size() < 5000) text += RandomUtf8(rng);
+            const ExactLine whole(text);
+            (void)codes::GuessEncoding(whole.view());
         }
     }
 }
