@@ -15,6 +15,7 @@
 
 #include "convert/guess.h"
 #include "tests/codec/iconv_helper.h"
+#include "tests/support/requirements.h"
 
 namespace quillory::codes {
 namespace {
@@ -193,7 +194,7 @@ TEST(Guess, TableOfSamples) {
 }
 
 TEST(Guess, SideBySideWithNkf) {
-    if (!Nkf("x")) GTEST_SKIP() << "nkf is not installed";
+    QUILLORY_REQUIRE(testing::MissingTool("nkf", "nkf"));
     int agreed = 0;
     for (const auto& c : GuessCases()) {
         const auto theirs = Nkf(c.bytes);
