@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/codes.h"
 #include "core/document_base.h"
 #include "core/last_parameters.h"
 #include "core/profile.h"
@@ -55,10 +56,17 @@ class CQuilloryDoc : public CDocumentBase {
 
     // ---- character counting and code conversions ----
     std::int32_t CountChars();
+    // The conversions that can meet characters without a form in the target return what they
+    // could not convert (see convert/codes.h), with the line and column of the first.
     void JisToSjis();
-    void SjisToJis();
+    codes::UnconvertibleInText SjisToJis();
     void EucToSjis();
-    void SjisToEuc();
+    codes::UnconvertibleInText SjisToEuc();
+    codes::UnconvertibleInText Utf8ToSjis();
+    codes::UnconvertibleInText SjisToUtf8();
+    // Each target line in the encoding it reads as alone (the whole document's guess when the
+    // line does not tell) to Shift-JIS.
+    codes::UnconvertibleInText AutoToSjis();
     void UrlPercentToSjis();
     void SplitAtCrLf();
     void UrlEqualsToSjis();
@@ -160,6 +168,24 @@ class CQuilloryDoc : public CDocumentBase {
                 m_lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
             }
         });
+    }
+    // The same, for a writer that notes what it cannot convert:
+    // `write(line, p, report)`; the reports of the lines are summed with their line numbers.
+    template <class Bound, class Writer>
+    codes::UnconvertibleInText ConvertTargetLinesReporting(Bound&& bound, Writer&& write) {
+        codes::UnconvertibleInText total;
+        RunOperation([&] {
+            const std::size_t n = m_lines.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string_view line = m_lines[i];
+                if (line.empty() || !m_target.IsTarget(i, line)) continue;
+                codes::Unconvertible report;
+                m_lines.rewrite(i, bound(line.size()),
+                                [&](char* p) { return write(line, p, &report); });
+                total.Add(report, i);
+            }
+        });
+        return total;
     }
     // Ends an operation: frees storage no list uses and sets the modified flag.
     void FinishOperation();
