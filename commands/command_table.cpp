@@ -67,8 +67,9 @@ const Command kCommands[] = {
     {ID_FILE_REVERT, "ID_FILE_REVERT", "最初の状態に戻す(&F)",
      "ファイルを再読み込みし、最初の状態に戻します", "最初の状態に戻す", R::View, K::Confirmed,
      // A reload that cannot read the file returns -1, which the handler reports.
-     QL_OPA(return Outcome::Read(d.ReloadFile())), "ReloadFile", "最初の状態に戻します", D::None,
-     nullptr},
+     QL_OPA(codes::UnconvertibleInText u; FileResult r = d.ReloadFile(&u);
+            Outcome o = Outcome::NotConverted(u); o.file = std::move(r); return o;),
+     "ReloadFile", "最初の状態に戻します", D::None, nullptr},
     {ID_FILE_PRINT_FORMAT, "ID_FILE_PRINT_FORMAT", "印刷形式(&I)...", "印刷する形式を設定します",
      "印刷形式", R::View, K::Hooked, nullptr, "CPrintFormatDlg", nullptr, D::None, nullptr},
     {ID_FORMAT_WRAP,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/codes.h"
+#include "convert/guess.h"
 #include "core/document_base.h"
 #include "core/last_parameters.h"
 #include "core/profile.h"
@@ -26,10 +27,16 @@ class CQuilloryDoc : public CDocumentBase {
 
     // ---- file transfer (load, new, save, revert) ----
     FileResult OnOpenDocument(const std::string& path);
+    // Opens `path` as a whole text in `from` (UTF-16, say), converted to Shift-JIS lines by
+    // codes::ToSjis; the document then differs from its file and is modified. What could not
+    // be converted goes to `report` (line and column in the converted text).
+    FileResult OpenConverted(const std::string& path, codes::Encoding from,
+                             codes::UnconvertibleInText* report);
     // A new, unnamed document of `text` (the clipboard's, split at CR LF).
     void NewFromText(std::string_view text);
     FileResult OnSaveDocument(const std::string& path);
-    FileResult ReloadFile();
+    // Reads the file again as it was opened (converted again when it was opened converted).
+    FileResult ReloadFile(codes::UnconvertibleInText* report = nullptr);
     // Replaces the whole content with already-read lines (the batch tool's standard input).
     void SetLines(LineList lines);
     // The terminator "System"/"CrLf" selects (read at every save).
@@ -107,6 +114,10 @@ class CQuilloryDoc : public CDocumentBase {
     int ReplaceString(std::string_view search, std::string_view replacement);
     int ReplaceRange(std::string_view startString, std::string_view endString,
                      std::string_view replacement);
+
+    // Which encoding the document's text is in: of the file's bytes after a load, of the lines
+    // after an operation (worked out when first asked).
+    codes::EncodingGuess Guess();
 
     CProfile& Profile() { return m_profile; }
     // What the dialogs remember for this document.
@@ -211,6 +222,10 @@ class CQuilloryDoc : public CDocumentBase {
     LastParameters m_last;
     TargetLines m_savedTarget;  // the range of the undo snapshot
     int m_dragAnchor = 1;       // the line a mouse drag extends from
+    codes::EncodingGuess m_guess;
+    bool m_guessStale = false;
+    // The encoding the file was converted from when opened; Shift-JIS for the load rules.
+    codes::Encoding m_openedFrom = codes::Encoding::ShiftJis;
 };
 
 }  // namespace quillory

@@ -58,24 +58,9 @@ codes::UnconvertibleInText CQuilloryDoc::SjisToUtf8() {
     return ConvertTargetLinesReporting(codes::SjisToUtf8Bound, codes::SjisToUtf8Into);
 }
 
-namespace {
-
-// The document as one text, lines joined by line feeds, for the whole-text guess.
-codes::Encoding GuessOfLines(const LineList& lines) {
-    std::string text;
-    text.reserve(lines.content_bytes() + lines.size());
-    for (std::string_view line : lines) {
-        text += line;
-        text += '\n';
-    }
-    return codes::GuessEncoding(text).encoding;
-}
-
-}  // namespace
-
 codes::UnconvertibleInText CQuilloryDoc::AutoToSjis() {
     // The document as it stands before any line changes, for lines that do not tell alone.
-    const codes::Encoding whole = GuessOfLines(m_lines);
+    const codes::Encoding whole = Guess().encoding;
     codes::JisState state;
     return ConvertTargetLinesReporting(
         codes::LineToSjisBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {

@@ -717,7 +717,11 @@ void CommandsTest::everyCommandReachesItsOperation() {
             const bool found = messages.seen[0].text.endsWith("個の置換を行いました");
             QCOMPARE(view.updates, found ? 1 : 0);
         } else {
-            QVERIFY2(messages.seen.empty(), c.symbol);  // "Verify" 0: no question
+            // "Verify" 0: no question; only what a conversion could not convert is reported.
+            QVERIFY2(messages.seen.empty() || (messages.seen.size() == 1 &&
+                                               messages.seen[0].text.startsWith(
+                                                   QString::fromUtf8("変換できない文字が"))),
+                     c.symbol);
             QCOMPARE(view.updates, 1);
         }
         ++checked;
