@@ -6,6 +6,7 @@
 #include "convert/codes.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
+#include "format/format.h"
 
 namespace quillory {
 
@@ -59,64 +60,31 @@ void CQuilloryDoc::UrlEqualsToSjis() {
 
 namespace {
 
-// Splits the target lines of `lines` at `sep` into a new list; returns how many separators it
-// found. `isTarget` is asked for every index of the list as it stands.
-template <class IsTarget>
-long long SplitTargetLines(LineList& lines, codes::Separator sep, IsTarget&& isTarget) {
-    LineList result;
-    result.reserve(lines.size());
-    const std::size_t step = codes::SeparatorLength(sep);
-    long long separators = 0;
-    const std::size_t n = lines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view line = lines[i];
-        std::size_t at = line.empty() || !isTarget(i) ? std::string_view::npos
-                                                      : codes::FindSeparator(line, 0, sep);
-        if (at == std::string_view::npos) {
-            result.push_back_shared(lines, i);
-            continue;
-        }
-        std::size_t from = 0;
-        while (at != std::string_view::npos) {
-            result.push_back(line.substr(from, at - from));
-            ++separators;
-            from = at + step;
-            at = codes::FindSeparator(line, from, sep);
-        }
-        result.push_back(line.substr(from));
-    }
-    lines = std::move(result);
-    return separators;
-}
-
-int MovedEndLine(int endLine, long long added) {
-    return static_cast<int>(std::min<long long>(endLine + added, INT_MAX));
+// Splits the target lines at `sep`, asking the target test of every line as the list stands.
+void SplitTargetLines(CQuilloryDoc& doc, codes::Separator sep) {
+    doc.m_lines = format::SplitLines(
+        doc.m_lines, [&doc](std::size_t i) { return doc.IsTargetLine(i) != 0; }, sep,
+        doc.m_nEndLine);
 }
 
 }  // namespace
 
 void CQuilloryDoc::SplitAtCrLf() {
-    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    SplitTargetLines(*this, codes::Separator::CrLf);
     m_lines.CompactIfWasteful();
 }
 
 void CQuilloryDoc::CrToLineBreak() {
     WaitCursor wait;
     SaveUndo();
-    const long long added = SplitTargetLines(m_lines, codes::Separator::Cr,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    SplitTargetLines(*this, codes::Separator::Cr);
     FinishOperation();
 }
 
 void CQuilloryDoc::LfToLineBreak() {
     WaitCursor wait;
     SaveUndo();
-    const long long added = SplitTargetLines(m_lines, codes::Separator::Lf,
-                                             [this](std::size_t i) { return IsTargetLine(i); });
-    m_nEndLine = MovedEndLine(m_nEndLine, added);
+    SplitTargetLines(*this, codes::Separator::Lf);
     FinishOperation();
 }
 

@@ -28,6 +28,9 @@ class LineList {
                           std::vector<std::string_view> lines);
     static LineList Adopt(ReadBuffer&& buffer, std::size_t size,
                           std::vector<std::string_view> lines);
+    // Lets `lines` point into bytes the caller keeps alive, unchanged, for as long as this list
+    // and every list sharing its lines live (a block of streamed text).
+    static LineList Borrow(std::vector<std::string_view> lines);
 
     std::size_t size() const { return lines_.size(); }
     bool empty() const { return lines_.empty(); }

@@ -1,5 +1,7 @@
 #include "text/textfile.h"
 
+#include "text/line_scan.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,38 +41,12 @@ void SetFileIoForTesting(FileIo* io) {
 
 namespace {
 
-// Splits `size` bytes at `base` (which the caller keeps alive) into line views.
+// Splits `size` bytes at `base` (which the caller keeps alive) into line views; `size` is left
+// at the end of the text (an 0x1A ends it early).
 std::vector<std::string_view> SplitTextMode(const char* base, std::size_t& size) {
-    if (size) {
-        if (const void* eof = std::memchr(base, 0x1A, size))
-            size = static_cast<std::size_t>(static_cast<const char*>(eof) - base);
-    }
     std::vector<std::string_view> lines;
     lines.reserve(size / 48 + 1);
-    std::size_t pos = 0;
-    while (pos < size) {
-        const char* start = base + pos;
-        const std::size_t rest = size - pos;
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
-        // The piece a text-mode read returns: up to and including the LF (a CR right before
-        // it is folded into that LF), or the rest of the file.
-        std::size_t pieceLen = lf ? static_cast<std::size_t>(lf - start) + 1 : rest;
-        pos += pieceLen;
-        std::size_t len = pieceLen;
-        if (lf && len >= 2 && start[len - 2] == '\r') {
-            len -= 2;  // CR LF read as one LF, then the LF is removed below
-        } else if (lf) {
-            len -= 1;
-        }
-        if (const void* nul = std::memchr(start, 0, len))
-            len = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-        // When the content was cut at a NUL its end may still hold an LF: the trimming rule
-        // works on what is left.
-        if (len && start[len - 1] == '\n') --len;
-        if (len && start[len - 1] == '\r') --len;
-        if (len && start[len - 1] == '\n') --len;
-        lines.emplace_back(len ? start : nullptr, len);
-    }
+    size = ScanTextLines(base, size, true, lines).taken;
     return lines;
 }
 
@@ -206,8 +182,8 @@ FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminato
     return {};
 }
 
-FileResult SaveTextFile(const std::string& path, const LineList& lines,
-                        std::string_view terminator) {
+FileResult SafeSave::Open(const std::string& path) {
+    Abort();
     if (path.empty()) return {FileStatus::CannotWrite, ErrnoText(ENOENT)};
     // Save through a symbolic link into the file it names.
     std::string target = path;
@@ -239,27 +215,51 @@ FileResult SaveTextFile(const std::string& path, const LineList& lines,
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return {FileStatus::CannotWrite, ErrnoText(errno)};
+    target_ = target;
+    tmp_ = tmp;
+    mode_ = mode;
+    fd_ = fd;
+    return {};
+}
 
+FileResult SafeSave::Commit() {
     auto fail = [&](int err) {
-        ::unlink(tmp.c_str());
+        ::unlink(tmp_.c_str());
+        fd_ = -1;
         return FileResult{FileStatus::CannotWrite, ErrnoText(err)};
     };
-    Writer w(fd);
-    if (!WriteLines(w, lines, terminator)) {
-        int err = w.error();
-        g_io->Close(fd);
-        return fail(err);
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) {
+        /* permission bits are best effort on odd file systems */
     }
-    if (::fchmod(fd, mode) != 0) { /* permission bits are best effort on odd file systems */
-    }
-    if (g_io->Fsync(fd) != 0) {
+    if (g_io->Fsync(fd_) != 0) {
         int err = errno;
-        g_io->Close(fd);
+        g_io->Close(fd_);
         return fail(err);
     }
-    if (g_io->Close(fd) != 0) return fail(errno);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
+    if (g_io->Close(fd_) != 0) return fail(errno);
+    if (::rename(tmp_.c_str(), target_.c_str()) != 0) return fail(errno);
+    fd_ = -1;
     return {};
+}
+
+void SafeSave::Abort() {
+    if (fd_ < 0) return;
+    g_io->Close(fd_);
+    ::unlink(tmp_.c_str());
+    fd_ = -1;
+}
+
+FileResult SaveTextFile(const std::string& path, const LineList& lines,
+                        std::string_view terminator) {
+    SafeSave save;
+    if (FileResult r = save.Open(path); !r.ok()) return r;
+    Writer w(save.fd());
+    if (!WriteLines(w, lines, terminator)) {
+        const int err = w.error();
+        save.Abort();
+        return {FileStatus::CannotWrite, ErrnoText(err)};
+    }
+    return save.Commit();
 }
 
 }  // namespace quillory

@@ -36,6 +36,28 @@ LineList SplitAtCrLfPairs(std::string_view text);
 // file stays as it was and the temporary file is removed.
 FileResult SaveTextFile(const std::string& path, const LineList& lines,
                         std::string_view terminator);
+// The safe way of writing a file, for writers that produce it piece by piece: the bytes go
+// into a temporary file beside the target, which only Commit (flushed to disk, the old file's
+// permission bits kept) renames over it. Without Commit the temporary file is removed and the
+// old file stays as it was.
+class SafeSave {
+  public:
+    SafeSave() = default;
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+    ~SafeSave() { Abort(); }
+    FileResult Open(const std::string& path);
+    int fd() const { return fd_; }  // where the bytes go once Open succeeded
+    FileResult Commit();
+    void Abort();
+
+  private:
+    std::string target_;
+    std::string tmp_;
+    unsigned mode_ = 0;
+    int fd_ = -1;
+};
+
 // Writes the same bytes to an open descriptor (standard output).
 FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator);
 
