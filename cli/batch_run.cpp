@@ -8,9 +8,10 @@
 
 #include "cli/locale_text.h"
 #include "cli/overlay_profile.h"
+#include "cli/stream.h"
 #include "core/doc.h"
-#include "text/textfile.h"
 #include "res/strings.h"
+#include "text/textfile.h"
 
 #ifndef QUILLORY_VERSION
 #define QUILLORY_VERSION "0"
@@ -284,8 +285,18 @@ class Runner {
 
 }  // namespace
 
-int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Streams& streams) {
     return Runner(invocation, settings, streams).Run();
+}
+
+int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+    // Stream or whole document: decided once from the steps, before any byte is read.
+    if (auto plan = PlanStream(invocation.steps, settings)) {
+        StreamTuning tuning;
+        tuning.threads = invocation.threads;
+        return RunStreamed(*plan, invocation, streams, tuning);
+    }
+    return RunWholeDocument(invocation, settings, streams);
 }
 
 int BatchMain(const std::vector<std::string>& args, CProfile& settings, const Streams& streams) {
@@ -296,7 +307,7 @@ int BatchMain(const std::vector<std::string>& args, CProfile& settings, const St
         return kExitUsage;
     }
     if (parsed.invocation.help) {
-        WriteAll(streams.out, Utf8ToLocale(HelpText()));
+        WriteAll(streams.out, Utf8ToLocale(HelpText() + "\n" + StreamHelpText()));
         return kExitOk;
     }
     if (parsed.invocation.version) {

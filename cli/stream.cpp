@@ -1,0 +1,524 @@
+// The streamed run: a reader cuts the input into blocks of whole lines, a pool of threads runs
+// the operations over the blocks, and the blocks are written in order. An operation whose
+// state runs on from line to line takes it from the block before: found from that block's
+// lines without waiting for its conversion where it can be (the JIS shift state, a blank run,
+// the serial count), so every block converts at once and only the hand-over is in order.
+#include "cli/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cli/batch_run.h"
+#include "cli/locale_text.h"
+#include "cli/stream_block.h"
+#include "res/strings.h"
+#include "text/line_scan.h"
+#include "text/textfile.h"
+
+namespace quillory::cli {
+
+namespace {
+
+using stream::Carry;
+using stream::Output;
+using stream::Scratch;
+using stream::Summary;
+
+constexpr const char kProgram[] = "quillory-batch";
+constexpr const char kMsgReplaced[] = "%d個の置換を行いました";
+constexpr const char kMsgNotFound[] = "文字列が見つかりません";
+constexpr const char kMsgCannotRead[] = "読み込めません";
+constexpr std::size_t kDefaultBlock = 1u << 20;
+constexpr unsigned kMaxThreads = 64;
+
+void WriteAll(int fd, std::string_view s) {
+    while (!s.empty()) {
+        ssize_t n = ::write(fd, s.data(), s.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nowhere left to report to
+        s.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void FileError(int fd, const std::string& path, const char* message, int err) {
+    std::string s = std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(message);
+    if (err) s += std::string(" (") + std::strerror(err) + ")";
+    WriteAll(fd, s + "\n");
+}
+
+struct Block {
+    std::unique_ptr<char[]> buf;
+    std::size_t capacity = 0;
+    std::size_t filled = 0;  // bytes read, the start of the next block's line included
+    std::size_t size = 0;    // the whole lines: up to the last LF, or everything at the end
+    bool last = false;       // the input ended in this block
+    Block* before = nullptr;
+    bool ended = false;  // an 0x1A ended the text in this block
+    bool done = false;
+    Output out;
+    std::vector<long long> counts;
+    std::vector<Carry> carry;  // each operation's state after this block
+    std::vector<char> published;
+
+    void Grow(std::size_t cap, bool keep) {
+        if (cap <= capacity) return;
+        std::unique_ptr<char[]> bigger(new char[cap]);
+        if (keep && filled) std::memcpy(bigger.get(), buf.get(), filled);
+        buf = std::move(bigger);
+        capacity = cap;
+    }
+};
+
+class Engine {
+  public:
+    Engine(const StreamPlan& plan, const StreamTuning& tuning, int in, int out)
+        : plan_(plan), in_(in), out_(out) {
+        block_ = tuning.blockBytes ? tuning.blockBytes : kDefaultBlock;
+        readMax_ = tuning.readBytes ? tuning.readBytes : std::max(block_, std::size_t{64} << 10);
+        threads_ = tuning.threads;
+        if (threads_ == 0) threads_ = std::max(1u, std::thread::hardware_concurrency());
+        threads_ = std::min(threads_, kMaxThreads);
+        counts_.assign(plan.ops.size(), 0);
+    }
+
+    int readError = 0;
+    int writeError = 0;
+    const std::vector<long long>& counts() const { return counts_; }
+
+    void Run() {
+        auto first = NewBlock();
+        if (!Fill(*first, nullptr)) return;
+        if (threads_ <= 1 || first->last)
+            RunOnOneThread(std::move(first));
+        else
+            RunOnPool(std::move(first));
+    }
+
+  private:
+    std::unique_ptr<Block> NewBlock() {
+        auto b = std::make_unique<Block>();
+        b->Grow(2 * block_, false);
+        return b;
+    }
+
+    void Reset(Block& b) {
+        const std::size_t n = plan_.ops.size();
+        b.ended = b.done = false;
+        b.counts.assign(n, 0);
+        b.carry.assign(n, Carry{});
+        b.published.assign(n, 0);
+    }
+
+    // Reads the next block: the unfinished line `before` left, then input up to a block's
+    // worth and on to the end of a line. False on a read error.
+    bool Fill(Block& b, const Block* before) {
+        Reset(b);
+        b.before = nullptr;
+        b.last = false;
+        const std::size_t tail = before ? before->filled - before->size : 0;
+        b.filled = 0;
+        b.Grow(std::max(2 * block_, tail + block_), false);
+        if (tail) std::memcpy(b.buf.get(), before->buf.get() + before->size, tail);
+        b.filled = tail;
+        std::size_t searched = tail;  // the unfinished line holds no LF
+        std::size_t want = std::max(block_, tail + 1);
+        for (;;) {
+            while (b.filled < want && !eof_) {
+                if (b.filled == b.capacity) b.Grow(2 * b.capacity, true);
+                const std::size_t room = std::min(b.capacity - b.filled, readMax_);
+                const ssize_t n = ::read(in_, b.buf.get() + b.filled, room);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    readError = errno;
+                    return false;
+                }
+                if (n == 0) {
+                    eof_ = true;
+                    break;
+                }
+                b.filled += static_cast<std::size_t>(n);
+            }
+            if (eof_) {
+                b.size = b.filled;
+                b.last = true;
+                return true;
+            }
+            if (const void* lf = ::memrchr(b.buf.get() + searched, '\n', b.filled - searched)) {
+                b.size = static_cast<std::size_t>(static_cast<const char*>(lf) - b.buf.get()) + 1;
+                return true;
+            }
+            // A line longer than a block: read on to its end.
+            searched = b.filled;
+            want = b.filled + block_;
+        }
+    }
+
+    // Reads the rest after an 0x1A ended the text, as loading a whole file does.
+    void Drain() {
+        std::unique_ptr<char[]> sink(new char[64 << 10]);
+        while (!eof_) {
+            const ssize_t n = ::read(in_, sink.get(), 64 << 10);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                readError = errno;
+                return;
+            }
+            if (n == 0) eof_ = true;
+        }
+    }
+
+    Carry WaitCarry(const Block* before, std::size_t k) {
+        if (!before) return {};
+        std::unique_lock<std::mutex> lock(mutex_);
+        carried_.wait(lock, [&] { return before->published[k] || abort_; });
+        return before->carry[k];
+    }
+
+    void Publish(Block& b, std::size_t k, const Carry& c) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            b.carry[k] = c;
+            b.published[k] = 1;
+        }
+        carried_.notify_all();
+    }
+
+    void Process(Block& b, Scratch& scratch) {
+        std::vector<std::string_view> views;
+        views.reserve(b.size / 40 + 16);
+        const LineScan scan = ScanTextLines(b.buf.get(), b.size, b.last, views);
+        b.ended = scan.ended;
+        LineList lines = LineList::Borrow(std::move(views));
+        for (std::size_t k = 0; k < plan_.ops.size(); ++k) {
+            const StreamOp& op = plan_.ops[k];
+            Carry in;
+            if (op.carries) {
+                // What this block hands on is found before waiting whenever the target test
+                // needs no line number, so only the hand-over waits for the block before.
+                const bool early = !op.targets.UsesIndex();
+                Summary s;
+                if (early) s = stream::Summarize(op, lines, 0, scratch);
+                in = WaitCarry(b.before, k);
+                if (!early) s = stream::Summarize(op, lines, in.index, scratch);
+                Publish(b, k, stream::Compose(in, s));
+            }
+            lines = stream::RunOp(op, std::move(lines), in, b.counts[k], scratch);
+        }
+        stream::Assemble(lines, b.buf.get(), b.size, plan_.terminator, b.out);
+    }
+
+    bool Write(Block& b) {
+        iov_.clear();
+        for (const auto& p : b.out.pieces) {
+            char* base = p.input ? b.buf.get() : b.out.bytes.data();
+            iov_.push_back({base + p.offset, p.size});
+        }
+        std::size_t i = 0;
+        while (i < iov_.size()) {
+            const int count = static_cast<int>(std::min<std::size_t>(iov_.size() - i, IOV_MAX));
+            ssize_t n = ::writev(out_, iov_.data() + i, count);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                writeError = errno;
+                return false;
+            }
+            if (n == 0) {
+                writeError = ENOSPC;
+                return false;
+            }
+            auto left = static_cast<std::size_t>(n);
+            while (i < iov_.size() && left >= iov_[i].iov_len) left -= iov_[i++].iov_len;
+            if (left) {
+                iov_[i].iov_base = static_cast<char*>(iov_[i].iov_base) + left;
+                iov_[i].iov_len -= left;
+            }
+        }
+        for (std::size_t k = 0; k < counts_.size(); ++k) counts_[k] += b.counts[k];
+        return true;
+    }
+
+    void RunOnOneThread(std::unique_ptr<Block> first) {
+        auto second = NewBlock();
+        Block* cur = first.get();
+        Block* other = second.get();
+        Block* before = nullptr;
+        Scratch scratch;
+        for (;;) {
+            cur->before = before;
+            Process(*cur, scratch);
+            if (!Write(*cur)) return;
+            if (cur->ended) {
+                Drain();
+                return;
+            }
+            if (cur->last) return;
+            if (!Fill(*other, cur)) return;
+            before = cur;
+            std::swap(cur, other);
+        }
+    }
+
+    void RunOnPool(std::unique_ptr<Block> first) {
+        // A block is handed back once the one after it is written: that one reads its carry
+        // and the start of its first line from it.
+        const std::size_t count = threads_ + 3;
+        std::vector<std::unique_ptr<Block>> blocks;
+        blocks.push_back(std::move(first));
+        for (std::size_t i = 1; i < count; ++i) {
+            blocks.push_back(NewBlock());
+            free_.push_back(blocks.back().get());
+        }
+        Submit(blocks.front().get());
+
+        std::vector<std::thread> workers;
+        for (unsigned i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
+        std::thread reader([this, head = blocks.front().get()] { Read(head); });
+
+        Block* written = nullptr;
+        for (;;) {
+            Block* b = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                finished_.wait(lock, [&] {
+                    return (!order_.empty() && order_.front()->done) ||
+                           (readerDone_ && order_.empty());
+                });
+                if (order_.empty() || readFailed_) break;
+                b = order_.front();
+                order_.pop_front();
+            }
+            // A read error stops the output where it stands.
+            if (!Write(*b)) break;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (written) free_.push_back(written);
+                written = b;
+                if (b->ended) textEnded_ = true;
+            }
+            freed_.notify_all();
+            if (b->ended) break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            abort_ = true;
+        }
+        freed_.notify_all();
+        carried_.notify_all();
+        reader.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        queued_.notify_all();
+        for (auto& w : workers) w.join();
+    }
+
+    void Submit(Block* b) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            work_.push_back(b);
+            order_.push_back(b);
+        }
+        queued_.notify_one();
+    }
+
+    void Read(Block* head) {
+        Block* before = head;
+        bool failed = false;
+        while (!before->last) {
+            Block* b = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                freed_.wait(lock, [&] { return !free_.empty() || abort_; });
+                if (abort_) break;
+                b = free_.back();
+                free_.pop_back();
+            }
+            if (!Fill(*b, before)) {
+                failed = true;
+                break;
+            }
+            b->before = before;
+            Submit(b);
+            before = b;
+        }
+        bool drain = false;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (failed) {
+                readFailed_ = true;
+                abort_ = true;
+            }
+            readerDone_ = true;
+            drain = textEnded_ && !failed;
+        }
+        finished_.notify_all();
+        carried_.notify_all();
+        if (drain) Drain();
+    }
+
+    void Work() {
+        Scratch scratch;
+        for (;;) {
+            Block* b = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                queued_.wait(lock, [&] { return !work_.empty() || quit_; });
+                if (work_.empty()) return;
+                b = work_.front();
+                work_.pop_front();
+                if (abort_) {
+                    b->done = true;  // nobody writes it any more
+                    continue;
+                }
+            }
+            Process(*b, scratch);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                b->done = true;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    const StreamPlan& plan_;
+    int in_;
+    int out_;
+    std::size_t block_ = kDefaultBlock;
+    std::size_t readMax_ = kDefaultBlock;
+    unsigned threads_ = 1;
+    bool eof_ = false;  // the reader's own
+    std::vector<long long> counts_;
+    std::vector<iovec> iov_;
+
+    std::mutex mutex_;
+    std::condition_variable queued_;    // work_ or quit_
+    std::condition_variable finished_;  // a block done, or the reader done
+    std::condition_variable freed_;     // free_ or abort_
+    std::condition_variable carried_;   // a carry published, or abort_
+    std::deque<Block*> work_;
+    std::deque<Block*> order_;  // submitted, not yet written
+    std::vector<Block*> free_;
+    bool readerDone_ = false;
+    bool readFailed_ = false;
+    bool textEnded_ = false;
+    bool abort_ = false;
+    bool quit_ = false;
+};
+
+std::string Replaced(long long count) {
+    std::string s = kMsgReplaced;
+    s.replace(s.find("%d"), 2, std::to_string(count));
+    return s;
+}
+
+int RunOne(const StreamPlan& plan, const std::string& input, const std::string* output, bool named,
+           const Streams& streams, const StreamTuning& tuning) {
+    int in = streams.in;
+    if (input != "-") {
+        in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        int err = in < 0 ? errno : 0;
+        struct stat st {};
+        if (in >= 0 && ::fstat(in, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(in);
+            in = -1;
+            err = EISDIR;
+        }
+        if (in < 0) {
+            FileError(streams.err, input, res::kMsgFileNotFound, err);
+            return kExitFileError;
+        }
+    }
+    struct CloseInput {
+        int fd;
+        bool own;
+        ~CloseInput() {
+            if (own) ::close(fd);
+        }
+    } closeInput{in, input != "-"};
+
+    SafeSave save;
+    int out = streams.out;
+    const std::string outName = output ? *output : std::string("(standard output)");
+    if (output) {
+        if (FileResult r = save.Open(*output); !r.ok()) {
+            WriteAll(streams.err, std::string(kProgram) + ": " + outName + ": " +
+                                      Utf8ToLocale(res::kMsgCannotWrite) +
+                                      (r.reason.empty() ? "" : " (" + r.reason + ")") + "\n");
+            return kExitFileError;
+        }
+        out = save.fd();
+    }
+
+    Engine engine(plan, tuning, in, out);
+    engine.Run();
+    if (engine.readError) {
+        save.Abort();
+        FileError(streams.err, input == "-" ? std::string("(standard input)") : input,
+                  kMsgCannotRead, engine.readError);
+        return kExitFileError;
+    }
+    if (engine.writeError) {
+        save.Abort();
+        FileError(streams.err, outName, res::kMsgCannotWrite, engine.writeError);
+        return kExitFileError;
+    }
+    const std::string prefix = named ? input + ": " : std::string();
+    for (std::size_t k = 0; k < plan.ops.size(); ++k) {
+        const long long c = engine.counts()[k];
+        switch (plan.ops[k].action) {
+            case Action::ReplaceString:
+            case Action::ReplaceRange:
+                WriteAll(streams.err,
+                         prefix +
+                             Utf8ToLocale(c > 0 ? Replaced(std::min<long long>(c, INT_MAX))
+                                                : std::string(kMsgNotFound)) +
+                             "\n");
+                break;
+            case Action::CountChars:
+                WriteAll(streams.err,
+                         prefix + std::to_string(std::min<long long>(c, INT32_MAX)) + "\n");
+                break;
+            default:
+                break;
+        }
+    }
+    if (output) {
+        if (FileResult r = save.Commit(); !r.ok()) {
+            WriteAll(streams.err, std::string(kProgram) + ": " + outName + ": " +
+                                      Utf8ToLocale(res::kMsgCannotWrite) +
+                                      (r.reason.empty() ? "" : " (" + r.reason + ")") + "\n");
+            return kExitFileError;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunStreamed(const StreamPlan& plan, const Invocation& inv, const Streams& streams,
+                const StreamTuning& tuning) {
+    if (inv.inPlace) {
+        int status = kExitOk;
+        const bool named = inv.files.size() > 1;
+        for (const auto& f : inv.files)
+            if (RunOne(plan, f, &f, named, streams, tuning) != kExitOk) status = kExitFileError;
+        return status;
+    }
+    const std::string input = inv.files.empty() ? std::string("-") : inv.files.front();
+    return RunOne(plan, input, inv.output ? &*inv.output : nullptr, false, streams, tuning);
+}
+
+}  // namespace quillory::cli
