@@ -40,7 +40,9 @@ constexpr const char kProgram[] = "quillory-batch";
 constexpr const char kMsgReplaced[] = "%d個の置換を行いました";
 constexpr const char kMsgNotFound[] = "文字列が見つかりません";
 constexpr const char kMsgCannotRead[] = "読み込めません";
-constexpr std::size_t kDefaultBlock = 1u << 20;
+constexpr std::size_t kMaxBlock = 1u << 20;
+constexpr std::size_t kMinBlock = 256u << 10;
+constexpr std::size_t kBlockBudget = 4u << 20;
 constexpr unsigned kMaxThreads = 64;
 
 void WriteAll(int fd, std::string_view s) {
@@ -85,11 +87,14 @@ class Engine {
   public:
     Engine(const StreamPlan& plan, const StreamTuning& tuning, int in, int out)
         : plan_(plan), in_(in), out_(out) {
-        block_ = tuning.blockBytes ? tuning.blockBytes : kDefaultBlock;
-        readMax_ = tuning.readBytes ? tuning.readBytes : std::max(block_, std::size_t{64} << 10);
         threads_ = tuning.threads;
         if (threads_ == 0) threads_ = std::max(1u, std::thread::hardware_concurrency());
         threads_ = std::min(threads_, kMaxThreads);
+        // Every thread holds a few blocks' worth of memory: more threads, smaller blocks.
+        block_ = tuning.blockBytes ? tuning.blockBytes
+                                   : std::clamp(kBlockBudget / threads_ / (64 << 10) * (64 << 10),
+                                                kMinBlock, kMaxBlock);
+        readMax_ = tuning.readBytes ? tuning.readBytes : std::max(block_, std::size_t{64} << 10);
         counts_.assign(plan.ops.size(), 0);
     }
 
@@ -201,7 +206,9 @@ class Engine {
         const LineScan scan = ScanTextLines(b.buf.get(), b.size, b.last, views);
         b.ended = scan.ended;
         LineList lines = LineList::Borrow(std::move(views));
-        for (std::size_t k = 0; k < plan_.ops.size(); ++k) {
+        stream::OutputBuilder out(b.out, b.buf.get(), b.size, plan_.terminator);
+        const std::size_t last = plan_.ops.size();
+        for (std::size_t k = 0; k < last; ++k) {
             const StreamOp& op = plan_.ops[k];
             Carry in;
             if (op.carries) {
@@ -214,9 +221,11 @@ class Engine {
                 if (!early) s = stream::Summarize(op, lines, in.index, scratch);
                 Publish(b, k, stream::Compose(in, s));
             }
+            // The last operation writes straight into the output when it can.
+            if (k + 1 == last && stream::RunOpInto(op, lines, in, scratch, out)) return;
             lines = stream::RunOp(op, std::move(lines), in, b.counts[k], scratch);
         }
-        stream::Assemble(lines, b.buf.get(), b.size, plan_.terminator, b.out);
+        stream::Assemble(lines, out);
     }
 
     bool Write(Block& b) {
@@ -249,7 +258,14 @@ class Engine {
         return true;
     }
 
+    // Lists a block's operations build live no longer than the block.
+    struct SmallChunks {
+        explicit SmallChunks(std::size_t bytes) { LineList::SetChunkBytesForThisThread(bytes); }
+        ~SmallChunks() { LineList::SetChunkBytesForThisThread(0); }
+    };
+
     void RunOnOneThread(std::unique_ptr<Block> first) {
+        SmallChunks small(2 * block_);
         auto second = NewBlock();
         Block* cur = first.get();
         Block* other = second.get();
@@ -370,6 +386,7 @@ class Engine {
     }
 
     void Work() {
+        SmallChunks small(2 * block_);
         Scratch scratch;
         for (;;) {
             Block* b = nullptr;
@@ -396,8 +413,8 @@ class Engine {
     const StreamPlan& plan_;
     int in_;
     int out_;
-    std::size_t block_ = kDefaultBlock;
-    std::size_t readMax_ = kDefaultBlock;
+    std::size_t block_ = kMaxBlock;
+    std::size_t readMax_ = kMaxBlock;
     unsigned threads_ = 1;
     bool eof_ = false;  // the reader's own
     std::vector<long long> counts_;

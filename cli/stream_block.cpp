@@ -27,35 +27,157 @@ forms::Width FormsWidth(int mode) {
     }
 }
 
+// Where a frame puts its lines: back into the block's list (for the operations after it) or
+// straight into the block's output (the last operation).
+struct ListSink {
+    LineList& lines;
+    void Keep(std::size_t) {}
+    template <class Writer>
+    void Write(std::size_t i, std::size_t bound, Writer&& write) {
+        lines.rewrite(i, bound, write);
+    }
+    void Set(std::size_t i, std::string_view bytes) { lines.set(i, bytes); }
+};
+
+struct OutputSink {
+    const LineList& lines;
+    OutputBuilder& out;
+    void Keep(std::size_t i) { out.Line(lines[i]); }
+    template <class Writer>
+    void Write(std::size_t, std::size_t bound, Writer&& write) {
+        out.Written(bound, write);
+    }
+    void Set(std::size_t, std::string_view bytes) {
+        out.Written(bytes.size(), [&](char* p) {
+            if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+            return p + bytes.size();
+        });
+    }
+};
+
 // The document's frames around the line converters, over a block.
-template <class Target, class Bound, class Writer>
-void ConvertInto(LineList& lines, const Target& target, Bound&& bound, Writer&& write) {
+template <class Sink, class Target, class Bound, class Writer>
+void ConvertInto(const LineList& lines, Sink& sink, const Target& target, Bound&& bound,
+                 Writer&& write) {
     for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
         const std::string_view line = lines[i];
-        if (line.empty() || !target(i)) continue;
-        lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
+        if (line.empty() || !target(i)) {
+            sink.Keep(i);
+            continue;
+        }
+        sink.Write(i, bound(line.size()), [&](char* p) { return write(line, p); });
     }
 }
 
-template <class Target, class Converter>
-void ConvertAppending(LineList& lines, const Target& target, Converter&& convert,
+template <class Sink, class Target, class Converter>
+void ConvertAppending(const LineList& lines, Sink& sink, const Target& target, Converter&& convert,
                       std::string& buffer) {
     for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
         const std::string_view line = lines[i];
-        if (line.empty() || !target(i)) continue;
+        if (line.empty() || !target(i)) {
+            sink.Keep(i);
+            continue;
+        }
         buffer.clear();
         convert(line, buffer);
-        if (buffer != line) lines.set(i, buffer);
+        if (buffer != line)
+            sink.Set(i, buffer);
+        else
+            sink.Keep(i);
     }
 }
 
-template <class Target>
-void ChangeCase(LineList& lines, const Target& target, bool (*change)(char*, std::size_t),
-                std::string& buffer) {
+template <class Sink, class Target>
+void ChangeCase(const LineList& lines, Sink& sink, const Target& target,
+                bool (*change)(char*, std::size_t), std::string& buffer) {
     for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
-        if (!target(i)) continue;
+        if (!target(i)) {
+            sink.Keep(i);
+            continue;
+        }
         buffer.assign(lines[i]);
-        if (change(buffer.data(), buffer.size())) lines.set(i, buffer);
+        if (change(buffer.data(), buffer.size()))
+            sink.Set(i, buffer);
+        else
+            sink.Keep(i);
+    }
+}
+
+// The operations that convert line by line, through `sink`; false for the others.
+template <class Sink, class Target>
+bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const Target& target,
+                  const Carry& in, std::string& buffer) {
+    switch (op.action) {
+        case Action::JisToSjis: {
+            codes::JisState state = in.jis;
+            ConvertInto(
+                lines, sink, target, codes::JisToSjisBound,
+                [&](std::string_view l, char* p) { return codes::JisToSjisInto(l, p, state); });
+            return true;
+        }
+        case Action::SjisToJis: {
+            codes::JisState state = in.jis;
+            ConvertInto(lines, sink, target, codes::SjisToJisBound,
+                        [&](std::string_view l, char* p) {
+                            return codes::SjisToJisInto(l, p, state, op.jis);
+                        });
+            return true;
+        }
+        case Action::EucToSjis:
+            ConvertInto(lines, sink, target, codes::EucToSjisBound, codes::EucToSjisInto);
+            return true;
+        case Action::SjisToEuc:
+            ConvertInto(lines, sink, target, codes::SjisToEucBound, codes::SjisToEucInto);
+            return true;
+        case Action::UrlEqualsToSjis:
+            ConvertInto(lines, sink, target, codes::UrlEqualsBound, codes::UrlEqualsInto);
+            return true;
+        case Action::CharsToHex:
+            ConvertInto(lines, sink, target, codes::CharsToHexBound, codes::CharsToHexInto);
+            return true;
+        case Action::CharsToJisHex:
+            ConvertInto(lines, sink, target, codes::CharsToJisHexBound, codes::CharsToJisHexInto);
+            return true;
+        case Action::HexToChars:
+            ConvertInto(lines, sink, target, codes::HexToCharsBound, codes::HexToCharsInto);
+            return true;
+        case Action::JisHexToChars:
+            ConvertInto(lines, sink, target, codes::JisHexToCharsBound, codes::JisHexToCharsInto);
+            return true;
+        case Action::ToHalfWidth: {
+            const forms::Width w = FormsWidth(op.numbers[0]);
+            ConvertAppending(
+                lines, sink, target,
+                [w](std::string_view l, std::string& o) { forms::ToHalfWidth(l, o, w); }, buffer);
+            return true;
+        }
+        case Action::ToFullWidth: {
+            const forms::Width w = FormsWidth(op.numbers[0]);
+            ConvertAppending(
+                lines, sink, target,
+                [w](std::string_view l, std::string& o) { forms::ToFullWidth(l, o, w); }, buffer);
+            return true;
+        }
+        case Action::UpperAscii:
+            ChangeCase(lines, sink, target, forms::UpperAsciiInPlace, buffer);
+            return true;
+        case Action::LowerAscii:
+            ChangeCase(lines, sink, target, forms::LowerAsciiInPlace, buffer);
+            return true;
+        case Action::UpperWide:
+            ConvertAppending(lines, sink, target, forms::UpperWide, buffer);
+            return true;
+        case Action::LowerWide:
+            ConvertAppending(lines, sink, target, forms::LowerWide, buffer);
+            return true;
+        case Action::HiraganaToKatakana:
+            ConvertAppending(lines, sink, target, forms::HiraganaToKatakana, buffer);
+            return true;
+        case Action::KatakanaToHiragana:
+            ConvertAppending(lines, sink, target, forms::KatakanaToHiragana, buffer);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -141,83 +263,21 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
     auto t = [&op](std::size_t i) -> const std::string& { return op.texts[i]; };
     int endLine = 0;  // the range of a streamed run never moves (see PlanStream)
     std::string& buffer = scratch.text;
+    {
+        ListSink sink{lines};
+        if (ConvertLines(op, lines, sink, target, in, buffer)) return lines;
+    }
     switch (op.action) {
-        case Action::JisToSjis: {
-            codes::JisState state = in.jis;
-            ConvertInto(lines, target, codes::JisToSjisBound, [&](std::string_view l, char* p) {
-                return codes::JisToSjisInto(l, p, state);
-            });
-            return lines;
-        }
-        case Action::SjisToJis: {
-            codes::JisState state = in.jis;
-            ConvertInto(lines, target, codes::SjisToJisBound, [&](std::string_view l, char* p) {
-                return codes::SjisToJisInto(l, p, state, op.jis);
-            });
-            return lines;
-        }
-        case Action::EucToSjis:
-            ConvertInto(lines, target, codes::EucToSjisBound, codes::EucToSjisInto);
-            return lines;
-        case Action::SjisToEuc:
-            ConvertInto(lines, target, codes::SjisToEucBound, codes::SjisToEucInto);
-            return lines;
         case Action::UrlPercentToSjis: {
-            ConvertInto(lines, target, codes::UrlPercentBound, codes::UrlPercentInto);
+            ListSink sink{lines};
+            ConvertInto(lines, sink, target, codes::UrlPercentBound, codes::UrlPercentInto);
             // The split asks the target test again, of the decoded lines.
             return format::SplitLines(lines, target, codes::Separator::CrLf, endLine);
         }
-        case Action::UrlEqualsToSjis:
-            ConvertInto(lines, target, codes::UrlEqualsBound, codes::UrlEqualsInto);
-            return lines;
         case Action::CrToLineBreak:
             return format::SplitLines(lines, target, codes::Separator::Cr, endLine);
         case Action::LfToLineBreak:
             return format::SplitLines(lines, target, codes::Separator::Lf, endLine);
-        case Action::CharsToHex:
-            ConvertInto(lines, target, codes::CharsToHexBound, codes::CharsToHexInto);
-            return lines;
-        case Action::CharsToJisHex:
-            ConvertInto(lines, target, codes::CharsToJisHexBound, codes::CharsToJisHexInto);
-            return lines;
-        case Action::HexToChars:
-            ConvertInto(lines, target, codes::HexToCharsBound, codes::HexToCharsInto);
-            return lines;
-        case Action::JisHexToChars:
-            ConvertInto(lines, target, codes::JisHexToCharsBound, codes::JisHexToCharsInto);
-            return lines;
-        case Action::ToHalfWidth: {
-            const forms::Width w = FormsWidth(n(0));
-            ConvertAppending(
-                lines, target,
-                [w](std::string_view l, std::string& o) { forms::ToHalfWidth(l, o, w); }, buffer);
-            return lines;
-        }
-        case Action::ToFullWidth: {
-            const forms::Width w = FormsWidth(n(0));
-            ConvertAppending(
-                lines, target,
-                [w](std::string_view l, std::string& o) { forms::ToFullWidth(l, o, w); }, buffer);
-            return lines;
-        }
-        case Action::UpperAscii:
-            ChangeCase(lines, target, forms::UpperAsciiInPlace, buffer);
-            return lines;
-        case Action::LowerAscii:
-            ChangeCase(lines, target, forms::LowerAsciiInPlace, buffer);
-            return lines;
-        case Action::UpperWide:
-            ConvertAppending(lines, target, forms::UpperWide, buffer);
-            return lines;
-        case Action::LowerWide:
-            ConvertAppending(lines, target, forms::LowerWide, buffer);
-            return lines;
-        case Action::HiraganaToKatakana:
-            ConvertAppending(lines, target, forms::HiraganaToKatakana, buffer);
-            return lines;
-        case Action::KatakanaToHiragana:
-            ConvertAppending(lines, target, forms::KatakanaToHiragana, buffer);
-            return lines;
         case Action::WrapLines:
             return format::WrapLines(lines, target, n(0), endLine);
         case Action::IndentWrapLines:
@@ -292,58 +352,75 @@ char* Bytes::Extend(std::size_t n) {
     return data_.get() + size_;
 }
 
-void Assemble(const LineList& lines, const char* input, std::size_t inputSize,
-              std::string_view terminator, Output& out) {
+OutputBuilder::OutputBuilder(Output& out, const char* input, std::size_t inputSize,
+                             std::string_view terminator)
+    : out_(out), input_(input), inputSize_(inputSize), terminator_(terminator) {
+    out_.bytes.clear();
+    out_.pieces.clear();
+    out_.total = 0;
+}
+
+void OutputBuilder::Line(std::string_view line) {
+    const auto lo = reinterpret_cast<std::uintptr_t>(input_);
+    const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+    const std::size_t n = line.size();
+    const std::size_t tn = terminator_.size();
+    out_.total += n + tn;
+    if (line.data() && at >= lo && at + n + tn <= lo + inputSize_ &&
+        std::memcmp(line.data() + n, terminator_.data(), tn) == 0) {
+        if (run_ && line.data() == runEnd_) {
+            runEnd_ += n + tn;
+            return;
+        }
+        EndRun();
+        run_ = line.data();
+        runEnd_ = run_ + n + tn;
+        return;
+    }
+    EndRun();
+    char* p = out_.bytes.Extend(n + tn);
+    if (n) std::memcpy(p, line.data(), n);
+    std::memcpy(p + n, terminator_.data(), tn);
+    out_.bytes.Commit(n + tn);
+}
+
+void OutputBuilder::EndCopied() {
+    if (out_.bytes.size() > copied_)
+        out_.pieces.push_back({false, copied_, out_.bytes.size() - copied_});
+    copied_ = out_.bytes.size();
+}
+
+void OutputBuilder::EndRun() {
     // Short slices are copied: a separate piece costs more to write than its bytes to copy.
     constexpr std::size_t kMinSlice = 4096;
-    out.bytes.clear();
-    out.pieces.clear();
-    out.total = 0;
-    const auto lo = reinterpret_cast<std::uintptr_t>(input);
-    const auto hi = lo + inputSize;
-    const std::size_t tn = terminator.size();
-    std::size_t copied = 0;  // the start of the bytes not yet in a piece
-    const char* run = nullptr;
-    const char* runEnd = nullptr;
-    auto flushCopied = [&] {
-        if (out.bytes.size() > copied)
-            out.pieces.push_back({false, copied, out.bytes.size() - copied});
-        copied = out.bytes.size();
-    };
-    auto flushRun = [&] {
-        if (!run) return;
-        const std::size_t len = static_cast<std::size_t>(runEnd - run);
-        if (len >= kMinSlice) {
-            flushCopied();
-            out.pieces.push_back({true, static_cast<std::size_t>(run - input), len});
-        } else {
-            out.bytes.Append(run, len);
-        }
-        run = nullptr;
-    };
-    for (const std::string_view line : lines) {
-        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
-        const std::size_t n = line.size();
-        out.total += n + tn;
-        if (line.data() && at >= lo && at + n + tn <= hi &&
-            std::memcmp(line.data() + n, terminator.data(), tn) == 0) {
-            if (run && line.data() == runEnd) {
-                runEnd += n + tn;
-                continue;
-            }
-            flushRun();
-            run = line.data();
-            runEnd = run + n + tn;
-            continue;
-        }
-        flushRun();
-        char* p = out.bytes.Extend(n + tn);
-        if (n) std::memcpy(p, line.data(), n);
-        std::memcpy(p + n, terminator.data(), tn);
-        out.bytes.Commit(n + tn);
+    if (!run_) return;
+    const auto len = static_cast<std::size_t>(runEnd_ - run_);
+    if (len >= kMinSlice) {
+        EndCopied();
+        out_.pieces.push_back({true, static_cast<std::size_t>(run_ - input_), len});
+    } else {
+        out_.bytes.Append(run_, len);
     }
-    flushRun();
-    flushCopied();
+    run_ = nullptr;
+}
+
+void OutputBuilder::Finish() {
+    EndRun();
+    EndCopied();
+}
+
+void Assemble(const LineList& lines, OutputBuilder& out) {
+    for (const std::string_view line : lines) out.Line(line);
+    out.Finish();
+}
+
+bool RunOpInto(const StreamOp& op, LineList& lines, const Carry& in, Scratch& scratch,
+               OutputBuilder& out) {
+    auto target = [&](std::size_t i) { return op.targets.Test(in.index + i, lines[i]); };
+    OutputSink sink{lines, out};
+    if (!ConvertLines(op, lines, sink, target, in, scratch.text)) return false;
+    out.Finish();
+    return true;
 }
 
 }  // namespace quillory::cli::stream

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,45 @@ struct Output {
     std::size_t total = 0;
 };
 
-void Assemble(const LineList& lines, const char* input, std::size_t inputSize,
-              std::string_view terminator, Output& out);
+// Builds a block's output line by line: a line still in the block's input with the
+// terminator after it there joins a slice of the input, any other is copied.
+class OutputBuilder {
+  public:
+    OutputBuilder(Output& out, const char* input, std::size_t inputSize,
+                  std::string_view terminator);
+    void Line(std::string_view line);
+    // A line written straight into the output: `write(p)` puts at most `bound` bytes at p and
+    // returns their end.
+    template <class Writer>
+    void Written(std::size_t bound, Writer&& write) {
+        EndRun();
+        char* const p = out_.bytes.Extend(bound + terminator_.size());
+        char* e = write(p);
+        std::memcpy(e, terminator_.data(), terminator_.size());
+        e += terminator_.size();
+        const auto n = static_cast<std::size_t>(e - p);
+        out_.bytes.Commit(n);
+        out_.total += n;
+    }
+    void Finish();
+
+  private:
+    void EndRun();
+    void EndCopied();
+    Output& out_;
+    const char* input_;
+    std::size_t inputSize_;
+    std::string_view terminator_;
+    std::size_t copied_ = 0;  // the start of the copied bytes not yet in a piece
+    const char* run_ = nullptr;
+    const char* runEnd_ = nullptr;
+};
+
+void Assemble(const LineList& lines, OutputBuilder& out);
+
+// Runs `op`, the run's last operation, straight into the output when it converts line by
+// line; false (nothing done) for the others, which RunOp and Assemble take.
+bool RunOpInto(const StreamOp& op, LineList& lines, const Carry& in, Scratch& scratch,
+               OutputBuilder& out);
 
 }  // namespace quillory::cli::stream

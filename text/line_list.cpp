@@ -15,6 +15,7 @@ namespace {
 constexpr std::size_t kChunkSize = 8u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
 unsigned long long g_nextStamp = 0;
+thread_local std::size_t t_chunkBytes = 0;  // 0: the large default
 
 // Storage given back is kept for the next list that needs some: memory already faulted in
 // costs nothing to write again, fresh memory costs a page fault and a zero fill per page.
@@ -92,12 +93,22 @@ LineList::Chunk::~Chunk() {
 // conversion itself.
 std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
     auto chunk = std::make_shared<Chunk>();
+    const bool small = t_chunkBytes != 0;
+    const std::size_t unit = small ? std::size_t{64} << 10 : kHugePage;
     const std::size_t cap =
-        (std::max(kChunkSize, minBytes) + kHugePage - 1) / kHugePage * kHugePage;
+        (std::max(small ? t_chunkBytes : kChunkSize, minBytes) + unit - 1) / unit * unit;
     if (auto [base, bytes] = Cache().Take(cap); base) {
         chunk->base = base;
         chunk->capacity = bytes;
         chunk->mapped = bytes;
+        return chunk;
+    }
+    if (small) {
+        void* p = ::mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        chunk->base = static_cast<char*>(p);
+        chunk->capacity = cap;
+        chunk->mapped = cap;
         return chunk;
     }
     const std::size_t span = cap + kHugePage;
@@ -129,6 +140,10 @@ LineList LineList::Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
     list.chunks_.push_back(std::move(chunk));
     list.lines_ = std::move(lines);
     return list;
+}
+
+void LineList::SetChunkBytesForThisThread(std::size_t bytes) {
+    t_chunkBytes = bytes;
 }
 
 LineList LineList::Borrow(std::vector<std::string_view> lines) {

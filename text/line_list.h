@@ -31,6 +31,10 @@ class LineList {
     // Lets `lines` point into bytes the caller keeps alive, unchanged, for as long as this list
     // and every list sharing its lines live (a block of streamed text).
     static LineList Borrow(std::vector<std::string_view> lines);
+    // Storage this thread allocates from now on comes in chunks of about `bytes` in small
+    // pages (a thread that works on small blocks keeps little memory alive); 0 restores the
+    // large chunks in huge pages whole texts want.
+    static void SetChunkBytesForThisThread(std::size_t bytes);
 
     std::size_t size() const { return lines_.size(); }
     bool empty() const { return lines_.empty(); }
