@@ -6,6 +6,9 @@
 #include "cli/stream.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/batch_run.h"
@@ -58,6 +62,28 @@ void FileError(int fd, const std::string& path, const char* message, int err) {
     std::string s = std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(message);
     if (err) s += std::string(" (") + std::strerror(err) + ")";
     WriteAll(fd, s + "\n");
+}
+
+// Reading a mapped file that another program truncates raises SIGBUS; a thread that scans a
+// mapping sets a recovery point, and the signal returns there as a read failure instead of
+// ending the program.
+thread_local sigjmp_buf* t_mappedRead = nullptr;
+
+void OnBusError(int sig, siginfo_t*, void*) {
+    if (t_mappedRead) siglongjmp(*t_mappedRead, 1);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void GuardMappedReads() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = OnBusError;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGBUS, &sa, nullptr);
+    });
 }
 
 struct Block {
@@ -103,6 +129,7 @@ class Engine {
     const std::vector<long long>& counts() const { return counts_; }
 
     void Run() {
+        if (plan_.ops.empty() && CopyPlainText()) return;
         auto first = NewBlock();
         if (!Fill(*first, nullptr)) return;
         if (threads_ <= 1 || first->last)
@@ -112,6 +139,209 @@ class Engine {
     }
 
   private:
+    // With nothing to change, a file's text that reads and writes back as it is (most text)
+    // goes to the output without passing through this program's memory: each window of the
+    // file is mapped read-only to check it, and the kernel copies what was checked, while the
+    // next window is checked on a thread of its own. True when the whole input was taken (or
+    // failed); false leaves the input at the start of the first line that needs the lines
+    // cut, for the blocks to go on from.
+    bool CopyPlainText() {
+        struct stat st {};
+        if (::fstat(in_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        const off_t start = ::lseek(in_, 0, SEEK_CUR);
+        if (start < 0 || start >= st.st_size) return false;
+        const off_t end = st.st_size;
+        GuardMappedReads();
+
+        // The checker: how far the text is known to be plain, and why it stopped.
+        std::mutex m;
+        std::condition_variable cv;
+        off_t checked = start;
+        bool checkDone = false;
+        bool checkFailed = false;
+        bool stop = false;
+        auto check = [&] {
+            PlainWindows windows(in_, start, end, plan_.terminator);
+            for (;;) {
+                const PlainWindows::Status status = windows.Next();
+                std::lock_guard<std::mutex> lock(m);
+                if (status == PlainWindows::Status::Plain && !stop) {
+                    checked = windows.checked();
+                    cv.notify_all();
+                    continue;
+                }
+                checkFailed = status == PlainWindows::Status::Failed;
+                checkDone = true;
+                cv.notify_all();
+                return;
+            }
+        };
+        std::thread checker;
+        if (threads_ > 1)
+            checker = std::thread(check);
+        else
+            check();
+        auto finish = [&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                stop = true;
+            }
+            if (checker.joinable()) checker.join();
+        };
+
+        off_t pos = start;  // everything before is written; a line starts here
+        for (;;) {
+            off_t upTo;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return checked > pos || checkDone; });
+                upTo = checked;
+                if (upTo == pos) break;  // the checker is done
+            }
+            off_t at = pos;
+            const ssize_t k =
+                ::copy_file_range(in_, &at, out_, nullptr, static_cast<std::size_t>(upTo - pos), 0);
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP || errno == EBADF)) {
+                // Not between these two: write the checked text from a mapping of it.
+                finish();
+                if (!WriteMapped(pos, upTo)) return true;
+                pos = upTo;
+                continue;  // the checker is done: only what it checked is taken
+            }
+            if (k <= 0) {
+                finish();
+                if (k < 0)
+                    writeError = errno;
+                else
+                    readError = EIO;  // the file ended early
+                return true;
+            }
+            pos += k;
+        }
+        finish();
+        if (checkFailed) {
+            readError = EIO;  // the file was cut short under us
+            return true;
+        }
+        if (pos == end) {
+            ::lseek(in_, end, SEEK_SET);
+            return true;
+        }
+        if (::lseek(in_, pos, SEEK_SET) != pos) {
+            readError = errno;
+            return true;
+        }
+        return false;
+    }
+
+    // Maps the file from `from` in windows and tells how far its text is plain, a line at a
+    // time: every window ends at its last LF.
+    class PlainWindows {
+      public:
+        enum class Status { Plain, NotPlain, Failed };
+        PlainWindows(int fd, off_t from, off_t end, std::string_view terminator)
+            : fd_(fd),
+              pos_(from),
+              end_(end),
+              terminator_(terminator),
+              page_(static_cast<off_t>(::sysconf(_SC_PAGESIZE))) {}
+        off_t checked() const { return pos_; }
+
+        Status Next() {
+            std::size_t window = 4u << 20;
+            while (pos_ < end_) {
+                const off_t from = pos_ / page_ * page_;
+                const auto length = static_cast<std::size_t>(std::min<off_t>(end_ - from, window));
+                void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, from);
+                if (map == MAP_FAILED) return Status::NotPlain;
+                const char* data = static_cast<const char*>(map) + (pos_ - from);
+                const std::size_t n = length - static_cast<std::size_t>(pos_ - from);
+                const Scan r = ScanMapped(data, n);
+                ::munmap(map, length);
+                if (r.failed) return Status::Failed;
+                if (r.cut == 0 && from + static_cast<off_t>(length) < end_) {
+                    window *= 2;  // a line longer than the window
+                    continue;
+                }
+                if (!r.plain) return Status::NotPlain;
+                pos_ += static_cast<off_t>(r.cut);
+                return Status::Plain;
+            }
+            return Status::NotPlain;
+        }
+
+      private:
+        struct Scan {
+            std::size_t cut = 0;
+            bool plain = false;
+            bool failed = false;
+        };
+        // Kept apart from its caller so that nothing of the caller's lives across the jump.
+        __attribute__((noinline)) Scan ScanMapped(const char* data, std::size_t n) {
+            Scan r;
+            sigjmp_buf recover;
+            if (sigsetjmp(recover, 1) != 0) {
+                t_mappedRead = nullptr;
+                Scan failed;
+                failed.failed = true;
+                return failed;
+            }
+            t_mappedRead = &recover;
+            if (const void* lf = ::memrchr(data, '\n', n)) {
+                r.cut = static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+                r.plain = IsPlainText(data, r.cut, terminator_);
+            }
+            t_mappedRead = nullptr;
+            return r;
+        }
+
+        int fd_;
+        off_t pos_;
+        off_t end_;
+        std::string_view terminator_;
+        off_t page_;
+    };
+
+    // Writes file bytes [from, to) through a read-only mapping of them.
+    bool WriteMapped(off_t from, off_t to) {
+        const auto page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+        while (from < to) {
+            const off_t base = from / page * page;
+            const auto length = static_cast<std::size_t>(std::min<off_t>(to - base, 4 << 20));
+            void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, in_, base);
+            if (map == MAP_FAILED) {
+                readError = errno;
+                return false;
+            }
+            const bool ok = WriteBytes(static_cast<const char*>(map) + (from - base),
+                                       length - static_cast<std::size_t>(from - base));
+            ::munmap(map, length);
+            if (!ok) return false;
+            from = base + static_cast<off_t>(length);
+        }
+        return true;
+    }
+
+    bool WriteBytes(const char* p, std::size_t n) {
+        while (n) {
+            const ssize_t k = ::write(out_, p, n);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) {
+                // A mapping the file no longer backs reads as EFAULT here.
+                if (k < 0 && errno == EFAULT)
+                    readError = EIO;
+                else
+                    writeError = k < 0 ? errno : ENOSPC;
+                return false;
+            }
+            p += k;
+            n -= static_cast<std::size_t>(k);
+        }
+        return true;
+    }
+
     std::unique_ptr<Block> NewBlock() {
         auto b = std::make_unique<Block>();
         b->Grow(2 * block_, false);
@@ -201,6 +431,14 @@ class Engine {
     }
 
     void Process(Block& b, Scratch& scratch) {
+        if (plan_.ops.empty() && IsPlainText(b.buf.get(), b.size, plan_.terminator)) {
+            // Nothing to change, and the text reads and writes back as it is.
+            b.out.bytes.clear();
+            b.out.pieces.clear();
+            if (b.size) b.out.pieces.push_back({true, 0, b.size});
+            b.out.total = b.size;
+            return;
+        }
         std::vector<std::string_view> views;
         views.reserve(b.size / 40 + 16);
         const LineScan scan = ScanTextLines(b.buf.get(), b.size, b.last, views);

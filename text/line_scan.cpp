@@ -91,4 +91,51 @@ LineScan ScanTextLines(const char* data, std::size_t size, bool atEnd,
     return {static_cast<std::size_t>(cut.start() - data), false};
 }
 
+bool IsPlainText(const char* data, std::size_t size, std::string_view terminator) {
+    if (size == 0) return true;
+    if (data[size - 1] != '\n') return false;
+    const bool crlf = terminator == "\r\n";
+    if (!crlf && terminator != "\n") return false;
+    // CR LF: every LF has one CR before it, not two; LF: no LF has a CR before it.
+    auto lineEndOk = [&](std::size_t i) {
+        const bool cr = i >= 1 && data[i - 1] == '\r';
+        if (!crlf) return !cr;
+        return cr && !(i >= 2 && data[i - 2] == '\r');
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Bit masks of sixty-four bytes at a time; `crs` carries the CRs of the round before.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i eof = _mm_set1_epi8(kEof);
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t before = 0;  // the CR bits of the last round, for the first two bytes
+    std::uint64_t fault = 0;
+    while (size - i >= 64) {
+        std::uint64_t lfs = 0, crs = 0, bad = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));
+            auto bits = [&](__m128i m) {
+                return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(m))} << (16 * k);
+            };
+            lfs |= bits(_mm_cmpeq_epi8(v, lf));
+            crs |= bits(_mm_cmpeq_epi8(v, cr));
+            bad |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, eof), _mm_cmpeq_epi8(v, zero)));
+        }
+        const std::uint64_t cr1 = crs << 1 | before >> 63;  // a CR right before
+        const std::uint64_t cr2 = crs << 2 | before >> 62;  // a CR two bytes before
+        fault |= bad | (crlf ? (lfs & ~cr1) | (lfs & cr2) : lfs & cr1);
+        if (fault) return false;
+        before = crs;
+        i += 64;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\0' || c == kEof) return false;
+        if (c == '\n' && !lineEndOk(i)) return false;
+    }
+    return true;
+}
+
 }  // namespace quillory

@@ -22,4 +22,9 @@ struct LineScan {
 LineScan ScanTextLines(const char* data, std::size_t size, bool atEnd,
                        std::vector<std::string_view>& lines);
 
+// Whether cutting data[0, size) into lines and writing each followed by `terminator` gives
+// the same bytes back (no NUL, no 0x1A, every line ended by the terminator and nothing the
+// load rules take away). Such text can be written back as it is.
+bool IsPlainText(const char* data, std::size_t size, std::string_view terminator);
+
 }  // namespace quillory

@@ -198,8 +198,13 @@ class StreamEquivalence : public ::testing::Test {
     // Compares the whole-document run with every streamed form of it; false on a difference.
     bool Compare(const std::vector<Step>& steps, const std::string& text, Input input,
                  Output output, const CMemoryProfile& settings, const std::string& what) {
+        // Tiny reads only where the text is small enough for them.
+        const std::vector<StreamTuning> tunings =
+            text.size() < (64u << 10)
+                ? Tunings(rng_)
+                : std::vector<StreamTuning>{{1, 0, 0}, {4, 0, 0}, {3, 64 << 10, 4096}};
         const Outcome whole = h_.Run(steps, text, input, output, settings, Whole);
-        for (const StreamTuning& t : Tunings(rng_)) {
+        for (const StreamTuning& t : tunings) {
             const Outcome streamed = h_.Run(steps, text, input, output, settings, Streamed(t));
             if (streamed != whole) {
                 ADD_FAILURE() << what << " with " << t.threads << " threads, blocks of "
@@ -381,6 +386,37 @@ TEST_F(StreamEquivalence, LongTextsAcrossManyBlocks) {
             EXPECT_EQ(
                 h_.Run(steps, text, Input::File, Output::Stdout, {}, Streamed({threads, 0, 0})),
                 whole);
+        }
+    }
+}
+
+TEST_F(StreamEquivalence, NoOperationCopiesWhatNeedsNoCutting) {
+    // Plain text goes from file to file uncut, window by window; what is not plain (from the
+    // first line that is not) goes through the blocks.
+    std::string plain;
+    while (plain.size() < (9u << 20)) plain += "\x93\x8c\x8b\x9e line\r\n";
+    const std::string longLine = std::string(9u << 20, 'x') + "\r\n" + "tail\r\n";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"plain", plain},
+        {"plain then NUL", plain + std::string("a\0b\r\n", 6) + plain.substr(0, 1000)},
+        {"plain then 0x1A", plain + "x\x1a" + plain.substr(0, 1000)},
+        {"plain without the last line end", plain + "end"},
+        {"plain with LF only further on", plain + "lf\nlf\n"},
+        {"two CRs", "a\r\r\nb\r\n"},
+        {"a line longer than a window", longLine},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : texts) {
+        const bool big = text.size() > (1u << 20);
+        for (int eol : {0, 2}) {
+            if (big && eol != 0) continue;
+            CMemoryProfile settings;
+            settings.WriteProfileInt("System", "CrLf", eol);
+            for (Input input : {Input::File, Input::Pipe})
+                for (Output output : {Output::Stdout, Output::File})
+                    if ((!big || input == Input::File || output == Output::Stdout) &&
+                        !Compare({}, text, input, output, settings, name))
+                        return;
         }
     }
 }
