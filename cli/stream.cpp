@@ -6,6 +6,7 @@
 #include "cli/stream.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -765,6 +766,10 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
 
 int RunStreamed(const StreamPlan& plan, const Invocation& inv, const Streams& streams,
                 const StreamTuning& tuning) {
+    // Every block allocates and frees the same few lists; memory the allocator gave back to
+    // the system would come back as fresh pages, faulted in and zero-filled, every block.
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     if (inv.inPlace) {
         int status = kExitOk;
         const bool named = inv.files.size() > 1;

@@ -2,19 +2,59 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cli/overlay_profile.h"
 #include "cli/stream.h"
 #include "core/doc.h"
 
 namespace quillory::cli {
 
+namespace {
+
+// Whether `needle` (two bytes or more) occurs in `line` anywhere, as memmem answers; lines are
+// short, and a search that first compares the needle's first and last bytes sixteen places
+// at a time costs far less per line than memmem's setup.
+bool Contains(std::string_view line, std::string_view needle) {
+    const std::size_t n = line.size();
+    const std::size_t m = needle.size();
+    if (m > n) return false;
+    if (m == 1) return std::memchr(line.data(), needle[0], n) != nullptr;
+    const char* p = line.data();
+    const char first = needle[0];
+    const char last = needle[m - 1];
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i f = _mm_set1_epi8(first);
+    const __m128i l = _mm_set1_epi8(last);
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l))));
+        while (mask) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(p + i + k + 1, needle.data() + 1, m - 2) == 0) return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + m <= n; ++i)
+        if (p[i] == first && p[i + m - 1] == last &&
+            std::memcmp(p + i + 1, needle.data() + 1, m - 2) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool StreamTargets::Test(unsigned long long index, std::string_view line) const {
     // The document's target test, with the line number counted from the start of the text.
     const long long i = static_cast<long long>(index);
     bool in = allLines || (i >= first && i <= last);
-    if (in && !search.empty())
-        in = search.size() <= line.size() &&
-             ::memmem(line.data(), line.size(), search.data(), search.size()) != nullptr;
+    if (in && !search.empty()) in = Contains(line, search);
     if (in && interval > 1) in = i % interval == 0;
     return in != exclusive;
 }
