@@ -236,6 +236,14 @@ void LineList::erase(std::size_t pos) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
+std::vector<std::string_view> LineList::StorageInUse() const {
+    std::vector<std::string_view> ranges;
+    ranges.reserve(chunks_.size());
+    for (const auto& c : chunks_)
+        if (c->used) ranges.emplace_back(c->base, c->used);
+    return ranges;
+}
+
 std::size_t LineList::content_bytes() const {
     std::size_t n = 0;
     for (auto l : lines_) n += l.size();

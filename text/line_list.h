@@ -72,6 +72,10 @@ class LineList {
     void erase(std::size_t pos);
     void pop_back() { lines_.pop_back(); }
 
+    // The bytes of this list's storage in use, chunk by chunk: where lines may sit with the
+    // bytes around them (a loaded file keeps its line ends between its lines).
+    std::vector<std::string_view> StorageInUse() const;
+
     // Total bytes of all lines, and bytes held by the storage this list keeps alive.
     std::size_t content_bytes() const;
     std::size_t storage_bytes() const;

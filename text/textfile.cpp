@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -130,6 +131,11 @@ class Writer {
         buf_.append(s);
         return true;
     }
+    // Bytes that stay where they are until written: a long run is written from its place.
+    bool PutSlice(const char* p, std::size_t n) {
+        if (n < kSize / 4) return Put(std::string_view(p, n));
+        return Flush() && WriteAll(p, n);
+    }
     bool Flush() {
         bool ok = WriteAll(buf_.data(), buf_.size());
         buf_.clear();
@@ -162,9 +168,47 @@ class Writer {
 };
 
 bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
-    for (auto line : lines)
-        if (!w.Put(line) || !w.Put(terminator)) return false;
-    return w.Flush();
+    // Lines still where the file put them, each followed by the terminator there, go out as
+    // one slice of that storage instead of through the buffer.
+    const std::vector<std::string_view> storage = lines.StorageInUse();
+    const std::string_view* range = nullptr;
+    auto within = [&](const char* p, std::size_t n) {
+        auto in = [&](const std::string_view& r) {
+            return !std::less<const char*>()(p, r.data()) &&
+                   !std::less<const char*>()(r.data() + r.size(), p + n);
+        };
+        if (range && in(*range)) return true;
+        for (const auto& r : storage)
+            if (in(r)) {
+                range = &r;
+                return true;
+            }
+        return false;
+    };
+    const std::size_t tn = terminator.size();
+    const char* run = nullptr;
+    std::size_t runLength = 0;
+    auto endRun = [&] {
+        bool ok = !run || w.PutSlice(run, runLength);
+        run = nullptr;
+        return ok;
+    };
+    for (auto line : lines) {
+        const char* p = line.data();
+        const std::size_t n = line.size();
+        if (p && within(p, n + tn) && std::memcmp(p + n, terminator.data(), tn) == 0) {
+            if (run && p == run + runLength) {
+                runLength += n + tn;
+                continue;
+            }
+            if (!endRun()) return false;
+            run = p;
+            runLength = n + tn;
+            continue;
+        }
+        if (!endRun() || !w.Put(line) || !w.Put(terminator)) return false;
+    }
+    return endRun() && w.Flush();
 }
 
 std::string DirName(const std::string& path) {
