@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "cli/batch_run.h"
@@ -127,6 +128,9 @@ class Engine {
 
     int readError = 0;
     int writeError = 0;
+    // Reading stops after this many bytes: the output is the input file itself (appended to),
+    // and the text ends where it ended when the run began, as when it is loaded whole first.
+    std::optional<std::size_t> inputLeft_;
     const std::vector<long long>& counts() const { return counts_; }
 
     void Run() {
@@ -373,8 +377,9 @@ class Engine {
         for (;;) {
             while (b.filled < want && !eof_) {
                 if (b.filled == b.capacity) b.Grow(2 * b.capacity, true);
-                const std::size_t room = std::min(b.capacity - b.filled, readMax_);
-                const ssize_t n = ::read(in_, b.buf.get() + b.filled, room);
+                std::size_t room = std::min(b.capacity - b.filled, readMax_);
+                if (inputLeft_) room = std::min<std::size_t>(room, *inputLeft_);
+                const ssize_t n = room ? ::read(in_, b.buf.get() + b.filled, room) : 0;
                 if (n < 0) {
                     if (errno == EINTR) continue;
                     readError = errno;
@@ -385,6 +390,7 @@ class Engine {
                     break;
                 }
                 b.filled += static_cast<std::size_t>(n);
+                if (inputLeft_) *inputLeft_ -= static_cast<std::size_t>(n);
             }
             if (eof_) {
                 b.size = b.filled;
@@ -719,6 +725,14 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
     }
 
     Engine engine(plan, tuning, in, out);
+    struct stat is {
+    }, os{};
+    if (::fstat(in, &is) == 0 && ::fstat(out, &os) == 0 && S_ISREG(is.st_mode) &&
+        is.st_dev == os.st_dev && is.st_ino == os.st_ino) {
+        const off_t at = ::lseek(in, 0, SEEK_CUR);
+        engine.inputLeft_ =
+            static_cast<std::size_t>(std::max<off_t>(0, is.st_size - std::max<off_t>(at, 0)));
+    }
     engine.Run();
     if (engine.readError) {
         save.Abort();
