@@ -366,8 +366,13 @@ void OutputBuilder::Line(std::string_view line) {
     const std::size_t n = line.size();
     const std::size_t tn = terminator_.size();
     out_.total += n + tn;
-    if (line.data() && at >= lo && at + n + tn <= lo + inputSize_ &&
-        std::memcmp(line.data() + n, terminator_.data(), tn) == 0) {
+    auto terminated = [&] {
+        const char* e = line.data() + n;
+        for (std::size_t k = 0; k < tn; ++k)
+            if (e[k] != terminator_[k]) return false;
+        return true;
+    };
+    if (line.data() && at >= lo && at + n + tn <= lo + inputSize_ && terminated()) {
         if (run_ && line.data() == runEnd_) {
             runEnd_ += n + tn;
             return;

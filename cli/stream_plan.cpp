@@ -14,6 +14,14 @@ namespace quillory::cli {
 
 namespace {
 
+// The middle of a needle is a few bytes: compared in place, without a call.
+inline bool Same(const char* a, const char* b, std::size_t n) {
+    if (n > 8) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Whether `needle` (two bytes or more) occurs in `line` anywhere, as memmem answers; lines are
 // short, and a search that first compares the needle's first and last bytes sixteen places
 // at a time costs far less per line than memmem's setup.
@@ -27,23 +35,31 @@ bool Contains(std::string_view line, std::string_view needle) {
     const char last = needle[m - 1];
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i f = _mm_set1_epi8(first);
-    const __m128i l = _mm_set1_epi8(last);
-    for (; i + m - 1 + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l))));
-        while (mask) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-            if (std::memcmp(p + i + k + 1, needle.data() + 1, m - 2) == 0) return true;
-            mask &= mask - 1;
-        }
+    // Places 0 .. n - m are the starts to try; the last sixteen are tried again from the end
+    // instead of one by one.
+    const std::size_t starts = n - m + 1;
+    if (starts >= 16) {
+        const __m128i f = _mm_set1_epi8(first);
+        const __m128i l = _mm_set1_epi8(last);
+        auto window = [&](std::size_t at) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + m - 1));
+            unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l))));
+            while (mask) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+                if (Same(p + at + k + 1, needle.data() + 1, m - 2)) return true;
+                mask &= mask - 1;
+            }
+            return false;
+        };
+        for (; i + 16 <= starts; i += 16)
+            if (window(i)) return true;
+        return i < starts && window(starts - 16);
     }
 #endif
     for (; i + m <= n; ++i)
-        if (p[i] == first && p[i + m - 1] == last &&
-            std::memcmp(p + i + 1, needle.data() + 1, m - 2) == 0)
+        if (p[i] == first && p[i + m - 1] == last && Same(p + i + 1, needle.data() + 1, m - 2))
             return true;
     return false;
 }

@@ -3,11 +3,13 @@
 #include "text/line_scan.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -42,11 +44,26 @@ void SetFileIoForTesting(FileIo* io) {
 
 namespace {
 
+// The views of a large text fill megabytes written once: in huge pages they cost a fault per
+// 2 MiB instead of one per 4 KiB. Only whole huge pages inside the block are advised.
+void AdviseHugePages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 // Splits `size` bytes at `base` (which the caller keeps alive) into line views; `size` is left
 // at the end of the text (an 0x1A ends it early).
 std::vector<std::string_view> SplitTextMode(const char* base, std::size_t& size) {
     std::vector<std::string_view> lines;
     lines.reserve(size / 48 + 1);
+    AdviseHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
     size = ScanTextLines(base, size, true, lines).taken;
     return lines;
 }
