@@ -8,6 +8,8 @@
 #include <QToolBar>
 #include <QVariant>
 
+#include "ui/shared_mnemonics.h"
+
 namespace quillory::ui {
 
 namespace {
@@ -111,6 +113,7 @@ BuiltMenus BuildMenus(QWidget* owner, MenuKind kind, const CommandSink& sink,
 BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
                         const CommandUpdate& update) {
     bar->clear();
+    UseFirstOfSharedMnemonics(bar);
     BuiltMenus built = BuildMenus(bar, kind, sink, update);
     for (QMenu* menu : built.topLevel) bar->addMenu(menu);
     return built;

@@ -39,7 +39,8 @@ BuiltMenus BuildMenus(QWidget* owner, MenuKind kind, const CommandSink& sink,
                       const CommandUpdate& update);
 
 // Clears `bar` and fills it with menu 2 or 3. Before a menu opens, the state of each of its
-// items is refreshed through `update` (an empty `update` leaves them enabled).
+// items is refreshed through `update` (an empty `update` leaves them enabled). Menus sharing a
+// mnemonic are reached as ui/shared_mnemonics.h describes.
 BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
                         const CommandUpdate& update);
 
