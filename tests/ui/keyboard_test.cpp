@@ -2,6 +2,7 @@
 // (ﾌｧｲﾙ and 整形) and the desktop's usual shortcuts, with a user's binding of the same key.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,6 +80,7 @@ class KeyboardTest : public QObject {
     std::unique_ptr<CQuilloryApp> m_app;
     std::vector<std::uint16_t> m_ran;  // commands run from the menus
     int m_opened = 0;
+    QStringList m_dialogs;  // the classes of the modal dialogs shown
 
     QString File(const QString& name) const { return m_dir->filePath(name); }
 
@@ -131,9 +134,13 @@ class KeyboardTest : public QObject {
         QVERIFY(m_dir->isValid());
         m_ran.clear();
         m_opened = 0;
+        m_dialogs.clear();
         ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
         // A parameter dialog the keys should not have reached is cancelled, not waited for.
-        ui::SetDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+        ui::SetDialogRunner([this](QDialog& d) {
+            m_dialogs << QString::fromLatin1(d.metaObject()->className());
+            return int(QDialog::Rejected);
+        });
         CQuilloryApp::s_openFileNameHook = [this] {
             ++m_opened;
             return QString();  // the dialog cancelled
@@ -234,6 +241,144 @@ class KeyboardTest : public QObject {
         // A new visit starts again from ﾌｧｲﾙ.
         Press("Alt F", view);
         QCOMPARE(OpenMenuTitle(), QString::fromUtf8("ﾌｧｲﾙ(&F)"));
+    }
+
+    // Each desktop shortcut, pressed in the view, runs its command.
+    void shortcutsRunTheirCommands() {
+        struct Case {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            std::function<void(CQuilloryView*)> before;
+            std::function<bool(CQuilloryView*)> ran;
+        };
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        auto trimmed = [this](CQuilloryView*) {
+            m_app->MainFrame()->OnCommand(ui::ID_FORMAT_TRIM_LEADING);
+        };
+        auto windows = [this] { return m_app->MainFrame()->MdiArea()->subWindowList().size(); };
+        auto scrolled = [](CQuilloryView* v) {
+            v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum() / 2);
+            v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->maximum());
+        };
+        auto at = [](CQuilloryView* v, bool top) {
+            const QScrollBar* vs = v->verticalScrollBar();
+            return vs->maximum() > 0 && v->horizontalScrollBar()->value() == 0 &&
+                   vs->value() == (top ? 0 : vs->maximum());
+        };
+        const std::vector<Case> cases = {
+            {"Ctrl+O 開く",
+             Qt::Key_O,
+             Qt::ControlModifier,
+             {},
+             [this](auto*) { return m_opened == 1; }},
+            {"Ctrl+S 上書き保存", Qt::Key_S, Qt::ControlModifier, trimmed,
+             [this](CQuilloryView* v) {
+                 QFile f(File("doc.txt"));
+                 return !v->GetDocument().IsModified() && f.open(QIODevice::ReadOnly) &&
+                        f.readAll().startsWith("line 1\r\n");
+             }},
+            {"Ctrl+P 印刷",
+             Qt::Key_P,
+             Qt::ControlModifier,
+             {},
+             [this](auto*) { return m_dialogs == QStringList{"QPrintDialog"}; }},
+            {"Ctrl+Z アンドゥ", Qt::Key_Z, Qt::ControlModifier, trimmed,
+             [](CQuilloryView* v) { return v->GetDocument().GetLine(0) == "  line 1"; }},
+            {"Ctrl+C コピー", Qt::Key_C, Qt::ControlModifier,
+             [clipboard](CQuilloryView* v) {
+                 CQuilloryDoc& d = v->GetDocument();
+                 d.SetTarget(d.Target().WithRange(2, 2));
+                 clipboard->setText(QStringLiteral("before"));
+             },
+             [clipboard](auto*) { return clipboard->text() == QStringLiteral("  line 2\r\n"); }},
+            {"Ctrl+V 貼り付け", Qt::Key_V, Qt::ControlModifier,
+             [clipboard](auto*) { clipboard->setText(QStringLiteral("pasted")); },
+             [windows](auto*) { return windows() == 2; }},
+            {"Ctrl+A 全て選択", Qt::Key_A, Qt::ControlModifier,
+             [](CQuilloryView* v) {
+                 CQuilloryDoc& d = v->GetDocument();
+                 d.SetTarget(d.Target().WithRange(3, 4));
+             },
+             [](CQuilloryView* v) {
+                 const TargetLines& t = v->GetDocument().Target();
+                 return t.start() == 1 && t.end() >= 200;
+             }},
+            {"Ctrl+W 閉じる",
+             Qt::Key_W,
+             Qt::ControlModifier,
+             {},
+             [windows](auto*) { return windows() == 0; }},
+            {"Ctrl+Q 終了",
+             Qt::Key_Q,
+             Qt::ControlModifier,
+             {},
+             [this](auto*) { return !m_app->MainFrame()->isVisible(); }},
+            {"Home: the first line", Qt::Key_Home, Qt::NoModifier, scrolled,
+             [at](CQuilloryView* v) { return at(v, true); }},
+            {"Ctrl+Home: the same", Qt::Key_Home, Qt::ControlModifier, scrolled,
+             [at](CQuilloryView* v) { return at(v, true); }},
+            {"End: the END line", Qt::Key_End, Qt::NoModifier, scrolled,
+             [at](CQuilloryView* v) { return at(v, false); }},
+            {"Ctrl+End: the same", Qt::Key_End, Qt::ControlModifier, scrolled,
+             [at](CQuilloryView* v) { return at(v, false); }},
+        };
+        QByteArray lines;
+        for (int i = 1; i <= 200; ++i) lines += "  line " + QByteArray::number(i) + "\r\n";
+        lines += QByteArray(300, 'x') + "\r\n";  // wide enough to scroll sideways
+        for (const Case& c : cases) {
+            Start();
+            CQuilloryView* view = OpenDocument(lines);
+            QVERIFY2(view, c.name);
+            if (c.before) c.before(view);
+            QVERIFY2(!c.ran(view), c.name);  // not already so
+            QTest::keyClick(view, c.key, c.mods);
+            QVERIFY2(c.ran(view), c.name);
+            Stop();
+            m_opened = 0;
+            m_dialogs.clear();
+        }
+    }
+
+    // With no document window the main window still takes them.
+    void shortcutsWithoutADocument() {
+        CMainFrame* main = Start();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(m_opened, 1);
+        QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);  // nothing to save: nothing
+        QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(main->MdiArea()->subWindowList().size(), 1);
+    }
+
+    // A key the user's key-definition file binds runs the binding, in the view; the menus show
+    // the key at the bound command and no longer at the shortcut's.
+    void aBindingOfTheSameKeyWins() {
+        constexpr std::uint16_t kExclusive = ui::ID_EDIT_EXCLUSIVE;
+        CMainFrame* main = Start({CKeycust('O', 0, 0, 1, kExclusive),   // Ctrl+O
+                                  CKeycust(36, 0, 0, 0, kExclusive)});  // Home
+        CQuilloryView* view = OpenDocument();
+        QVERIFY(view);
+        CQuilloryDoc& doc = view->GetDocument();
+        const int before = doc.Target().exclusive();
+        QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(int(doc.Target().exclusive()), 1 - before);
+        QCOMPARE(m_opened, 0);
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(int(doc.Target().exclusive()), before);
+        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);  // not bound: still 上書き保存
+        QVERIFY(!doc.IsModified());
+        auto label = [main](std::uint16_t id) {
+            for (QAction* a : main->menuBar()->actions())
+                for (QAction* item : a->menu()->actions())
+                    if (ui::ActionCommandId(item) == id) return item->text();
+            return QString();
+        };
+        QCOMPARE(label(ui::ID_FILE_OPEN), QString::fromUtf8("開く(&O)..."));
+        QCOMPARE(label(kExclusive), QString::fromUtf8("排他選択(&H)\tHome"));
+        QCOMPARE(label(ui::ID_FILE_SAVE), QString::fromUtf8("上書き保存(&S)\tCtrl+S"));
     }
 };
 
