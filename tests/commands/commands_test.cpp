@@ -337,7 +337,7 @@ void CommandsTest::tableIsConsistent() {
     for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
-        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32830, c.symbol);
+        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32832, c.symbol);
         switch (c.kind) {
             case CommandKind::Confirmed:
                 QVERIFY2(c.confirm && c.run, c.symbol);
@@ -389,31 +389,31 @@ void CommandsTest::documentMenuOrderAndCaptions() {
     QMenuBar bar;
     BuildMenuBar(&bar, MenuKind::Document, {}, {});
     const QStringList expected = {">ﾌｧｲﾙ(&F)",
-                                  "開く(&O)...|57601",
-                                  "閉じる(&C)|57602",
-                                  "上書き保存(&S)|57603",
+                                  "開く(&O)...\tCtrl+O|57601",
+                                  "閉じる(&C)\tCtrl+W|57602",
+                                  "上書き保存(&S)\tCtrl+S|57603",
                                   "名前を付けて保存(&A)...|57604",
                                   "-",
                                   "最初の状態に戻す(&F)|32807",
                                   "-",
-                                  "印刷(&P)...|57607",
+                                  "印刷(&P)...\tCtrl+P|57607",
                                   "印刷プレビュー(&V)|57608",
                                   "プリンタの設定(&R)...|57606",
                                   "印刷形式(&I)...|32811",
                                   "-",
                                   "以前開いたファイル|57616",
                                   "-",
-                                  "終了(&X)|57665",
+                                  "終了(&X)\tCtrl+Q|57665",
                                   "<",
                                   ">編集(&E)",
-                                  "アンドゥ(&U)|57643",
+                                  "アンドゥ(&U)\tCtrl+Z|57643",
                                   "-",
-                                  "コピー(&C)|57634",
-                                  "貼り付け(&P)|57637",
+                                  "コピー(&C)\tCtrl+C|57634",
+                                  "貼り付け(&P)\tCtrl+V|57637",
                                   "-",
                                   "対象行選択(&T)...|32769",
                                   "排他選択(&H)|32826",
-                                  "全て選択(&A)|32802",
+                                  "全て選択(&A)\tCtrl+A|32802",
                                   "<",
                                   ">整形(&F)",
                                   "折り返し(&O)...|32784",
@@ -527,16 +527,16 @@ void CommandsTest::noDocumentMenuOrderAndCaptions() {
     QMenuBar bar;
     BuiltMenus built = BuildMenuBar(&bar, MenuKind::NoDocument, {}, {});
     const QStringList expected = {">ﾌｧｲﾙ(&F)",
-                                  "開く(&O)...|57601",
+                                  "開く(&O)...\tCtrl+O|57601",
                                   "-",
                                   "プリンタの設定(&R)...|57606",
                                   "-",
                                   "以前開いたファイル|57616",
                                   "-",
-                                  "終了(&X)|57665",
+                                  "終了(&X)\tCtrl+Q|57665",
                                   "<",
                                   ">編集(&E)",
-                                  "貼り付け(&P)|57637",
+                                  "貼り付け(&P)\tCtrl+V|57637",
                                   "<",
                                   ">表示(&V)",
                                   "ツールバー(&T)|59392",
@@ -570,7 +570,10 @@ void CommandsTest::menuItemsCarryTablePromptsAndRunTheSink() {
     for (QAction* a : built.actions) {
         const Command* c = FindCommand(ActionCommandId(a));
         QVERIFY(c);
-        QCOMPARE(a->text(), QString::fromUtf8(c->caption));
+        // The caption, and after a tab the shortcut, as Qt names the key.
+        QCOMPARE(a->text().section(QLatin1Char('\t'), 0, 0), QString::fromUtf8(c->caption));
+        QCOMPARE(a->text().section(QLatin1Char('\t'), 1),
+                 KeySequenceFor(c->shortcuts[0]).toString());
         QCOMPARE(a->statusTip(), c->prompt ? QString::fromUtf8(c->prompt) : QString());
     }
     for (QAction* a : built.actions)
