@@ -275,6 +275,22 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.output = value;
             continue;
         }
+        if (name == "--threads") {
+            std::string value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                r.error = name + ": missing argument N";
+                return r;
+            }
+            int n = 0;
+            r.error = ParseNumber(name, value, 1, 1024, n);
+            if (!r.ok()) return r;
+            inv.threads = static_cast<unsigned>(n);
+            continue;
+        }
         const std::optional<OptionSpec> opt = FindOption(name);
         if (!opt) {
             r.error = "unknown option " + Quoted(name);
@@ -343,6 +359,7 @@ std::string HelpText() {
     };
     line("-o, --output OUT", "write the result to OUT");
     line("--in-place", "rewrite each FILE");
+    line("--threads N", "threads of a streamed run (default one per core, 1 for none)");
     line("-h, --help", "show this help");
     line("--version", "show the version");
     auto option = [&line](const OptionSpec& o, const std::string& caption) {

@@ -48,6 +48,7 @@ struct Invocation {
     std::vector<std::string> files;  // "-" is standard input
     std::optional<std::string> output;
     bool inPlace = false;
+    unsigned threads = 0;  // --threads: 0 for one per core
     bool help = false;
     bool version = false;
 };

@@ -13,6 +13,7 @@
 #include "cli/locale_text.h"
 #include "cli/messages.h"
 #include "cli/overlay_profile.h"
+#include "cli/stream.h"
 #include "commands/command_table.h"
 #include "core/doc.h"
 #include "res/strings.h"
@@ -205,8 +206,26 @@ class Runner {
 
 }  // namespace
 
-int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Streams& streams) {
     return Runner(invocation, settings, streams).Run();
+}
+
+int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+    // Stream or whole document: decided once from the steps and the targets, before any byte
+    // is read. A target that must be written in place (other hard links, an owner or
+    // attributes a new file cannot get) needs the whole text first.
+    bool replaceable = true;
+    if (invocation.inPlace)
+        for (const auto& f : invocation.files) replaceable &= SafeSave::CanReplaceWhole(f);
+    else if (invocation.output)
+        replaceable = SafeSave::CanReplaceWhole(*invocation.output);
+    auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
+    if (plan) {
+        StreamTuning tuning;
+        tuning.threads = invocation.threads;
+        return RunStreamed(*plan, invocation, streams, tuning);
+    }
+    return RunWholeDocument(invocation, settings, streams);
 }
 
 int BatchMain(const std::vector<std::string>& args, CProfile& settings, const Streams& streams) {
@@ -217,7 +236,7 @@ int BatchMain(const std::vector<std::string>& args, CProfile& settings, const St
         return kExitUsage;
     }
     if (parsed.invocation.help) {
-        WriteAll(streams.out, Utf8ToLocale(HelpText()));
+        WriteAll(streams.out, Utf8ToLocale(HelpText() + "\n" + StreamHelpText()));
         return kExitOk;
     }
     if (parsed.invocation.version) {

@@ -17,8 +17,11 @@ struct Streams {
     int err = 2;
 };
 
-// `settings` is the user's store; it is only read.
+// `settings` is the user's store; it is only read. A run streams when its steps allow it
+// (cli/stream.h), else it takes the whole document.
 int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams = {});
+// The whole-document run alone: load, every step on the document, save.
+int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Streams& streams = {});
 
 // The whole tool: parse `args` (without the program name), show help, version or a usage
 // error, or run. Messages go to `streams.err` in the locale's encoding.

@@ -83,9 +83,11 @@ inline constexpr std::uint16_t ID_FORMAT_RANGE_REPLACE = 32827;
 inline constexpr std::uint16_t ID_OPTIONS_KEY_CUSTOMIZE = 32828;
 inline constexpr std::uint16_t ID_CONVERT_ALL_TO_NARROW = 32829;
 inline constexpr std::uint16_t ID_CONVERT_ALL_TO_WIDE = 32830;
-inline constexpr std::uint16_t ID_CONVERT_UTF8_TO_SJIS = 32831;
-inline constexpr std::uint16_t ID_CONVERT_SJIS_TO_UTF8 = 32832;
-inline constexpr std::uint16_t ID_CONVERT_AUTO_TO_SJIS = 32833;
+inline constexpr std::uint16_t ID_VIEW_TOP = 32831;
+inline constexpr std::uint16_t ID_VIEW_BOTTOM = 32832;
+inline constexpr std::uint16_t ID_CONVERT_UTF8_TO_SJIS = 32833;
+inline constexpr std::uint16_t ID_CONVERT_SJIS_TO_UTF8 = 32834;
+inline constexpr std::uint16_t ID_CONVERT_AUTO_TO_SJIS = 32835;
 // The standard commands, with the numbers every key-definition file already uses.
 inline constexpr std::uint16_t ID_FILE_NEW = 57600;
 inline constexpr std::uint16_t ID_FILE_OPEN = 57601;
@@ -169,8 +171,9 @@ using Parameters = std::variant<std::monostate, Columns, TextAt, format::SerialF
 using Operation = Outcome (*)(CQuilloryDoc& doc, const Parameters& parameters);
 
 // Key codes are the virtual-key numbers the key-definition files use.
-inline constexpr unsigned kVkPrior = 0x21, kVkNext = 0x22, kVkUp = 0x26, kVkDown = 0x28,
-                          kVkInsert = 0x2D, kVkF6 = 0x75;
+// Letters and digits are their upper-case ASCII codes.
+inline constexpr unsigned kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
+                          kVkUp = 0x26, kVkDown = 0x28, kVkInsert = 0x2D, kVkF6 = 0x75;
 struct Accelerator {
     unsigned key = 0;  // 0: none
     bool ctrl = false, shift = false, alt = false;
@@ -205,6 +208,10 @@ struct Command {
     bool bindable = true;           // offered in the key customization list (when in a menu)
     const char* keyName = nullptr;  // the name there; null: the plain caption
     BatchOption batch{};
+    // The keys a desktop user expects for it (Ctrl+O, Ctrl+C, Home). Unlike the accelerator
+    // they yield: where the user's key-definition file binds the same key, the binding runs.
+    // The first one shows in the menu item.
+    Accelerator shortcuts[2]{};
 };
 
 std::span<const Command> Commands();
@@ -235,6 +242,11 @@ inline constexpr int kFormatMenuIndex = 2;
 // Every row's accelerator, in table order: the main window takes these keys before any view.
 std::span<const Accelerator> Accelerators();
 bool IsAcceleratorKey(unsigned key, bool alt, bool shift, bool ctrl);
+
+// ---- the desktop's usual keys ----
+// Every row's shortcuts, in table order. The main window takes them unless the view has the
+// keyboard and the user bound the key there.
+std::span<const Accelerator> Shortcuts();
 
 // ---- toolbar ----
 // 0 is a separator; the others take the button images in order.

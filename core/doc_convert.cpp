@@ -9,6 +9,7 @@
 #include "convert/guess.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
+#include "format/format.h"
 
 namespace quillory {
 
@@ -81,61 +82,23 @@ void CQuilloryDoc::UrlEqualsToSjis() {
     ConvertTargetLines(codes::UrlEqualsBound, codes::UrlEqualsInto);
 }
 
-namespace {
-
-// Splits the target lines of `lines` at `sep` into a new list; returns how many separators it
-// found. `isTarget` is asked for every index of the list as it stands.
-template <class IsTarget>
-long long SplitTargetLines(LineList& lines, codes::Separator sep, IsTarget&& isTarget) {
-    LineList result;
-    result.reserve(lines.size());
-    const std::size_t step = codes::SeparatorLength(sep);
-    long long separators = 0;
-    const std::size_t n = lines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string_view line = lines[i];
-        std::size_t at = line.empty() || !isTarget(i) ? std::string_view::npos
-                                                      : codes::FindSeparator(line, 0, sep);
-        if (at == std::string_view::npos) {
-            result.push_back_shared(lines, i);
-            continue;
-        }
-        std::size_t from = 0;
-        while (at != std::string_view::npos) {
-            result.push_back(line.substr(from, at - from));
-            ++separators;
-            from = at + step;
-            at = codes::FindSeparator(line, from, sep);
-        }
-        result.push_back(line.substr(from));
-    }
-    lines = std::move(result);
-    return separators;
-}
-
-int MovedEndLine(int endLine, long long added) {
-    return static_cast<int>(std::min<long long>(endLine + added, INT_MAX));
-}
-
-}  // namespace
-
 void CQuilloryDoc::SplitAtCrLf() {
-    const long long added = SplitTargetLines(m_lines, codes::Separator::CrLf, TargetsOf());
-    m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    int end = m_target.end();
+    const auto isTarget = TargetsOf();
+    m_lines = format::SplitLines(m_lines, isTarget, codes::Separator::CrLf, end);
+    m_target = m_target.WithEndMovedTo(end);
     m_lines.CompactIfWasteful();
 }
 
 void CQuilloryDoc::CrToLineBreak() {
-    RunOperation([this] {
-        const long long added = SplitTargetLines(m_lines, codes::Separator::Cr, TargetsOf());
-        m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    EditLines([](const LineList& in, format::TargetFn t, int& end) {
+        return format::SplitLines(in, t, codes::Separator::Cr, end);
     });
 }
 
 void CQuilloryDoc::LfToLineBreak() {
-    RunOperation([this] {
-        const long long added = SplitTargetLines(m_lines, codes::Separator::Lf, TargetsOf());
-        m_target = m_target.WithEndMovedTo(MovedEndLine(m_target.end(), added));
+    EditLines([](const LineList& in, format::TargetFn t, int& end) {
+        return format::SplitLines(in, t, codes::Separator::Lf, end);
     });
 }
 

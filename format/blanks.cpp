@@ -25,10 +25,15 @@ LineList DeleteBlankLines(const LineList& in, TargetFn target, int& endLine) {
 }
 
 LineList CollapseBlankLines(const LineList& in, TargetFn target, int& endLine) {
+    bool inBlankRun = false;
+    return CollapseBlankLines(in, target, endLine, inBlankRun);
+}
+
+LineList CollapseBlankLines(const LineList& in, TargetFn target, int& endLine, bool& inBlankRun) {
     LineList out;
     out.reserve(in.size());
     long long dropped = 0;
-    long long run = 0;
+    long long run = inBlankRun ? 1 : 0;
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (!target(i)) {
             out.push_back_shared(in, i);
@@ -44,6 +49,7 @@ LineList CollapseBlankLines(const LineList& in, TargetFn target, int& endLine) {
             ++dropped;
         }
     }
+    inBlankRun = run > 0;
     MoveEndLine(endLine, -dropped);
     return out;
 }

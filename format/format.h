@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "convert/codes.h"
 #include "text/line_list.h"
 
 namespace quillory::format {
@@ -61,6 +62,9 @@ std::size_t FindCharAligned(std::string_view line, std::size_t from, std::string
 LineList DeleteBlankLines(const LineList& in, TargetFn target, int& endLine);
 // Non-target lines do not end a run of blank target lines.
 LineList CollapseBlankLines(const LineList& in, TargetFn target, int& endLine);
+// The same over a text given in parts: `inBlankRun` says whether the part before ended in a
+// run of blank target lines, and is left saying it for this part.
+LineList CollapseBlankLines(const LineList& in, TargetFn target, int& endLine, bool& inBlankRun);
 LineList ClearBlankOnlyLines(const LineList& in, TargetFn target);
 LineList TrimLeadingBlanks(const LineList& in, TargetFn target);
 LineList TrimTrailingBlanks(const LineList& in, TargetFn target);
@@ -101,6 +105,12 @@ LineList IndentLines(const LineList& in, TargetFn target, int columns);
 LineList WrapLines(const LineList& in, TargetFn target, int columns, int& endLine);
 // A line whose indentation leaves no room for text within the width is left as it is.
 LineList IndentWrapLines(const LineList& in, TargetFn target, int columns, int& endLine);
+
+// ---- line breaks inside lines ----
+
+// Splits the target lines at every `separator` (walking by characters), each into the pieces
+// between; the end line moves by the lines added.
+LineList SplitLines(const LineList& in, TargetFn target, codes::Separator separator, int& endLine);
 
 // ---- replace ----
 

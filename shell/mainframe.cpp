@@ -31,6 +31,7 @@
 #include "ui/frame.h"
 #include "ui/menu_key_text.h"
 #include "ui/menus.h"
+#include "ui/shared_mnemonics.h"
 
 namespace quillory {
 
@@ -81,6 +82,7 @@ QAction* CMainFrame::MakeAction(const QString& label, std::uint16_t id) {
 
 void CMainFrame::BuildMenus() {
     // Both menus come from the command table; the window swaps them in ShowMenu.
+    ui::UseFirstOfSharedMnemonics(menuBar());
     const ui::CommandSink sink = [this](std::uint16_t id) { OnCommand(id); };
     for (const ui::MenuKind kind : {ui::MenuKind::NoDocument, ui::MenuKind::Document}) {
         ui::BuiltMenus built = ui::BuildMenus(this, kind, sink, {});

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace quillory {
 
@@ -13,6 +15,55 @@ namespace {
 constexpr std::size_t kChunkSize = 8u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
 unsigned long long g_nextStamp = 0;
+thread_local std::size_t t_chunkBytes = 0;  // 0: the large default
+
+// Storage given back is kept for the next list that needs some: memory already faulted in
+// costs nothing to write again, fresh memory costs a page fault and a zero fill per page.
+// Streamed blocks and successive operations take and give back chunks all the time.
+class ChunkCache {
+  public:
+    // A kept mapping of at least `bytes` (the smallest), or nullptr.
+    std::pair<char*, std::size_t> Take(std::size_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t best = kSlots;
+        for (std::size_t i = 0; i < kSlots; ++i)
+            if (slots_[i].first && slots_[i].second >= bytes &&
+                (best == kSlots || slots_[i].second < slots_[best].second))
+                best = i;
+        if (best == kSlots) return {nullptr, 0};
+        auto taken = std::exchange(slots_[best], {nullptr, 0});
+        kept_ -= taken.second;
+        return taken;
+    }
+    // Keeps the mapping, or unmaps it when the cache is full.
+    void Give(char* base, std::size_t bytes) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (kept_ + bytes <= kLimit) {
+                for (auto& slot : slots_)
+                    if (!slot.first) {
+                        slot = {base, bytes};
+                        kept_ += bytes;
+                        return;
+                    }
+            }
+        }
+        ::munmap(base, bytes);
+    }
+
+  private:
+    static constexpr std::size_t kSlots = 16;
+    static constexpr std::size_t kLimit = 48u << 20;
+    std::mutex mutex_;
+    std::pair<char*, std::size_t> slots_[kSlots] = {};
+    std::size_t kept_ = 0;
+};
+
+ChunkCache& Cache() {
+    static ChunkCache* cache = new ChunkCache;  // outlives every list, also static ones
+    return *cache;
+}
+
 }  // namespace
 
 void LineList::StorageChanged() {
@@ -39,7 +90,7 @@ LineList& LineList::operator=(const LineList& other) {
 }
 
 LineList::Chunk::~Chunk() {
-    if (mapped) ::munmap(base, mapped);
+    if (mapped) Cache().Give(base, mapped);
 }
 
 // Fresh storage comes straight from the kernel, aligned for huge pages: converted text is
@@ -47,8 +98,24 @@ LineList::Chunk::~Chunk() {
 // conversion itself.
 std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
     auto chunk = std::make_shared<Chunk>();
+    const bool small = t_chunkBytes != 0;
+    const std::size_t unit = small ? std::size_t{64} << 10 : kHugePage;
     const std::size_t cap =
-        (std::max(kChunkSize, minBytes) + kHugePage - 1) / kHugePage * kHugePage;
+        (std::max(small ? t_chunkBytes : kChunkSize, minBytes) + unit - 1) / unit * unit;
+    if (auto [base, bytes] = Cache().Take(cap); base) {
+        chunk->base = base;
+        chunk->capacity = bytes;
+        chunk->mapped = bytes;
+        return chunk;
+    }
+    if (small) {
+        void* p = ::mmap(nullptr, cap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        chunk->base = static_cast<char*>(p);
+        chunk->capacity = cap;
+        chunk->mapped = cap;
+        return chunk;
+    }
     const std::size_t span = cap + kHugePage;
     void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
@@ -76,6 +143,16 @@ LineList LineList::Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
     chunk->capacity = size;
     chunk->used = size;
     list.chunks_.push_back(std::move(chunk));
+    list.lines_ = std::move(lines);
+    return list;
+}
+
+void LineList::SetChunkBytesForThisThread(std::size_t bytes) {
+    t_chunkBytes = bytes;
+}
+
+LineList LineList::Borrow(std::vector<std::string_view> lines) {
+    LineList list;
     list.lines_ = std::move(lines);
     return list;
 }
@@ -162,6 +239,14 @@ void LineList::insert(std::size_t pos, std::string_view bytes) {
 
 void LineList::erase(std::size_t pos) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+std::vector<std::string_view> LineList::StorageInUse() const {
+    std::vector<std::string_view> ranges;
+    ranges.reserve(chunks_.size());
+    for (const auto& c : chunks_)
+        if (c->used) ranges.emplace_back(c->base, c->used);
+    return ranges;
 }
 
 std::size_t LineList::content_bytes() const {

@@ -28,6 +28,13 @@ class LineList {
                           std::vector<std::string_view> lines);
     static LineList Adopt(ReadBuffer&& buffer, std::size_t size,
                           std::vector<std::string_view> lines);
+    // Lets `lines` point into bytes the caller keeps alive, unchanged, for as long as this list
+    // and every list sharing its lines live (a block of streamed text).
+    static LineList Borrow(std::vector<std::string_view> lines);
+    // Storage this thread allocates from now on comes in chunks of about `bytes` in small
+    // pages (a thread that works on small blocks keeps little memory alive); 0 restores the
+    // large chunks in huge pages whole texts want.
+    static void SetChunkBytesForThisThread(std::size_t bytes);
 
     std::size_t size() const { return lines_.size(); }
     bool empty() const { return lines_.empty(); }
@@ -64,6 +71,10 @@ class LineList {
     void insert(std::size_t pos, std::string_view bytes);
     void erase(std::size_t pos);
     void pop_back() { lines_.pop_back(); }
+
+    // The bytes of this list's storage in use, chunk by chunk: where lines may sit with the
+    // bytes around them (a loaded file keeps its line ends between its lines).
+    std::vector<std::string_view> StorageInUse() const;
 
     // Total bytes of all lines, and bytes held by the storage this list keeps alive.
     std::size_t content_bytes() const;

@@ -1,15 +1,21 @@
 #include "text/textfile.h"
 
+#include "text/line_scan.h"
+
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -63,38 +69,27 @@ FileIo& CurrentFileIo() {
 
 namespace {
 
-// Splits `size` bytes at `base` (which the caller keeps alive) into line views.
+// The views of a large text fill megabytes written once: in huge pages they cost a fault per
+// 2 MiB instead of one per 4 KiB. Only whole huge pages inside the block are advised.
+void AdviseHugePages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+// Splits `size` bytes at `base` (which the caller keeps alive) into line views; `size` is left
+// at the end of the text (an 0x1A ends it early).
 std::vector<std::string_view> SplitTextMode(const char* base, std::size_t& size) {
-    if (size) {
-        if (const void* eof = std::memchr(base, 0x1A, size))
-            size = static_cast<std::size_t>(static_cast<const char*>(eof) - base);
-    }
     std::vector<std::string_view> lines;
     lines.reserve(size / 48 + 1);
-    std::size_t pos = 0;
-    while (pos < size) {
-        const char* start = base + pos;
-        const std::size_t rest = size - pos;
-        const char* lf = static_cast<const char*>(std::memchr(start, '\n', rest));
-        // The piece a text-mode read returns: up to and including the LF (a CR right before
-        // it is folded into that LF), or the rest of the file.
-        std::size_t pieceLen = lf ? static_cast<std::size_t>(lf - start) + 1 : rest;
-        pos += pieceLen;
-        std::size_t len = pieceLen;
-        if (lf && len >= 2 && start[len - 2] == '\r') {
-            len -= 2;  // CR LF read as one LF, then the LF is removed below
-        } else if (lf) {
-            len -= 1;
-        }
-        if (const void* nul = std::memchr(start, 0, len))
-            len = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-        // When the content was cut at a NUL its end may still hold an LF: the trimming rule
-        // works on what is left.
-        if (len && start[len - 1] == '\n') --len;
-        if (len && start[len - 1] == '\r') --len;
-        if (len && start[len - 1] == '\n') --len;
-        lines.emplace_back(len ? start : nullptr, len);
-    }
+    AdviseHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
+    size = ScanTextLines(base, size, true, lines).taken;
     return lines;
 }
 

@@ -100,6 +100,33 @@ LineList SplitAtCrLfPairs(std::string_view text);
 // write in place is undone) and no temporary file is left.
 FileResult SaveTextFile(const std::string& path, const LineList& lines, std::string_view terminator,
                         FileAccess access = FileAccess::Stream);
+// The same safe write for writers that produce the text piece by piece (the batch tool's
+// stream): the bytes go to fd() and only Commit makes them the file's. A regular file gets a
+// temporary file beside it (unnamed where the file system allows) with the old file's owner,
+// group, attributes and permission bits, renamed over it at Commit; a FIFO, device or terminal
+// is written directly. Without Commit the old file stays as it was and nothing is left.
+// CanReplaceWhole tells beforehand whether `path` can be written this way: a file with other
+// hard links, extended attributes or an owner we cannot give a new file must be written in
+// place from a whole text (SaveTextFile).
+class SafeSave {
+  public:
+    SafeSave();
+    SafeSave(const SafeSave&) = delete;
+    SafeSave& operator=(const SafeSave&) = delete;
+    ~SafeSave();
+    static bool CanReplaceWhole(const std::string& path);
+    FileResult Open(const std::string& path);
+    int fd() const { return fd_; }  // where the bytes go once Open succeeded
+    FileResult Commit();
+    void Abort();
+
+  private:
+    struct Temp;
+    std::string target_;
+    std::unique_ptr<Temp> temp_;  // a regular file's new text until Commit
+    unsigned mode_ = 0;
+    int fd_ = -1;
+};
 // Writes the same bytes to an open descriptor (standard output).
 FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator);
 

@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -106,6 +107,11 @@ class Writer {
         buf_.clear();
         return ok;
     }
+    // Bytes that stay where they are until written: a long run is written from its place.
+    bool PutSlice(const char* p, std::size_t n) {
+        if (n < kSize / 4) return Put(std::string_view(p, n));
+        return Flush() && Direct(p, n);
+    }
     int error() const { return err_; }
     off_t written() const { return written_; }
 
@@ -122,9 +128,47 @@ class Writer {
 };
 
 bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
-    for (auto line : lines)
-        if (!w.Put(line) || !w.Put(terminator)) return false;
-    return w.Flush();
+    // Lines still where the file put them, each followed by the terminator there, go out as
+    // one slice of that storage instead of through the buffer.
+    const std::vector<std::string_view> storage = lines.StorageInUse();
+    const std::string_view* range = nullptr;
+    auto within = [&](const char* p, std::size_t n) {
+        auto in = [&](const std::string_view& r) {
+            return !std::less<const char*>()(p, r.data()) &&
+                   !std::less<const char*>()(r.data() + r.size(), p + n);
+        };
+        if (range && in(*range)) return true;
+        for (const auto& r : storage)
+            if (in(r)) {
+                range = &r;
+                return true;
+            }
+        return false;
+    };
+    const std::size_t tn = terminator.size();
+    const char* run = nullptr;
+    std::size_t runLength = 0;
+    auto endRun = [&] {
+        bool ok = !run || w.PutSlice(run, runLength);
+        run = nullptr;
+        return ok;
+    };
+    for (auto line : lines) {
+        const char* p = line.data();
+        const std::size_t n = line.size();
+        if (p && within(p, n + tn) && std::memcmp(p + n, terminator.data(), tn) == 0) {
+            if (run && p == run + runLength) {
+                runLength += n + tn;
+                continue;
+            }
+            if (!endRun()) return false;
+            run = p;
+            runLength = n + tn;
+            continue;
+        }
+        if (!endRun() || !w.Put(line) || !w.Put(terminator)) return false;
+    }
+    return endRun() && w.Flush();
 }
 
 std::string DirName(const std::string& path) {
@@ -548,6 +592,108 @@ FileResult Save(const std::string& path, const LineList& lines, std::string_view
 }
 
 }  // namespace
+
+struct SafeSave::Temp {
+    explicit Temp(std::string dir) : file(std::move(dir)) {}
+    TempFile file;
+};
+
+SafeSave::SafeSave() = default;
+
+SafeSave::~SafeSave() {
+    Abort();
+}
+
+bool SafeSave::CanReplaceWhole(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return !S_ISDIR(st.st_mode);
+    if (st.st_nlink > 1) return false;
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::geteuid() != 0) return false;
+    return ::listxattr(path.c_str(), nullptr, 0) <= 0;
+}
+
+FileResult SafeSave::Open(const std::string& path) {
+    Abort();
+    if (path.empty()) return Fail(ENOENT);
+    struct stat st {};
+    const bool reached = ::stat(path.c_str(), &st) == 0;
+    if (!reached && errno != ENOENT) return Fail(errno);
+    if (reached && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+    if (reached && !S_ISREG(st.st_mode)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        return fd_ < 0 ? Fail(errno) : FileResult{};
+    }
+    std::string target;
+    if (int err = ResolveLinks(path, target)) return Fail(err);
+    RemoveStaleTemporaries(DirName(target));
+    int old = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat cur {};
+    if (old < 0) {
+        if (errno != ENOENT || reached) return Fail(errno);
+    } else if (::fstat(old, &cur) != 0) {
+        const int err = errno;
+        ::close(old);
+        return Fail(err);
+    }
+    auto temp = std::make_unique<Temp>(DirName(target));
+    int err = 0;
+    if (!temp->file.Open(false, 0600)) {
+        err = errno;
+    } else if (old >= 0 && (cur.st_uid != ::geteuid() || cur.st_gid != ::getegid()) &&
+               ::fchown(temp->file.fd(), cur.st_uid, cur.st_gid) != 0) {
+        err = errno;
+    } else if (old >= 0 && !CopyAttributes(old, temp->file.fd())) {
+        err = ENOTSUP;
+    }
+    if (old >= 0) ::close(old);
+    if (err) return Fail(err);
+    mode_ = old >= 0 ? cur.st_mode & 07777 : NewFileMode();
+    target_ = std::move(target);
+    fd_ = temp->file.fd();
+    temp_ = std::move(temp);
+    return {};
+}
+
+FileResult SafeSave::Commit() {
+    if (fd_ < 0) return Fail(EBADF);
+    if (!temp_) {
+        const int r = CurrentFileIo().Close(fd_);
+        fd_ = -1;
+        return r == 0 ? FileResult{} : Fail(errno);
+    }
+    std::unique_ptr<Temp> temp = std::move(temp_);
+    fd_ = -1;
+    ::fchmod(temp->file.fd(), static_cast<mode_t>(mode_));
+    if (CurrentFileIo().Fsync(temp->file.fd()) != 0) return Fail(errno);
+    struct stat now {};
+    ::fstat(temp->file.fd(), &now);
+    if (!temp->file.LinkIn()) {
+        // No way to name an unnamed file here: copy it into a named one.
+        Temp named(DirName(target_));
+        std::vector<char> buf(1 << 20);
+        if (!named.file.Open(true, 0600) || ::lseek(temp->file.fd(), 0, SEEK_SET) != 0)
+            return Fail(errno);
+        if (int err = CopyAll(temp->file.fd(), named.file.fd(), buf)) return Fail(err);
+        ::fchown(named.file.fd(), now.st_uid, now.st_gid);
+        ::fchmod(named.file.fd(), static_cast<mode_t>(mode_));
+        if (CurrentFileIo().Fsync(named.file.fd()) != 0) return Fail(errno);
+        ::fstat(named.file.fd(), &now);
+        if (named.file.Close() != 0 || !named.file.RenameTo(target_)) return Fail(errno);
+    } else if (temp->file.Close() != 0 || !temp->file.RenameTo(target_)) {
+        return Fail(errno);
+    }
+    SyncDir(DirName(target_));
+    FileResult r;
+    r.stamp = StampOf(now);
+    return r;
+}
+
+void SafeSave::Abort() {
+    if (fd_ >= 0 && !temp_) CurrentFileIo().Close(fd_);
+    temp_.reset();  // closes and removes the temporary file
+    fd_ = -1;
+}
 
 FileResult WriteTextFd(int fd, const LineList& lines, std::string_view terminator) {
     try {

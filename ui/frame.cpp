@@ -1,7 +1,9 @@
 #include "ui/frame.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -51,6 +53,13 @@ CQuilloryFrame::CQuilloryFrame(CQuilloryDoc& doc, CDocManager* manager, QWidget*
     layout->addWidget(m_pView, 1);
     setWidget(client);
     setFocusProxy(m_pView);
+    // Ctrl+W is 閉じる of the command table; Qt's window menu keeps Ctrl+F4 for closing one
+    // window. With both, neither would run.
+    if (QMenu* menu = systemMenu())
+        for (QAction* a : menu->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
+        }
     m_pView->OnInitialUpdate();
 }
 

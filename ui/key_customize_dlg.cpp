@@ -228,6 +228,8 @@ void CKeyCustomizeDlg::OnSelectCommand() {
     }
     if (m_nCommandIndex > 0)
         SetMenuKeyText(m_pMainWnd, m_keyList->item(m_nKeyIndex)->text(), newCommand);
+    // A shortcut the combination took or gave back shows where it now works.
+    UpdateShortcutTexts(m_bindings, m_pMainWnd);
     UpdateData(false);
 }
 

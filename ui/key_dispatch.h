@@ -73,7 +73,8 @@ inline std::uint32_t VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) 
 }
 
 // The main window's accelerators (arrows, PageUp, PageDown, Ctrl+Insert, Shift+Insert, F6,
-// Shift+F6) are translated before the view sees the key, so no binding can take them.
+// Shift+F6) are translated before the view sees the key, so no binding can take them. The
+// desktop shortcuts (Ctrl+O, Home...) are not accelerators: a binding of their key wins.
 using commands::IsAcceleratorKey;
 
 // The command bound to the pressed key with exactly its Alt, Shift and Ctrl states; 0 when it is

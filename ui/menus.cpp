@@ -8,6 +8,9 @@
 #include <QToolBar>
 #include <QVariant>
 
+#include "ui/menu_key_text.h"
+#include "ui/shared_mnemonics.h"
+
 namespace quillory::ui {
 
 namespace {
@@ -18,7 +21,10 @@ constexpr const char* kIconNames[kToolbarButtons] = {
 };
 
 QAction* MakeAction(QObject* owner, const Command& c, const CommandSink& sink) {
-    auto* a = new QAction(QString::fromUtf8(c.caption ? c.caption : c.symbol), owner);
+    QString label = QString::fromUtf8(c.caption ? c.caption : c.symbol);
+    // The shortcut in the key column; the key texts of bindings replace it (menu_key_text.h).
+    if (c.shortcuts[0].key != 0) label += QLatin1Char('\t') + ShortcutText(c.shortcuts[0]);
+    auto* a = new QAction(label, owner);
     a->setData(QVariant::fromValue<uint>(c.id));
     if (c.prompt) a->setStatusTip(QString::fromUtf8(c.prompt));
     if (c.tooltip) a->setToolTip(QString::fromUtf8(c.tooltip));
@@ -111,6 +117,7 @@ BuiltMenus BuildMenus(QWidget* owner, MenuKind kind, const CommandSink& sink,
 BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
                         const CommandUpdate& update) {
     bar->clear();
+    UseFirstOfSharedMnemonics(bar);
     BuiltMenus built = BuildMenus(bar, kind, sink, update);
     for (QMenu* menu : built.topLevel) bar->addMenu(menu);
     return built;
@@ -168,6 +175,12 @@ std::vector<QAction*> BuildToolBar(QToolBar* bar, const CommandSink& sink) {
 QKeySequence KeySequenceFor(const Accelerator& acc) {
     int key = 0;
     switch (acc.key) {
+        case kVkHome:
+            key = Qt::Key_Home;
+            break;
+        case kVkEnd:
+            key = Qt::Key_End;
+            break;
         case kVkPrior:
             key = Qt::Key_PageUp;
             break;
@@ -187,6 +200,10 @@ QKeySequence KeySequenceFor(const Accelerator& acc) {
             key = Qt::Key_F6;
             break;
         default:
+            if (acc.key >= 'A' && acc.key <= 'Z') {
+                key = Qt::Key_A + static_cast<int>(acc.key - 'A');
+                break;
+            }
             return {};
     }
     Qt::KeyboardModifiers mods;
@@ -198,7 +215,9 @@ QKeySequence KeySequenceFor(const Accelerator& acc) {
 
 std::vector<QShortcut*> BuildAccelerators(QWidget* window, const CommandSink& sink) {
     std::vector<QShortcut*> out;
-    for (const Accelerator& acc : Accelerators()) {
+    std::vector<Accelerator> keys(Accelerators().begin(), Accelerators().end());
+    keys.insert(keys.end(), Shortcuts().begin(), Shortcuts().end());
+    for (const Accelerator& acc : keys) {
         auto* s = new QShortcut(KeySequenceFor(acc), window);
         s->setContext(Qt::WindowShortcut);
         s->setAutoRepeat(true);

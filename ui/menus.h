@@ -39,7 +39,8 @@ BuiltMenus BuildMenus(QWidget* owner, MenuKind kind, const CommandSink& sink,
                       const CommandUpdate& update);
 
 // Clears `bar` and fills it with menu 2 or 3. Before a menu opens, the state of each of its
-// items is refreshed through `update` (an empty `update` leaves them enabled).
+// items is refreshed through `update` (an empty `update` leaves them enabled). Menus sharing a
+// mnemonic are reached as ui/shared_mnemonics.h describes.
 BuiltMenus BuildMenuBar(QMenuBar* bar, MenuKind kind, const CommandSink& sink,
                         const CommandUpdate& update);
 
@@ -51,8 +52,10 @@ QMenu* BuildPopupMenu(int topLevelIndex, QWidget* parent, const CommandSink& sin
 // The 25 toolbar slots (16 buttons, 9 separators); returns the buttons' actions in order.
 std::vector<QAction*> BuildToolBar(QToolBar* bar, const CommandSink& sink);
 
-// The accelerator table as window shortcuts on `window`: Qt takes them before the focused
-// widget sees the key, as the key dispatch expects.
+// The accelerator table and the desktop shortcuts as window shortcuts on `window`: Qt takes
+// them before the focused widget sees the key, as the key dispatch expects. The view lets a
+// key the user bound through first (its ShortcutOverride), which the accelerators' keys never
+// are.
 std::vector<QShortcut*> BuildAccelerators(QWidget* window, const CommandSink& sink);
 QKeySequence KeySequenceFor(const Accelerator& accelerator);
 

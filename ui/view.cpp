@@ -307,6 +307,14 @@ bool CQuilloryView::RunOwnCommand(std::uint16_t id) {
         case cmd::ID_VIEW_PAGE_UP:
             ScrollVertically(-m_pageSize.height());
             return true;
+        // No caret to move: Home and End go through the document, as in a reader, and back
+        // to the first column.
+        case cmd::ID_VIEW_TOP:
+        case cmd::ID_VIEW_BOTTOM:
+            horizontalScrollBar()->setValue(0);
+            verticalScrollBar()->setValue(id == cmd::ID_VIEW_TOP ? verticalScrollBar()->minimum()
+                                                                 : verticalScrollBar()->maximum());
+            return true;
         case cmd::ID_EDIT_COPY:
             OnEditCopy();
             return true;

@@ -116,6 +116,10 @@ TEST_F(ArgsTest, NumberLimits) {
         {{"--jis-kana", "3"}, false},
         {{"--jis-designation", "3"}, true},
         {{"--jis-designation", "-1"}, false},
+        {{"--threads", "1"}, true},
+        {{"--threads=1024", "file"}, true},
+        {{"--threads", "0"}, false},
+        {{"--threads", "1025"}, false},
     };
     for (const auto& c : cases) {
         auto r = ParseArguments(c.args);
@@ -155,6 +159,8 @@ TEST_F(ArgsTest, UsageErrorsNameTheProblem) {
         {{"--in-place", "a", "-"}, "--in-place cannot rewrite standard input"},
         {{"a", "b"}, "more than one FILE needs --in-place"},
         {{"-o", "a", "-o", "b"}, "the output file is given twice"},
+        {{"--threads"}, "--threads: missing argument N"},
+        {{"--threads", "many"}, "--threads: 'many' is not a whole number"},
     };
     for (const auto& c : cases) {
         auto r = ParseArguments(c.args);

@@ -363,6 +363,9 @@ TEST_F(BatchTest, HelpAndVersion) {
     EXPECT_EQ(o.status, 0);
     EXPECT_NE(o.out.find("--sjis-to-jis"), std::string::npos);
     EXPECT_NE(o.out.find("シフトJIS→JIS"), std::string::npos);
+    // When a run streams and when it loads the whole text.
+    EXPECT_NE(o.out.find("A run streams"), std::string::npos);
+    EXPECT_NE(o.out.find("--threads N"), std::string::npos);
     o = Run({"--version"});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out.rfind("quillory-batch (Quillory) ", 0), 0u) << o.out;

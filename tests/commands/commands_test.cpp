@@ -158,9 +158,9 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
         {32786, {[](CQuilloryDoc& d) { d.SjisToJis(); }, {}}},
         {32794, {[](CQuilloryDoc& d) { d.EucToSjis(); }, {}}},
         {32795, {[](CQuilloryDoc& d) { d.SjisToEuc(); }, {}}},
-        {32831, {[](CQuilloryDoc& d) { d.Utf8ToSjis(); }, {}}},
-        {32832, {[](CQuilloryDoc& d) { d.SjisToUtf8(); }, {}}},
-        {32833, {[](CQuilloryDoc& d) { d.AutoToSjis(); }, {}}},
+        {32833, {[](CQuilloryDoc& d) { d.Utf8ToSjis(); }, {}}},
+        {32834, {[](CQuilloryDoc& d) { d.SjisToUtf8(); }, {}}},
+        {32835, {[](CQuilloryDoc& d) { d.AutoToSjis(); }, {}}},
         {32787, {[](CQuilloryDoc& d) { d.UrlPercentToSjis(); }, {}}},
         {32796, {[](CQuilloryDoc& d) { d.UrlEqualsToSjis(); }, {}}},
         {32808, {[](CQuilloryDoc& d) { d.CrToLineBreak(); }, {}}},
@@ -340,7 +340,7 @@ void CommandsTest::tableIsConsistent() {
     for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
-        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32833, c.symbol);
+        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32835, c.symbol);
         switch (c.kind) {
             case CommandKind::Confirmed:
                 QVERIFY2(c.confirm && c.run, c.symbol);
@@ -392,31 +392,31 @@ void CommandsTest::documentMenuOrderAndCaptions() {
     QMenuBar bar;
     BuildMenuBar(&bar, MenuKind::Document, {}, {});
     const QStringList expected = {">ﾌｧｲﾙ(&F)",
-                                  "開く(&O)...|57601",
-                                  "閉じる(&C)|57602",
-                                  "上書き保存(&S)|57603",
+                                  "開く(&O)...\tCtrl+O|57601",
+                                  "閉じる(&C)\tCtrl+W|57602",
+                                  "上書き保存(&S)\tCtrl+S|57603",
                                   "名前を付けて保存(&A)...|57604",
                                   "-",
                                   "最初の状態に戻す(&F)|32807",
                                   "-",
-                                  "印刷(&P)...|57607",
+                                  "印刷(&P)...\tCtrl+P|57607",
                                   "印刷プレビュー(&V)|57608",
                                   "プリンタの設定(&R)...|57606",
                                   "印刷形式(&I)...|32811",
                                   "-",
                                   "以前開いたファイル|57616",
                                   "-",
-                                  "終了(&X)|57665",
+                                  "終了(&X)\tCtrl+Q|57665",
                                   "<",
                                   ">編集(&E)",
-                                  "アンドゥ(&U)|57643",
+                                  "アンドゥ(&U)\tCtrl+Z|57643",
                                   "-",
-                                  "コピー(&C)|57634",
-                                  "貼り付け(&P)|57637",
+                                  "コピー(&C)\tCtrl+C|57634",
+                                  "貼り付け(&P)\tCtrl+V|57637",
                                   "-",
                                   "対象行選択(&T)...|32769",
                                   "排他選択(&H)|32826",
-                                  "全て選択(&A)|32802",
+                                  "全て選択(&A)\tCtrl+A|32802",
                                   "<",
                                   ">整形(&F)",
                                   "折り返し(&O)...|32784",
@@ -477,9 +477,9 @@ void CommandsTest::documentMenuOrderAndCaptions() {
                                   "EUC→シフトJIS(&E)|32794",
                                   "シフトJIS→EUC(&F)|32795",
                                   "-",
-                                  "UTF-8→シフトJIS(&W)|32831",
-                                  "シフトJIS→UTF-8(&X)|32832",
-                                  "自動判別→シフトJIS(&G)|32833",
+                                  "UTF-8→シフトJIS(&W)|32833",
+                                  "シフトJIS→UTF-8(&X)|32834",
+                                  "自動判別→シフトJIS(&G)|32835",
                                   "-",
                                   "URL形式(%)→シフトJIS(&U)|32787",
                                   "URL形式(=)→シフトJIS(&T)|32796",
@@ -534,16 +534,16 @@ void CommandsTest::noDocumentMenuOrderAndCaptions() {
     QMenuBar bar;
     BuiltMenus built = BuildMenuBar(&bar, MenuKind::NoDocument, {}, {});
     const QStringList expected = {">ﾌｧｲﾙ(&F)",
-                                  "開く(&O)...|57601",
+                                  "開く(&O)...\tCtrl+O|57601",
                                   "-",
                                   "プリンタの設定(&R)...|57606",
                                   "-",
                                   "以前開いたファイル|57616",
                                   "-",
-                                  "終了(&X)|57665",
+                                  "終了(&X)\tCtrl+Q|57665",
                                   "<",
                                   ">編集(&E)",
-                                  "貼り付け(&P)|57637",
+                                  "貼り付け(&P)\tCtrl+V|57637",
                                   "<",
                                   ">表示(&V)",
                                   "ツールバー(&T)|59392",
@@ -577,7 +577,10 @@ void CommandsTest::menuItemsCarryTablePromptsAndRunTheSink() {
     for (QAction* a : built.actions) {
         const Command* c = FindCommand(ActionCommandId(a));
         QVERIFY(c);
-        QCOMPARE(a->text(), QString::fromUtf8(c->caption));
+        // The caption, and after a tab the shortcut, as Qt names the key.
+        QCOMPARE(a->text().section(QLatin1Char('\t'), 0, 0), QString::fromUtf8(c->caption));
+        QCOMPARE(a->text().section(QLatin1Char('\t'), 1),
+                 KeySequenceFor(c->shortcuts[0]).toString());
         QCOMPARE(a->statusTip(), c->prompt ? QString::fromUtf8(c->prompt) : QString());
     }
     for (QAction* a : built.actions)

@@ -13,12 +13,21 @@
 #include "cli/locale_text.h"
 #include "commands/command_table.h"
 #include "keys/command_names.h"
+#include "keys/keycust.h"
 
 namespace quillory::commands {
 namespace {
 
 std::string Or(const char* s) {
     return s ? s : "-";
+}
+
+// What the item shows after its caption while no key is bound: a tab and its shortcut.
+std::string KeyColumn(const Command& c) {
+    const Accelerator& k = c.shortcuts[0];
+    if (k.key == 0) return {};
+    static const CKeycustList names;
+    return "\t" + names.KeyText(k.key, k.alt, k.shift, k.ctrl);
 }
 
 void Menu(std::ostringstream& out, MenuKind kind) {
@@ -39,8 +48,8 @@ void Menu(std::ostringstream& out, MenuKind kind) {
                 break;
             case MenuEntryKind::Item: {
                 const Command* c = FindCommand(e.id);
-                out << indent << (c ? Or(c->caption) : "?") << " | " << e.id << " | "
-                    << (c ? Or(c->prompt) : "?") << "\n";
+                out << indent << (c ? Or(c->caption) : "?") << (c ? KeyColumn(*c) : "") << " | "
+                    << e.id << " | " << (c ? Or(c->prompt) : "?") << "\n";
                 break;
             }
         }
@@ -70,6 +79,8 @@ std::string Shown() {
     }
     out << "[accelerators]\n";
     for (const Accelerator& a : Accelerators()) out << Key(a) << " | " << a.id << "\n";
+    out << "[shortcuts]\n";
+    for (const Accelerator& a : Shortcuts()) out << Key(a) << " | " << a.id << "\n";
     out << "[prompts of commands in no menu]\n";
     for (const Command& c : Commands())
         if (!c.caption) out << c.id << " | " << Or(c.prompt) << "\n";

@@ -106,13 +106,15 @@ class WiringTest : public QObject {
                  (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "整形(&F)", "変換(&C)", "表示(&V)",
                               "ｵﾌﾟｼｮﾝ(&O)", "ｳｨﾝﾄﾞｳ(&W)", "ﾍﾙﾌﾟ(&H)"}));
         QCOMPARE(main->FormatMenu(), main->Menu3().at(kFormatMenuIndex));
-        // Every item shows its table caption and prompt.
+        // Every item shows its table caption, shortcut and prompt.
         int items = 0;
         for (const auto* menus : {&main->Menu2(), &main->Menu3()})
             for (QMenu* m : *menus)
                 for (const Command& c : Commands())
                     if (QAction* a = FindAction(m, c.id)) {
-                        QCOMPARE(a->text(), QString::fromUtf8(c.caption));
+                        QCOMPARE(a->text().section('\t', 0, 0), QString::fromUtf8(c.caption));
+                        QCOMPARE(a->text().section('\t', 1),
+                                 KeySequenceFor(c.shortcuts[0]).toString());
                         QCOMPARE(a->statusTip(), c.prompt ? QString::fromUtf8(c.prompt) : "");
                         ++items;
                     }

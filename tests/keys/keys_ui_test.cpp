@@ -172,25 +172,36 @@ class KeysUiTest : public QObject {
         QCOMPARE(list.GetSize(), 1);
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+F1"));
 
+        // Its last key gone, the item shows its desktop shortcut again.
         Pick(dlg.KeyList(), 0);
         QCOMPARE(dlg.CommandList()->currentRow(), open);
         Pick(dlg.CommandList(), 0);
         QCOMPARE(list.GetSize(), 0);
-        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)..."));
+        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+O"));
 
         Pick(dlg.KeyList(), 3);  // （なし） on an unbound key changes nothing
         Pick(dlg.CommandList(), 1);
         Pick(dlg.CommandList(), 0);
         QCOMPARE(list.GetSize(), 0);
-        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)..."));
+        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+O"));
 
         Pick(dlg.KeyList(), 0);
         Pick(dlg.CommandList(), open);
         Pick(dlg.CommandList(), close);  // reassign Ctrl+F1 from 開く to 閉じる
         QCOMPARE(list.GetSize(), 1);
         QCOMPARE(list.GetAt(0).m_nCommand, 57602u);
-        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)..."));
+        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+O"));
         QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)\tCtrl+F1"));
+
+        // Binding a shortcut's key to another command takes it from its item, and freeing the
+        // key gives it back.
+        Pick(dlg.KeyList(), 12 + ('O' - 'A'));  // Ctrl+O
+        Pick(dlg.CommandList(), Row(m_commands, 32806));
+        QCOMPARE(Label(main.settings), QString::fromUtf8("設定(&S)...\tCtrl+O"));
+        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)..."));
+        Pick(dlg.CommandList(), 0);
+        QCOMPARE(Label(main.settings), QString::fromUtf8("設定(&S)..."));
+        QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+O"));
 
         // An item inside a submenu, and one whose label already has a key column.
         Pick(dlg.KeyList(), 12);  // Ctrl+A
@@ -320,9 +331,16 @@ class KeysUiTest : public QObject {
         UpdateMenus(list, &main);
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tShift+F2"));
         QCOMPARE(Label(main.settings), QString::fromUtf8("設定(&S)...\tAlt+Shift+Ctrl+Q"));
-        QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)"));
+        QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)\tCtrl+W"));  // its shortcut
+        QCOMPARE(Label(main.allNarrow), QString::fromUtf8("全て変換(&H)"));    // none
         UpdateMenus(list, &main);  // again: still one key column
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tShift+F2"));
+        QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)\tCtrl+W"));
+        // A binding of Ctrl+W to another command takes the key from 閉じる.
+        list.Add(CKeycust('W', 0, 0, 1, 32829));
+        UpdateMenus(list, &main);
+        QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)"));
+        QCOMPARE(Label(main.allNarrow), QString::fromUtf8("全て変換(&H)\tCtrl+W"));
     }
 
     void virtualKeys() {

@@ -1,10 +1,13 @@
 // Starts the program on a file, selects some target lines and saves a picture of the screen
-// (run by hand under Xvfb: screenshot OUT.png FILE [help|menu]).
+// (run by hand under Xvfb: screenshot OUT.png FILE [help|menu|file]; file: the ﾌｧｲﾙ menu open
+// as Alt+F opens it).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -72,6 +75,19 @@ int main(int argc, char* argv[]) {
             }
         });
         QTimer::singleShot(100, [main, id] { main->OnCommand(static_cast<std::uint16_t>(id)); });
+    }
+    if (mode == "file") {
+        QTimer::singleShot(300, [main] {
+            if (QWidget* focus = QApplication::focusWidget()) {
+                QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+                QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+                QCoreApplication::sendEvent(focus, &alt);
+                QCoreApplication::sendEvent(focus, &altUp);
+            }
+            // The bar is active now; F opens ﾌｧｲﾙ as Alt+F does.
+            QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+            QCoreApplication::sendEvent(main->menuBar(), &f);
+        });
     }
     if (help) {
         main->OnHelpKeyword();

@@ -931,7 +931,7 @@ class WindowsTest : public QObject {
                         if (a->menu()) pending.push_back(a->menu());
                         if (a->isSeparator() || a->menu() || a->property("mruEntry").toBool())
                             continue;
-                        QString label = a->text().remove(decoration).trimmed();
+                        QString label = a->text().section('\t', 0, 0).remove(decoration).trimmed();
                         // The sub-menu's entries name their conversion together with it.
                         if (label.size() <= 4 && m != top) continue;
                         if (!html.contains(label)) missing << label;

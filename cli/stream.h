@@ -1,0 +1,131 @@
+// The streamed batch run: the text is read, converted and written block by block of whole
+// lines, in constant memory and on all cores, for every run whose result is provably the same
+// as the whole document's. The choice is made once, from the parsed steps, before any byte is
+// read; every other run takes the document.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch_args.h"
+#include "convert/codes.h"
+#include "core/profile.h"
+#include "format/format.h"
+
+namespace quillory::cli {
+
+struct Streams;
+
+// Which lines an operation takes, by the document's target test, for lines numbered from the
+// start of the text as it stands before the operation.
+struct StreamTargets {
+    bool allLines = true;  // the range is every line (as after loading or "select all")
+    long long first = 0;   // the 0-based range when not every line
+    long long last = -1;
+    std::string search;
+    int interval = 1;
+    bool exclusive = false;
+
+    // Whether the test needs the line's number (otherwise its bytes alone decide).
+    bool UsesIndex() const { return !allLines || interval > 1; }
+    bool Test(unsigned long long index, std::string_view line) const;
+};
+
+// What a step does, as the stream's kernels tell steps apart.
+enum class Op {
+    Lines,
+    Search,
+    Interval,
+    Exclusive,
+    SelectAll,
+    Eol,
+    JisKana,
+    JisDesignation,
+    ZeroFill,
+    SpaceFill,
+    JisToSjis,
+    SjisToJis,
+    EucToSjis,
+    SjisToEuc,
+    UrlPercentToSjis,
+    UrlEqualsToSjis,
+    CrToLineBreak,
+    LfToLineBreak,
+    CharsToHex,
+    CharsToJisHex,
+    HexToChars,
+    JisHexToChars,
+    ToHalfWidth,
+    ToFullWidth,
+    UpperAscii,
+    LowerAscii,
+    UpperWide,
+    LowerWide,
+    HiraganaToKatakana,
+    KatakanaToHiragana,
+    WrapLines,
+    IndentWrapLines,
+    CutLines,
+    IndentLines,
+    JoinLines,
+    DeleteTargetLines,
+    DeleteBlankLines,
+    CollapseBlankLines,
+    ClearBlankOnlyLines,
+    TrimLeadingBlanks,
+    TrimTrailingBlanks,
+    AppendString,
+    EmbedString,
+    InsertString,
+    DeleteColumns,
+    EmbedSerialNumbers,
+    ReplaceString,
+    ReplaceRange,
+    CountChars,
+};
+
+// One document operation of the run with everything it reads fixed when the run is planned.
+struct StreamOp {
+    Op action;
+    StreamTargets targets;
+    std::vector<int> numbers;  // as the step gives them
+    std::vector<std::string> texts;
+    codes::JisOptions jis;        // SJIS -> JIS
+    format::SerialFormat serial;  // serial numbers
+    // State runs on from the lines before: the JIS shift state, the serial count, a run of
+    // blank lines, or the line number the target test needs.
+    bool carries = false;
+};
+
+struct StreamPlan {
+    std::vector<StreamOp> ops;
+    std::string terminator;  // written after every line
+    // No --eol step: each input's own first line break decides, `terminator` only for an input
+    // without one.
+    bool followInput = true;
+};
+
+// The streamed form of `steps` with the settings as the run starts, or nullopt when some step
+// needs the whole document: joining lines, or a line range after an operation that moved it.
+std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, CProfile& settings);
+
+struct StreamTuning {
+    unsigned threads = 0;        // 0: one per core; 1: everything on the calling thread
+    std::size_t blockBytes = 0;  // 0: the default (about 1 MiB); lines are never cut
+    std::size_t readBytes = 0;   // 0: a block at a time; at most this much per read call
+};
+
+// Runs the plan over the invocation's files as RunBatch would and returns the exit status.
+// A read error ends the run with status 1 and nothing committed: -o and --in-place write a
+// temporary file that only a complete run puts in place; bytes already written to standard
+// output stay written.
+int RunStreamed(const StreamPlan& plan, const Invocation& invocation, const Streams& streams,
+                const StreamTuning& tuning = {});
+
+// The help's paragraph on which runs stream.
+std::string StreamHelpText();
+
+}  // namespace quillory::cli

@@ -1,0 +1,282 @@
+// Which runs stream, and each step's operation with everything it reads fixed in advance.
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "convert/simd.h"
+
+#include "cli/overlay_profile.h"
+#include "cli/stream.h"
+#include "commands/command_table.h"
+#include "core/doc.h"
+
+namespace quillory::cli {
+
+namespace {
+
+// The middle of a needle is a few bytes: compared in place, without a call.
+inline bool Same(const char* a, const char* b, std::size_t n) {
+    if (n > 8) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Whether `needle` (two bytes or more) occurs in `line` anywhere, as memmem answers; lines are
+// short, and a search that first compares the needle's first and last bytes sixteen places
+// at a time costs far less per line than memmem's setup.
+bool Contains(std::string_view line, std::string_view needle) {
+    const std::size_t n = line.size();
+    const std::size_t m = needle.size();
+    if (m > n) return false;
+    if (m == 1) return std::memchr(line.data(), needle[0], n) != nullptr;
+    const char* p = line.data();
+    const char first = needle[0];
+    const char last = needle[m - 1];
+    std::size_t i = 0;
+#if QUILLORY_SSE2
+    // Places 0 .. n - m are the starts to try; the last sixteen are tried again from the end
+    // instead of one by one.
+    const std::size_t starts = n - m + 1;
+    if (starts >= 16) {
+        const __m128i f = _mm_set1_epi8(first);
+        const __m128i l = _mm_set1_epi8(last);
+        auto window = [&](std::size_t at) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + m - 1));
+            unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l))));
+            while (mask) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+                if (Same(p + at + k + 1, needle.data() + 1, m - 2)) return true;
+                mask &= mask - 1;
+            }
+            return false;
+        };
+        for (; i + 16 <= starts; i += 16)
+            if (window(i)) return true;
+        return i < starts && window(starts - 16);
+    }
+#endif
+    for (; i + m <= n; ++i)
+        if (p[i] == first && p[i + m - 1] == last && Same(p + i + 1, needle.data() + 1, m - 2))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool StreamTargets::Test(unsigned long long index, std::string_view line) const {
+    // The document's target test, with the line number counted from the start of the text.
+    const long long i = static_cast<long long>(index);
+    bool in = allLines || (i >= first && i <= last);
+    if (in && !search.empty()) in = Contains(line, search);
+    if (in && interval > 1) in = i % interval == 0;
+    return in != exclusive;
+}
+
+namespace {
+
+// Operations that add or remove lines move the end of the range by the count over the whole
+// text; only a range of every line is sure to stay one.
+bool MovesLines(Op a) {
+    switch (a) {
+        case Op::UrlPercentToSjis:
+        case Op::CrToLineBreak:
+        case Op::LfToLineBreak:
+        case Op::WrapLines:
+        case Op::IndentWrapLines:
+        case Op::DeleteTargetLines:
+        case Op::DeleteBlankLines:
+        case Op::CollapseBlankLines:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool HasState(Op a) {
+    return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::EmbedSerialNumbers ||
+           a == Op::CollapseBlankLines;
+}
+
+// The stream's operation for a step, with a MODE word turned into the number its kernel reads;
+// nullopt for a command the stream has no kernel for (the whole document runs it then).
+std::optional<Op> OpOf(Step& s) {
+    switch (s.action) {
+        case Action::Lines:
+            return Op::Lines;
+        case Action::Search:
+            return Op::Search;
+        case Action::Interval:
+            return Op::Interval;
+        case Action::Eol:
+            return Op::Eol;
+        case Action::JisKana:
+            return Op::JisKana;
+        case Action::JisDesignation:
+            return Op::JisDesignation;
+        case Action::ZeroFill:
+            return Op::ZeroFill;
+        case Action::SpaceFill:
+            return Op::SpaceFill;
+        case Action::Command:
+            break;
+    }
+    if (!s.command || !s.command->batch.name) return std::nullopt;
+    static const std::map<std::string_view, Op> kOps = {
+        {"--exclusive", Op::Exclusive},
+        {"--select-all", Op::SelectAll},
+        {"--wrap", Op::WrapLines},
+        {"--indent-wrap", Op::IndentWrapLines},
+        {"--cut", Op::CutLines},
+        {"--join", Op::JoinLines},
+        {"--indent", Op::IndentLines},
+        {"--embed", Op::EmbedString},
+        {"--serial", Op::EmbedSerialNumbers},
+        {"--insert", Op::InsertString},
+        {"--delete-columns", Op::DeleteColumns},
+        {"--append", Op::AppendString},
+        {"--delete-lines", Op::DeleteTargetLines},
+        {"--delete-blank-lines", Op::DeleteBlankLines},
+        {"--collapse-blank-lines", Op::CollapseBlankLines},
+        {"--clear-blank-only-lines", Op::ClearBlankOnlyLines},
+        {"--trim-leading", Op::TrimLeadingBlanks},
+        {"--trim-trailing", Op::TrimTrailingBlanks},
+        {"--replace", Op::ReplaceString},
+        {"--range-replace", Op::ReplaceRange},
+        {"--to-narrow", Op::ToHalfWidth},
+        {"--to-wide", Op::ToFullWidth},
+        {"--upper", Op::UpperAscii},
+        {"--lower", Op::LowerAscii},
+        {"--wide-upper", Op::UpperWide},
+        {"--wide-lower", Op::LowerWide},
+        {"--hiragana-to-katakana", Op::HiraganaToKatakana},
+        {"--katakana-to-hiragana", Op::KatakanaToHiragana},
+        {"--jis-to-sjis", Op::JisToSjis},
+        {"--sjis-to-jis", Op::SjisToJis},
+        {"--euc-to-sjis", Op::EucToSjis},
+        {"--sjis-to-euc", Op::SjisToEuc},
+        {"--url-percent", Op::UrlPercentToSjis},
+        {"--url-equals", Op::UrlEqualsToSjis},
+        {"--cr-to-newline", Op::CrToLineBreak},
+        {"--lf-to-newline", Op::LfToLineBreak},
+        {"--to-code", Op::CharsToHex},
+        {"--to-jis-code", Op::CharsToJisHex},
+        {"--from-code", Op::HexToChars},
+        {"--from-jis-code", Op::JisHexToChars},
+        {"--count-chars", Op::CountChars},
+    };
+    const auto it = kOps.find(s.command->batch.name);
+    if (it == kOps.end()) return std::nullopt;
+    if (it->second == Op::ToHalfWidth || it->second == Op::ToFullWidth) {
+        static const std::map<std::string_view, int> kModes = {
+            {"all", 0}, {"alpha", 1}, {"digits", 2}, {"kana", 3}};
+        const auto mode = kModes.find(s.command->batch.choice ? s.command->batch.choice : "");
+        if (mode == kModes.end()) return std::nullopt;
+        s.numbers = {mode->second};
+    }
+    return it->second;
+}
+
+}  // namespace
+
+std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, CProfile& settings) {
+    COverlayProfile profile(settings);
+    StreamPlan plan;
+    StreamTargets targets;  // as after loading: every line
+    enum class Range { All, Fixed, Moved } range = Range::All;
+    bool spaceFill = true;
+    for (const Step& given : steps) {
+        Step s = given;
+        const std::optional<Op> mapped = OpOf(s);
+        if (!mapped) return std::nullopt;
+        const Op a = *mapped;
+        switch (a) {
+            case Op::Lines: {
+                long long a = s.numbers[0];
+                long long b = s.numbers[1];
+                if (a > b) std::swap(a, b);
+                targets.allLines = false;
+                targets.first = a - 1;
+                targets.last = b - 1;
+                range = Range::Fixed;
+                continue;
+            }
+            case Op::Search:
+                targets.search = s.texts[0];
+                continue;
+            case Op::Interval:
+                targets.interval = s.numbers[0];
+                continue;
+            case Op::Exclusive:
+                targets.exclusive = !targets.exclusive;
+                continue;
+            case Op::SelectAll:
+                targets.allLines = true;
+                targets.interval = 1;
+                targets.search.clear();
+                range = Range::All;
+                continue;
+            case Op::Eol:
+                profile.WriteProfileInt("System", "CrLf",
+                                        s.numbers[0] == kEolSettings
+                                            ? static_cast<int>(settings.GetInt("System", "CrLf", 0))
+                                            : s.numbers[0]);
+                plan.followInput = false;
+                continue;
+            case Op::JisKana:
+                profile.WriteProfileInt("Jis", "Kana", s.numbers[0]);
+                continue;
+            case Op::JisDesignation:
+                profile.WriteProfileInt("Jis", "Jis", s.numbers[0]);
+                continue;
+            case Op::ZeroFill:
+                spaceFill = false;
+                continue;
+            case Op::SpaceFill:
+                spaceFill = true;
+                continue;
+            case Op::JoinLines:
+                return std::nullopt;  // a line may take every line after it
+            default:
+                break;
+        }
+        if (range == Range::Moved) return std::nullopt;
+        StreamOp op;
+        op.action = a;
+        op.targets = targets;
+        op.numbers = s.numbers;
+        op.texts = s.texts;
+        if (a == Op::SjisToJis) {
+            op.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
+            op.jis.designation = profile.GetInt("Jis", "Jis", 1);
+        }
+        if (a == Op::EmbedSerialNumbers) {
+            op.serial.position = s.numbers[0];
+            op.serial.digits = s.numbers[1];
+            op.serial.initial = s.numbers[2];
+            op.serial.increment = s.numbers[3];
+            op.serial.spaceFill = spaceFill;
+        }
+        op.carries = targets.UsesIndex() || HasState(a);
+        plan.ops.push_back(std::move(op));
+        if (MovesLines(a) && range == Range::Fixed) range = Range::Moved;
+    }
+    CQuilloryDoc doc(profile);
+    plan.terminator = doc.Terminator();
+    return plan;
+}
+
+std::string StreamHelpText() {
+    return "A run streams - reads, converts and writes the text block by block on all cores, in\n"
+           "constant memory - unless it joins lines or sets a line range (--lines) before an\n"
+           "operation that adds or removes lines and uses it after; such a run loads the whole\n"
+           "text first. Both give the same bytes. A read error ends a run with status 1: -o and\n"
+           "--in-place then leave the old file as it was, standard output keeps what was\n"
+           "already written.\n";
+}
+
+}  // namespace quillory::cli

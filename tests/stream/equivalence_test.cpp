@@ -1,0 +1,592 @@
+// The streamed run gives exactly the bytes of the whole-document run: every operation, random
+// pipelines with random target conditions, on one thread and several, with blocks and reads
+// so small that lines, escape sequences and two-byte characters fall on their edges, from a
+// file and from a pipe, to standard output, -o and --in-place.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#include <map>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/batch_run.h"
+#include "cli/locale_text.h"
+#include "cli/stream.h"
+#include "commands/command_table.h"
+#include "core/profile.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillory::cli {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// A step as the parser makes it, named by the stream's operation: target and setting steps by
+// their action, operations by their command row (a width MODE as its number 0 to 3).
+Step S(Op op, std::vector<int> numbers = {}, std::vector<std::string> texts = {}) {
+    static const std::map<Op, Action> kActions = {
+        {Op::Lines, Action::Lines},       {Op::Search, Action::Search},
+        {Op::Interval, Action::Interval}, {Op::Eol, Action::Eol},
+        {Op::JisKana, Action::JisKana},   {Op::JisDesignation, Action::JisDesignation},
+        {Op::ZeroFill, Action::ZeroFill}, {Op::SpaceFill, Action::SpaceFill}};
+    static const std::map<Op, const char*> kOptions = {
+        {Op::Exclusive, "--exclusive"},
+        {Op::SelectAll, "--select-all"},
+        {Op::WrapLines, "--wrap"},
+        {Op::IndentWrapLines, "--indent-wrap"},
+        {Op::CutLines, "--cut"},
+        {Op::JoinLines, "--join"},
+        {Op::IndentLines, "--indent"},
+        {Op::EmbedString, "--embed"},
+        {Op::EmbedSerialNumbers, "--serial"},
+        {Op::InsertString, "--insert"},
+        {Op::DeleteColumns, "--delete-columns"},
+        {Op::AppendString, "--append"},
+        {Op::DeleteTargetLines, "--delete-lines"},
+        {Op::DeleteBlankLines, "--delete-blank-lines"},
+        {Op::CollapseBlankLines, "--collapse-blank-lines"},
+        {Op::ClearBlankOnlyLines, "--clear-blank-only-lines"},
+        {Op::TrimLeadingBlanks, "--trim-leading"},
+        {Op::TrimTrailingBlanks, "--trim-trailing"},
+        {Op::ReplaceString, "--replace"},
+        {Op::ReplaceRange, "--range-replace"},
+        {Op::ToHalfWidth, "--to-narrow"},
+        {Op::ToFullWidth, "--to-wide"},
+        {Op::UpperAscii, "--upper"},
+        {Op::LowerAscii, "--lower"},
+        {Op::UpperWide, "--wide-upper"},
+        {Op::LowerWide, "--wide-lower"},
+        {Op::HiraganaToKatakana, "--hiragana-to-katakana"},
+        {Op::KatakanaToHiragana, "--katakana-to-hiragana"},
+        {Op::JisToSjis, "--jis-to-sjis"},
+        {Op::SjisToJis, "--sjis-to-jis"},
+        {Op::EucToSjis, "--euc-to-sjis"},
+        {Op::SjisToEuc, "--sjis-to-euc"},
+        {Op::UrlPercentToSjis, "--url-percent"},
+        {Op::UrlEqualsToSjis, "--url-equals"},
+        {Op::CrToLineBreak, "--cr-to-newline"},
+        {Op::LfToLineBreak, "--lf-to-newline"},
+        {Op::CharsToHex, "--to-code"},
+        {Op::CharsToJisHex, "--to-jis-code"},
+        {Op::HexToChars, "--from-code"},
+        {Op::JisHexToChars, "--from-jis-code"},
+        {Op::CountChars, "--count-chars"},
+    };
+    if (auto a = kActions.find(op); a != kActions.end())
+        return Step{a->second, "--step", std::move(numbers), std::move(texts)};
+    const char* name = kOptions.at(op);
+    std::string_view choice;
+    if (op == Op::ToHalfWidth || op == Op::ToFullWidth) {
+        static const char* const kModes[] = {"all", "alpha", "digits", "kana"};
+        choice = kModes[numbers.at(0)];
+        numbers.clear();
+    }
+    const commands::Command* c = commands::FindBatchOption(name, choice);
+    EXPECT_NE(c, nullptr) << name;
+    return Step{Action::Command, name, std::move(numbers), std::move(texts), c};
+}
+
+// Pieces of text every operation has something to do in: Shift-JIS of all kinds, JIS shifts
+// (some cut off), EUC, the URL forms, code text, blanks of both widths, lone lead bytes, every
+// line break, NUL and now and then 0x1A.
+std::string RandomText(std::mt19937& rng, bool mayEnd) {
+    static const std::vector<std::string> pieces = {"abc ",
+                                                    "Quillory",
+                                                    "xyz",
+                                                    "  ",
+                                                    "\x81\x40",
+                                                    "\x93\x8c\x8b\x9e",
+                                                    "\x82\xa0\x82\xa2",
+                                                    "\x83\x41\x83\x4a",
+                                                    "\xb1\xb2\xde",
+                                                    "\x82\x60\x82\x81",
+                                                    "\x82\x4f\x82\x50",
+                                                    "0123",
+                                                    "\x1b$B",
+                                                    "\x1b(B",
+                                                    "\x1b(I",
+                                                    "\x1b$@",
+                                                    "\x1b(J",
+                                                    "\x1b$(D",
+                                                    "\x1b&@",
+                                                    "\x0e",
+                                                    "\x0f",
+                                                    "\x1b$",
+                                                    "\x30\x21\x46\x7e\x24\x22",
+                                                    "1&3!",
+                                                    "%82%A0",
+                                                    "+",
+                                                    "&",
+                                                    "=82=A0",
+                                                    "82 A0 ",
+                                                    "2422 ",
+                                                    "\x8e\xb1",
+                                                    "\xa4\xa2\xa4\xa4",
+                                                    "\x81",
+                                                    "\x81\x1b",
+                                                    "\r",
+                                                    "\t",
+                                                    "@",
+                                                    "\x81@"};
+    std::string text;
+    const int lines = static_cast<int>(rng() % 50);
+    for (int i = 0; i < lines; ++i) {
+        const int n = rng() % 6 == 0 ? 0 : static_cast<int>(rng() % 12);
+        for (int k = 0; k < n; ++k) text += pieces[rng() % pieces.size()];
+        if (rng() % 40 == 0) text += std::string(120 + rng() % 200, '\x88');  // a long line
+        if (rng() % 60 == 0) text.push_back('\0');
+        const unsigned end = rng() % 20;
+        text += end < 14 ? "\r\n" : end < 17 ? "\n" : end < 18 ? "\r\r\n" : end < 19 ? "\n\n" : "";
+    }
+    if (mayEnd && rng() % 8 == 0) text.insert(rng() % (text.size() + 1), 1, '\x1a');
+    return text;
+}
+
+enum class Input { File, Pipe };
+enum class Output { Stdout, File, InPlace };
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::string file1;
+    std::string file2;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "status " << o.status << ", " << o.out.size() << " bytes out, err '" << o.err
+              << "', files " << o.file1.size() << "/" << o.file2.size();
+}
+
+using RunFn = std::function<int(const Invocation&, CProfile&, const Streams&)>;
+
+class Harness {
+  public:
+    Outcome Run(const std::vector<Step>& steps, const std::string& text, Input input, Output output,
+                const CMemoryProfile& settings, const RunFn& run) {
+        Invocation inv;
+        inv.steps = steps;
+        const std::string in1 = dir_.File("in1.txt"), in2 = dir_.File("in2.txt");
+        const std::string outFile = dir_.File("out.txt");
+        WriteFile(in1, text);
+        WriteFile(in2, text.substr(text.size() / 3));
+        WriteFile(outFile, "old\r\n");
+        if (output == Output::InPlace) {
+            inv.inPlace = true;
+            inv.files = {in1, in2};
+        } else if (input == Input::File) {
+            inv.files = {in1};
+        }
+        if (output == Output::File) inv.output = outFile;
+
+        Streams streams;
+        int pipeFds[2] = {-1, -1};
+        std::thread feeder;
+        if (input == Input::Pipe && output != Output::InPlace) {
+            EXPECT_EQ(::pipe(pipeFds), 0);
+            streams.in = pipeFds[0];
+            feeder = std::thread([&text, fd = pipeFds[1]] {
+                std::string_view rest = text;
+                while (!rest.empty()) {
+                    const ssize_t n = ::write(fd, rest.data(), rest.size());
+                    if (n <= 0) break;
+                    rest.remove_prefix(static_cast<std::size_t>(n));
+                }
+                ::close(fd);
+            });
+        } else {
+            streams.in = ::open("/dev/null", O_RDONLY);
+        }
+        streams.out = ::open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        streams.err = ::open(dir_.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        CMemoryProfile profile = settings;
+        Outcome o;
+        o.status = run(inv, profile, streams);
+        ::close(streams.in);
+        if (feeder.joinable()) feeder.join();
+        ::close(streams.out);
+        ::close(streams.err);
+        o.out = ReadFile(dir_.File("stdout"));
+        o.err = ReadFile(dir_.File("stderr"));
+        if (output == Output::File) o.file1 = ReadFile(outFile);
+        if (output == Output::InPlace) {
+            o.file1 = ReadFile(in1);
+            o.file2 = ReadFile(in2);
+        }
+        return o;
+    }
+
+  private:
+    TempDir dir_;
+};
+
+int Whole(const Invocation& inv, CProfile& settings, const Streams& streams) {
+    return RunWholeDocument(inv, settings, streams);
+}
+
+RunFn Streamed(StreamTuning tuning) {
+    return [tuning](const Invocation& inv, CProfile& settings, const Streams& streams) {
+        auto plan = PlanStream(inv.steps, settings);
+        if (!plan) {
+            ADD_FAILURE() << "the run does not stream";
+            return -1;
+        }
+        return RunStreamed(*plan, inv, streams, tuning);
+    };
+}
+
+// One thread with the default block, one thread and four with tiny blocks and reads, three
+// threads with small blocks read whole.
+std::vector<StreamTuning> Tunings(std::mt19937& rng) {
+    auto tiny = [&rng] { return std::size_t{1} + rng() % 48; };
+    return {{1, 0, 0}, {1, tiny(), 1 + rng() % 7}, {4, tiny(), 1 + rng() % 7}, {3, 256, 0}};
+}
+
+class StreamEquivalence : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ::signal(SIGPIPE, SIG_IGN);
+        InitLocaleEncoding();
+    }
+
+    // Compares the whole-document run with every streamed form of it; false on a difference.
+    bool Compare(const std::vector<Step>& steps, const std::string& text, Input input,
+                 Output output, const CMemoryProfile& settings, const std::string& what) {
+        // Tiny reads only where the text is small enough for them.
+        const std::vector<StreamTuning> tunings =
+            text.size() < (64u << 10)
+                ? Tunings(rng_)
+                : std::vector<StreamTuning>{{1, 0, 0}, {4, 0, 0}, {3, 64 << 10, 4096}};
+        const Outcome whole = h_.Run(steps, text, input, output, settings, Whole);
+        for (const StreamTuning& t : tunings) {
+            const Outcome streamed = h_.Run(steps, text, input, output, settings, Streamed(t));
+            if (streamed != whole) {
+                ADD_FAILURE() << what << " with " << t.threads << " threads, blocks of "
+                              << t.blockBytes << ", reads of " << t.readBytes << ":\n  whole "
+                              << whole << "\n  streamed " << streamed;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<std::string> Searches() {
+        return {"a", "\x82\xa0", "\x81\x40", "\x1b", "0", "%", " "};
+    }
+
+    // A random target condition or setting step.
+    Step RandomCondition() {
+        switch (rng_() % 9) {
+            case 0:
+                return S(Op::Lines,
+                         {static_cast<int>(rng_() % 30) - 2, static_cast<int>(rng_() % 30) - 2});
+            case 1:
+                return S(Op::Search, {}, {Searches()[rng_() % Searches().size()]});
+            case 2:
+                return S(Op::Interval, {1 + static_cast<int>(rng_() % 5)});
+            case 3:
+                return S(Op::Exclusive);
+            case 4:
+                return S(Op::SelectAll);
+            case 5:
+                return S(Op::Eol, {static_cast<int>(rng_() % 3)});
+            case 6:
+                return S(Op::JisKana, {static_cast<int>(rng_() % 3)});
+            case 7:
+                return S(Op::JisDesignation, {static_cast<int>(rng_() % 5) - 1});
+            default:
+                return S(rng_() % 2 ? Op::ZeroFill : Op::SpaceFill);
+        }
+    }
+
+    CMemoryProfile RandomSettings() {
+        CMemoryProfile p;
+        if (rng_() % 3 == 0) p.WriteProfileInt("System", "CrLf", static_cast<int>(rng_() % 3));
+        if (rng_() % 3 == 0) p.WriteProfileInt("Jis", "Kana", static_cast<int>(rng_() % 3));
+        if (rng_() % 3 == 0) p.WriteProfileInt("Jis", "Jis", static_cast<int>(rng_() % 4));
+        return p;
+    }
+
+    std::mt19937 rng_{20260104};
+    Harness h_;
+};
+
+// Every operation with the parameters that reach its edges.
+std::vector<std::vector<Step>> EveryOperation() {
+    using A = Op;
+    std::vector<std::vector<Step>> ops = {
+        {S(A::JisToSjis)},
+        {S(A::SjisToJis)},
+        {S(A::JisKana, {1}), S(A::JisDesignation, {2}), S(A::SjisToJis)},
+        {S(A::JisKana, {2}), S(A::JisDesignation, {3}), S(A::SjisToJis)},
+        {S(A::JisDesignation, {7}), S(A::SjisToJis)},
+        {S(A::EucToSjis)},
+        {S(A::SjisToEuc)},
+        {S(A::UrlPercentToSjis)},
+        {S(A::UrlEqualsToSjis)},
+        {S(A::CrToLineBreak)},
+        {S(A::LfToLineBreak)},
+        {S(A::CharsToHex)},
+        {S(A::CharsToJisHex)},
+        {S(A::HexToChars)},
+        {S(A::JisHexToChars)},
+        {S(A::UpperAscii)},
+        {S(A::LowerAscii)},
+        {S(A::UpperWide)},
+        {S(A::LowerWide)},
+        {S(A::HiraganaToKatakana)},
+        {S(A::KatakanaToHiragana)},
+        {S(A::WrapLines, {7})},
+        {S(A::WrapLines, {1})},
+        {S(A::WrapLines, {0})},
+        {S(A::IndentWrapLines, {6})},
+        {S(A::IndentWrapLines, {2})},
+        {S(A::CutLines, {5})},
+        {S(A::CutLines, {0})},
+        {S(A::IndentLines, {3})},
+        {S(A::DeleteTargetLines)},
+        {S(A::DeleteBlankLines)},
+        {S(A::CollapseBlankLines)},
+        {S(A::ClearBlankOnlyLines)},
+        {S(A::TrimLeadingBlanks)},
+        {S(A::TrimTrailingBlanks)},
+        {S(A::AppendString, {}, {"\x82\xa0;"})},
+        {S(A::AppendString, {}, {""})},
+        {S(A::EmbedString, {4}, {"[\x81\x40]"})},
+        {S(A::InsertString, {3}, {"<>"})},
+        {S(A::DeleteColumns, {2, 5})},
+        {S(A::DeleteColumns, {5, 2})},
+        {S(A::EmbedSerialNumbers, {2, 4, -3, 7})},
+        {S(A::ZeroFill), S(A::EmbedSerialNumbers, {1, 3, 2147483600, 9})},
+        {S(A::ReplaceString, {}, {"\x82\xa0", "AA"})},
+        {S(A::ReplaceString, {}, {"a", ""})},
+        {S(A::ReplaceRange, {}, {"%", "A", "\x81\x40"})},
+        {S(A::CountChars)},
+    };
+    for (int mode = 0; mode < 4; ++mode) {
+        ops.push_back({S(A::ToHalfWidth, {mode})});
+        ops.push_back({S(A::ToFullWidth, {mode})});
+    }
+    return ops;
+}
+
+TEST_F(StreamEquivalence, EveryOperationUnderEveryKindOfTarget) {
+    int runs = 0;
+    for (const auto& op : EveryOperation()) {
+        for (int condition = 0; condition < 4; ++condition) {
+            std::vector<Step> steps;
+            // None, one random condition, then two and three of them.
+            for (int k = 0; k < condition; ++k) steps.push_back(RandomCondition());
+            steps.insert(steps.end(), op.begin(), op.end());
+            const std::string text = RandomText(rng_, true);
+            const Input input = condition % 2 ? Input::Pipe : Input::File;
+            const Output output = condition == 3 ? Output::File : Output::Stdout;
+            if (!Compare(steps, text, input, output, RandomSettings(),
+                         "operation " + op.back().option + " after " + std::to_string(condition) +
+                             " conditions"))
+                return;
+            ++runs;
+        }
+    }
+    EXPECT_EQ(runs, static_cast<int>(EveryOperation().size()) * 4);
+}
+
+TEST_F(StreamEquivalence, RandomPipelines) {
+    const auto ops = EveryOperation();
+    int streamed = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Step> steps;
+        const int n = 2 + static_cast<int>(rng_() % 5);
+        for (int k = 0; k < n; ++k) {
+            while (rng_() % 2) steps.push_back(RandomCondition());
+            const auto& op = ops[rng_() % ops.size()];
+            steps.insert(steps.end(), op.begin(), op.end());
+        }
+        const std::string text = RandomText(rng_, true);
+        const Input input = rng_() % 2 ? Input::Pipe : Input::File;
+        const Output output = static_cast<Output>(rng_() % 3);
+        const CMemoryProfile settings = RandomSettings();
+        CMemoryProfile probe = settings;
+        if (!PlanStream(steps, probe)) {
+            // Such a run takes the whole document whatever the tuning.
+            const Outcome whole = h_.Run(steps, text, input, output, settings, Whole);
+            EXPECT_EQ(h_.Run(steps, text, input, output, settings, RunBatch), whole);
+            continue;
+        }
+        ++streamed;
+        if (!Compare(steps, text, input, output, settings, "pipeline " + std::to_string(round)))
+            return;
+    }
+    EXPECT_GT(streamed, 130);  // most random pipelines stream
+}
+
+TEST_F(StreamEquivalence, LongTextsAcrossManyBlocks) {
+    // Large enough for many default-sized reads on the pool, with the state carried through.
+    std::string text;
+    while (text.size() < (3u << 20)) text += RandomText(rng_, false);
+    const std::vector<std::vector<Step>> pipelines = {
+        {S(Op::SjisToJis), S(Op::JisToSjis)},
+        {S(Op::Interval, {3}), S(Op::EmbedSerialNumbers, {1, 6, 1, 1}), S(Op::CollapseBlankLines)},
+        {S(Op::DeleteBlankLines), S(Op::Interval, {2}), S(Op::WrapLines, {9}), S(Op::SjisToJis),
+         S(Op::Search, {}, {"\x1b"}), S(Op::CharsToHex)},
+    };
+    for (const auto& steps : pipelines) {
+        const Outcome whole = h_.Run(steps, text, Input::Pipe, Output::Stdout, {}, Whole);
+        for (unsigned threads : {1u, 6u}) {
+            EXPECT_EQ(h_.Run(steps, text, Input::Pipe, Output::Stdout, {},
+                             Streamed({threads, 64 << 10, 0})),
+                      whole);
+            EXPECT_EQ(
+                h_.Run(steps, text, Input::File, Output::Stdout, {}, Streamed({threads, 0, 0})),
+                whole);
+        }
+    }
+}
+
+TEST_F(StreamEquivalence, NoOperationCopiesWhatNeedsNoCutting) {
+    // Plain text goes from file to file uncut, window by window; what is not plain (from the
+    // first line that is not) goes through the blocks.
+    std::string plain;
+    while (plain.size() < (9u << 20)) plain += "\x93\x8c\x8b\x9e line\r\n";
+    const std::string longLine = std::string(9u << 20, 'x') + "\r\n" + "tail\r\n";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"plain", plain},
+        {"plain then NUL", plain + std::string("a\0b\r\n", 6) + plain.substr(0, 1000)},
+        {"plain then 0x1A", plain + "x\x1a" + plain.substr(0, 1000)},
+        {"plain without the last line end", plain + "end"},
+        {"plain with LF only further on", plain + "lf\nlf\n"},
+        {"two CRs", "a\r\r\nb\r\n"},
+        {"a line longer than a window", longLine},
+        {"empty", ""},
+    };
+    for (const auto& [name, text] : texts) {
+        const bool big = text.size() > (1u << 20);
+        for (int eol : {0, 2}) {
+            if (big && eol != 0) continue;
+            CMemoryProfile settings;
+            settings.WriteProfileInt("System", "CrLf", eol);
+            for (Input input : {Input::File, Input::Pipe})
+                for (Output output : {Output::Stdout, Output::File})
+                    if ((!big || input == Input::File || output == Output::Stdout) &&
+                        !Compare({}, text, input, output, settings, name))
+                        return;
+        }
+    }
+}
+
+TEST(StreamPlan, StreamsUnlessTheDocumentIsNeeded) {
+    using A = Op;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool streams;
+    };
+    const Case cases[] = {
+        {"no operation", {}, true},
+        {"join", {S(A::JoinLines)}, false},
+        {"range used after it moved",
+         {S(A::Lines, {1, 5}), S(A::DeleteBlankLines), S(A::UpperAscii)},
+         false},
+        {"range moved, never used again",
+         {S(A::Lines, {1, 5}), S(A::UpperAscii), S(A::WrapLines, {3})},
+         true},
+        {"range set afresh after the move",
+         {S(A::Lines, {1, 5}), S(A::WrapLines, {3}), S(A::Lines, {2, 4}), S(A::UpperAscii)},
+         true},
+        {"every line again after the move",
+         {S(A::Lines, {1, 5}), S(A::WrapLines, {3}), S(A::SelectAll), S(A::UpperAscii)},
+         true},
+        {"range after a move of every line",
+         {S(A::DeleteBlankLines), S(A::Lines, {1, 3}), S(A::UpperAscii)},
+         true},
+        {"interval and search after moves",
+         {S(A::CrToLineBreak), S(A::Interval, {2}), S(A::Search, {}, {"a"}),
+          S(A::EmbedSerialNumbers, {1, 2, 1, 1})},
+         true},
+    };
+    for (const auto& c : cases) {
+        CMemoryProfile settings;
+        EXPECT_EQ(PlanStream(c.steps, settings).has_value(), c.streams) << c.name;
+    }
+}
+
+// A non-blocking pipe that runs dry before it ends: the read fails with EAGAIN part-way.
+struct FailingInput {
+    int fds[2] = {-1, -1};
+    explicit FailingInput(const std::string& first) {
+        EXPECT_EQ(::pipe(fds), 0);
+        EXPECT_EQ(::write(fds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    }
+    ~FailingInput() {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+};
+
+TEST(StreamErrors, ReadErrorCommitsNothing) {
+    ::signal(SIGPIPE, SIG_IGN);
+    InitLocaleEncoding();
+    TempDir dir;
+    const std::string outFile = dir.File("out.txt");
+    WriteFile(outFile, "old\r\n");
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    for (unsigned threads : {1u, 4u}) {
+        FailingInput input(text);
+        Invocation inv;
+        inv.steps = {S(Op::UpperAscii)};
+        inv.output = outFile;
+        const int err = ::open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        CMemoryProfile settings;
+        auto plan = PlanStream(inv.steps, settings);
+        ASSERT_TRUE(plan);
+        const int status = RunStreamed(*plan, inv, {input.fds[0], 1, err}, {threads, 1024, 0});
+        ::close(err);
+        EXPECT_EQ(status, kExitFileError);
+        EXPECT_EQ(ReadFile(outFile), "old\r\n") << "the old file stays";
+        EXPECT_NE(ReadFile(dir.File("err")).find("(standard input)"), std::string::npos);
+        // Only the target, the error output and nothing else are left in the directory.
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 2);
+    }
+}
+
+TEST(StreamErrors, ReadErrorOnStandardOutputStopsThere) {
+    InitLocaleEncoding();
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\r\n";
+    FailingInput input(text);
+    const int out = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Invocation inv;
+    CMemoryProfile settings;
+    auto plan = PlanStream(inv.steps, settings);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(RunStreamed(*plan, inv, {input.fds[0], out, err}, {1, 4096, 0}), kExitFileError);
+    ::close(out);
+    ::close(err);
+    // What was written is whole lines of the text, never more than was read.
+    const std::string written = ReadFile(dir.File("out"));
+    EXPECT_LE(written.size(), text.size());
+    EXPECT_EQ(text.compare(0, written.size(), written), 0);
+    EXPECT_TRUE(written.empty() || written.back() == '\n');
+    EXPECT_FALSE(ReadFile(dir.File("err")).empty());
+}
+
+}  // namespace
+}  // namespace quillory::cli
