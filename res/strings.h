@@ -29,6 +29,14 @@ inline constexpr const char kMsgEarlyEnd[] =
     "このファイルには途中に終端文字 (0x1A、オフセット %1) があります。その後のバイトは"
     "読み込まれず、保存すると失われます";
 
+// The batch tool refuses input the load rules would cut (%1: the byte offset).
+inline constexpr const char kMsgBatchNul[] =
+    "NUL バイトがあるため読み込みません (オフセット %1)。--allow-cut で切り捨てて読み込むか、"
+    "--input-encoding で文字コードを指定してください";
+inline constexpr const char kMsgBatchEarlyEnd[] =
+    "途中に終端文字 0x1A があるため読み込みません (オフセット %1)。--allow-cut でその後を"
+    "切り捨てて読み込みます";
+
 // The encoding guess, as the status bar shows it.
 inline constexpr const char kEncodingAscii[] = "ASCII";
 inline constexpr const char kEncodingShiftJis[] = "シフトJIS";
