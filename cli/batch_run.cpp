@@ -1,5 +1,8 @@
 #include "cli/batch_run.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -292,19 +295,48 @@ int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Str
     return Runner(invocation, settings, streams).Run();
 }
 
+namespace {
+
+std::string GuessLine(const std::string& name, const codes::EncodingGuess& g) {
+    std::string line = name.empty() ? std::string() : name + ": ";
+    line += codes::EncodingName(g.encoding);
+    if (g.bom) line += " (BOM)";
+    return line + "\n";
+}
+
+}  // namespace
+
 int RunGuess(const Invocation& invocation, const Streams& streams) {
     const std::vector<std::string> inputs =
         invocation.files.empty() ? std::vector<std::string>{"-"} : invocation.files;
     int status = kExitOk;
     Reporter report(streams.err);
     for (const std::string& input : inputs) {
-        // A regular file's bytes alone; a stream through the reader of standard input.
+        // A regular file is mapped (the guess reads little of a legacy text); anything else
+        // goes through the reader of streams.
+        if (input != "-") {
+            const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                const auto size = static_cast<std::size_t>(st.st_size);
+                void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                ::close(fd);
+                if (map != MAP_FAILED) {
+                    ::madvise(map, size, MADV_SEQUENTIAL);
+                    const codes::EncodingGuess g =
+                        codes::GuessEncoding(std::string_view(static_cast<char*>(map), size));
+                    ::munmap(map, size);
+                    WriteAll(streams.out, GuessLine(inputs.size() > 1 ? input : "", g));
+                    continue;
+                }
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
         std::string raw;
         LineList unused;
-        FileResult r = input == "-" ? FileResult{} : ReadFileBytes(input, raw);
-        if (input == "-" || r.status == FileStatus::NotRegular)
-            r = ReadTextFile(input, unused, FileAccess::Stream,
-                             [&raw](std::string_view bytes) { raw.assign(bytes); });
+        const FileResult r = ReadTextFile(input, unused, FileAccess::Stream,
+                                          [&raw](std::string_view bytes) { raw.assign(bytes); });
         if (!r.ok()) {
             report.FileError(input == "-" ? kStandardInput : input, ReadFailureMessage(r),
                              r.reason);
@@ -312,11 +344,7 @@ int RunGuess(const Invocation& invocation, const Streams& streams) {
             continue;
         }
         unused = LineList();
-        const codes::EncodingGuess g = codes::GuessEncoding(raw);
-        std::string line = inputs.size() > 1 ? input + ": " : std::string();
-        line += codes::EncodingName(g.encoding);
-        if (g.bom) line += " (BOM)";
-        WriteAll(streams.out, line + "\n");
+        WriteAll(streams.out, GuessLine(inputs.size() > 1 ? input : "", codes::GuessEncoding(raw)));
     }
     return status;
 }
