@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/bench_util.h"
+#include "convert/codec.h"
 #include "convert/codes.h"
 #include "core/doc.h"
 
@@ -95,13 +96,16 @@ int main(int argc, char** argv) {
     const double sjisBytes = static_cast<double>(sjis.content_bytes());
     std::printf("corpus: %zu lines, %.1f MB\n", sjis.size(), sjisBytes / 1048576.0);
 
-    auto formOf = [&](void (CQuilloryDoc::*op)()) {
+    // The operations that report what they could not convert return it: taken and dropped.
+    using Op = std::function<void(CQuilloryDoc&)>;
+    auto formOf = [&](const Op& op) {
         doc.SetLines(sjis);
-        (doc.*op)();
+        op(doc);
         return Copy(doc);
     };
     const LineList euc = formOf(&CQuilloryDoc::SjisToEuc);
     const LineList jis = formOf(&CQuilloryDoc::SjisToJis);
+    const LineList utf8 = formOf(&CQuilloryDoc::SjisToUtf8);
     const LineList hex = formOf(&CQuilloryDoc::CharsToHex);
     const LineList jisHex = formOf(&CQuilloryDoc::CharsToJisHex);
     const LineList percent = Encode(sjis, PercentEncode);
@@ -112,12 +116,11 @@ int main(int argc, char** argv) {
     std::printf("%-18s %9s %9s %12s %12s %14s\n", "operation", "input MB", "seconds", "input MB/s",
                 "corpus MB/s", "converter MB/s");
     using LineFn = std::function<void(std::string_view, std::string&)>;
-    auto measure = [&](const char* name, const LineList& input, void (CQuilloryDoc::*op)(),
-                       const LineFn& line) {
+    auto measure = [&](const char* name, const LineList& input, const Op& op, const LineFn& line) {
         doc.SetLines(input);
         const double bytes = static_cast<double>(input.content_bytes());
         const double s = bench::Best(reps, [&] {
-            (doc.*op)();
+            op(doc);
             doc.RestoreUndo();
         });
         // RestoreUndo is part of the timed loop; time it alone and take it off.
@@ -178,6 +181,14 @@ int main(int argc, char** argv) {
         codes::SjisToJisLine(in, out, state, {}, &noted);
     });
     state = {};
+    codes::Unconvertible ignored;
+    measure(
+        "SjisToUtf8", sjis, &CQuilloryDoc::SjisToUtf8,
+        [&](std::string_view in, std::string& out) { codes::SjisToUtf8Line(in, out, &ignored); });
+    measure(
+        "Utf8ToSjis", utf8, &CQuilloryDoc::Utf8ToSjis,
+        [&](std::string_view in, std::string& out) { codes::Utf8ToSjisLine(in, out, &ignored); });
+    measure("AutoToSjis(UTF-8)", utf8, &CQuilloryDoc::AutoToSjis, nullptr);
     measure("UrlPercentToSjis", percent, &CQuilloryDoc::UrlPercentToSjis, codes::UrlPercentLine);
     measure("UrlEqualsToSjis", equals, &CQuilloryDoc::UrlEqualsToSjis, codes::UrlEqualsLine);
     measure("CrToLineBreak", crJoined, &CQuilloryDoc::CrToLineBreak, nullptr);

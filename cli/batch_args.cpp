@@ -275,6 +275,61 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.output = value;
             continue;
         }
+        if (name == "--allow-cut" || name == "--guess") {
+            if (!noValue()) return r;
+            (name == "--guess" ? inv.guess : inv.allowCut) = true;
+            continue;
+        }
+        if (name == "--input-encoding" || name == "--output-encoding") {
+            std::string value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                r.error = name + ": missing argument ENC";
+                return r;
+            }
+            const bool input = name == "--input-encoding";
+            static const struct {
+                const char* word;
+                codes::Encoding encoding;
+                bool bom;
+            } kWords[] = {{"sjis", codes::Encoding::ShiftJis, false},
+                          {"utf-8", codes::Encoding::Utf8, false},
+                          {"utf-8-bom", codes::Encoding::Utf8, true},
+                          {"utf-16le", codes::Encoding::Utf16Le, false},
+                          {"utf-16be", codes::Encoding::Utf16Be, false},
+                          {"euc-jp", codes::Encoding::EucJp, false},
+                          {"iso-2022-jp", codes::Encoding::Iso2022Jp, false}};
+            bool known = false;
+            for (const auto& w : kWords) {
+                if (value != w.word) continue;
+                known = true;
+                if (w.encoding == codes::Encoding::ShiftJis) {
+                    input ? inv.inputEncoding.reset() : inv.outputEncoding.reset();
+                    if (input) inv.autoInput = false;
+                } else if (input) {
+                    // A byte order mark is skipped on input whether or not it is named.
+                    inv.inputEncoding = w.encoding;
+                    inv.autoInput = false;
+                } else {
+                    inv.outputEncoding = codes::OutputForm(w.encoding, w.bom);
+                }
+            }
+            if (input && value == "auto") {
+                known = true;
+                inv.autoInput = true;
+                inv.inputEncoding.reset();
+            }
+            if (!known) {
+                r.error = name + ": unknown encoding " + Quoted(value) +
+                          " (sjis, utf-8, utf-8-bom, utf-16le, utf-16be, euc-jp, iso-2022-jp" +
+                          (input ? ", auto)" : ")");
+                return r;
+            }
+            continue;
+        }
         if (name == "--threads") {
             std::string value;
             if (inlineValue) {
@@ -331,7 +386,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             for (const auto& f : inv.files)
                 if (f == "-") r.error = "--in-place cannot rewrite standard input";
         }
-    } else if (inv.files.size() > 1) {
+    } else if (inv.files.size() > 1 && !inv.guess) {
         r.error = "more than one FILE needs --in-place";
     }
     return r;
@@ -360,6 +415,11 @@ std::string HelpText() {
     line("-o, --output OUT", "write the result to OUT");
     line("--in-place", "rewrite each FILE");
     line("--threads N", "threads of a streamed run (default one per core, 1 for none)");
+    line("--input-encoding ENC", "decode the input into Shift-JIS lines first");
+    line("--output-encoding ENC", "encode the result after the last operation");
+    line("--allow-cut", "read input with NUL bytes or bytes after an early");
+    line("", "0x1A by the load rules (cut) instead of refusing it");
+    line("--guess", "print each FILE's encoding, and nothing else");
     line("-h, --help", "show this help");
     line("--version", "show the version");
     auto option = [&line](const OptionSpec& o, const std::string& caption) {
@@ -406,8 +466,16 @@ std::string HelpText() {
         "POS, DIGITS, FIRST, LAST and N of --interval: 1 to 32767. A replace reports its count\n"
         "on standard error.\n"
         "\n"
+        "ENC: sjis (the default: the bytes as they are), utf-8, utf-8-bom, utf-16le,\n"
+        "utf-16be, euc-jp, iso-2022-jp, and for --input-encoding auto (the guess). --guess\n"
+        "prints ASCII, Shift_JIS, EUC-JP, ISO-2022-JP, UTF-8, UTF-16LE, UTF-16BE or binary\n"
+        "(with the file name when there are several). A run with an ENC other than sjis, or\n"
+        "with --utf8-to-sjis, --sjis-to-utf8 or --auto-to-sjis, loads the whole document.\n"
+        "\n"
         "Exit status: 0 success (also when a replace finds nothing), 1 a file could not be\n"
-        "read or written, 2 a usage error.\n";
+        "read or written, or its input holds bytes the load rules would cut, 2 a usage error,\n"
+        "3 some characters could not be converted (reported on standard error; everything\n"
+        "else was done and written).\n";
     return h;
 }
 

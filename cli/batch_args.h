@@ -3,8 +3,10 @@
 #pragma once
 
 #include <optional>
+
 #include <string>
 #include <vector>
+#include "convert/codec.h"
 
 namespace quillory {
 namespace commands {
@@ -49,6 +51,13 @@ struct Invocation {
     std::optional<std::string> output;
     bool inPlace = false;
     unsigned threads = 0;  // --threads: 0 for one per core
+    // --input-encoding: empty for the raw bytes (sjis); autoInput for "auto".
+    std::optional<codes::Encoding> inputEncoding;
+    bool autoInput = false;
+    // --output-encoding: empty for the raw bytes (sjis).
+    std::optional<codes::OutputForm> outputEncoding;
+    bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut
+    bool guess = false;     // --guess: print each input's encoding and nothing else
     bool help = false;
     bool version = false;
 };

@@ -1,9 +1,14 @@
 #include "cli/batch_run.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -15,6 +20,8 @@
 #include "cli/overlay_profile.h"
 #include "cli/stream.h"
 #include "commands/command_table.h"
+#include "convert/codec.h"
+#include "convert/guess.h"
 #include "core/doc.h"
 #include "res/strings.h"
 #include "text/textfile.h"
@@ -68,6 +75,12 @@ class Reporter {
         WriteAll(m_fd, s + "\n");
     }
 
+    // Input the load rules would cut, refused.
+    void Refused(const std::string& path, const DroppedBytes& d) {
+        WriteAll(m_fd, std::string(kProgram) + ": " + path + ": " +
+                           Utf8ToLocale(RefusalMessage(d)) + "\n");
+    }
+
   private:
     int m_fd;
 };
@@ -87,8 +100,10 @@ class Runner {
         if (m_inv.inPlace) {
             int status = kExitOk;
             const bool named = m_inv.files.size() > 1;
-            for (const auto& f : m_inv.files)
-                if (RunGuarded(f, &f, named) != kExitOk) status = kExitFileError;
+            for (const auto& f : m_inv.files) {
+                const int one = RunGuarded(f, &f, named);
+                if (one == kExitFileError || (one != kExitOk && status == kExitOk)) status = one;
+            }
             return status;
         }
         const std::string input = m_inv.files.empty() ? std::string("-") : m_inv.files.front();
@@ -116,28 +131,78 @@ class Runner {
         doc.m_bUndoEnabled = false;  // nothing can undo in a batch
         m_spaceFill = true;
         doc.m_fileAccess = FileAccess::Stream;
+        const std::string prefix = named ? input + ": " : std::string();
+        const std::string shownInput = input == "-" ? kStandardInput : input;
         FirstBreak first = FirstBreak::None;
-        if (input == "-") {
+        FileResult r;
+        const bool decode = m_inv.inputEncoding || m_inv.autoInput;
+        if (decode) {
+            // The raw bytes, decoded before the load rules make lines of them.
+            LineList unused;
+            std::string raw;
+            r = ReadTextFile(input, unused, FileAccess::Stream,
+                             [&raw](std::string_view bytes) { raw.assign(bytes); });
+            if (r.ok()) {
+                unused = LineList();
+                const codes::Encoding from =
+                    m_inv.autoInput ? codes::GuessEncoding(raw).encoding : *m_inv.inputEncoding;
+                codes::Unconvertible u;
+                std::string sjis = codes::ToSjis(raw, from, &u);
+                raw = std::string();
+                if (u.count) ReportTextOffset(sjis, u, prefix);
+                r.dropped = FindDroppedBytes(sjis);
+                first = FindFirstBreak(sjis);
+                auto data = std::make_unique<char[]>(sjis.size() + 1);
+                std::memcpy(data.get(), sjis.data(), sjis.size());
+                const std::size_t size = sjis.size();
+                sjis = std::string();
+                doc.SetLines(ParseTextMode(std::move(data), size));
+            }
+        } else if (input == "-") {
             LineList lines;
             std::string firstBreak;
-            if (FileResult r = ReadTextFd(m_streams.in, lines, &firstBreak); !r.ok()) {
-                m_report.FileError(kStandardInput, ReadFailureMessage(r), r.reason);
-                return kExitFileError;
-            }
+            r = ReadTextFd(m_streams.in, lines, &firstBreak);
             first = FindFirstBreak(firstBreak);
-            doc.SetLines(std::move(lines));
-        } else if (FileResult r = doc.OnOpenDocument(input); !r.ok()) {
-            m_report.FileError(input, ReadFailureMessage(r), r.reason);
-            return kExitFileError;
+            if (r.ok()) doc.SetLines(std::move(lines));
         } else {
-            first = FirstBreakOfFile(input);
+            r = doc.OnOpenDocument(input);
+            if (r.ok()) first = FirstBreakOfFile(input);
+        }
+        if (!r.ok()) {
+            m_report.FileError(shownInput, ReadFailureMessage(r), r.reason);
+            return kExitFileError;
+        }
+        if (r.dropped.any() && !m_inv.allowCut) {
+            m_report.Refused(shownInput, r.dropped);
+            return kExitFileError;
         }
         UseInputLineEnd(profile, first);
-        const std::string prefix = named ? input + ": " : std::string();
         for (const Step& step : m_inv.steps) Apply(doc, profile, step, prefix);
 
         FileResult w;
-        if (output) {
+        if (m_inv.outputEncoding) {
+            // The saved text in the output encoding, written as it stands.
+            codes::SjisEncoder encoder(*m_inv.outputEncoding);
+            const std::string_view terminator = doc.Terminator();
+            LineList bytes;
+            {
+                std::string text;
+                text.reserve(doc.m_lines.content_bytes() * 3 / 2 + 16);
+                codes::UnconvertibleInText all;
+                for (std::size_t i = 0; i < doc.m_lines.size(); ++i) {
+                    codes::Unconvertible u;
+                    encoder.Write(doc.m_lines[i], text, &u);
+                    all.Add(u, i);
+                    encoder.Write(terminator, text, nullptr);
+                }
+                encoder.Finish(text);
+                doc.m_lines = LineList();
+                Unconverted(Outcome::NotConverted(all).unconvertible, prefix);
+                bytes.push_back(text);
+            }
+            w = output ? SaveTextFile(*output, bytes, "", FileAccess::Stream)
+                       : WriteTextFd(m_streams.out, bytes, "");
+        } else if (output) {
             w = doc.OnSaveDocument(*output);
         } else {
             w = WriteTextFd(m_streams.out, doc.m_lines, doc.Terminator());
@@ -147,7 +212,25 @@ class Runner {
                                res::kMsgCannotWrite, w.reason);
             return kExitFileError;
         }
-        return kExitOk;
+        return m_unconverted ? kExitUnconvertible : kExitOk;
+    }
+
+    // What a conversion left: one message, and exit status 3 once everything has run.
+    void Unconverted(const Outcome::Unconvertible& u, const std::string& prefix) {
+        if (u.count == 0) return;
+        m_unconverted = true;
+        m_report.Line(UnconvertibleMessage(u), prefix);
+    }
+    // The same for a report over a whole text: its line and column from the offset.
+    void ReportTextOffset(std::string_view text, const codes::Unconvertible& u,
+                          const std::string& prefix) {
+        const std::string_view before = text.substr(0, std::min(u.firstOut, text.size()));
+        const std::size_t lf = before.rfind('\n');
+        Outcome::Unconvertible o;
+        o.count = static_cast<long long>(u.count);
+        o.line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+        o.column = (lf == std::string_view::npos ? before.size() : before.size() - lf - 1) + 1;
+        Unconverted(o, prefix);
     }
 
     void Apply(CQuilloryDoc& doc, CProfile& profile, const Step& s, const std::string& prefix) {
@@ -189,6 +272,7 @@ class Runner {
         commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, s.texts);
         if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = m_spaceFill;
         const Outcome outcome = c.run(doc, p);
+        Unconverted(outcome.unconvertible, prefix);
         if (c.kind == commands::CommandKind::CountingReplace) {
             const int count = static_cast<int>(outcome.count);
             m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
@@ -202,6 +286,7 @@ class Runner {
     const Streams& m_streams;
     Reporter m_report;
     bool m_spaceFill = true;  // the serial numbers' padding, as the dialog starts it
+    bool m_unconverted = false;
 };
 
 }  // namespace
@@ -210,7 +295,62 @@ int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Str
     return Runner(invocation, settings, streams).Run();
 }
 
+namespace {
+
+std::string GuessLine(const std::string& name, const codes::EncodingGuess& g) {
+    std::string line = name.empty() ? std::string() : name + ": ";
+    line += codes::EncodingName(g.encoding);
+    if (g.bom) line += " (BOM)";
+    return line + "\n";
+}
+
+}  // namespace
+
+int RunGuess(const Invocation& invocation, const Streams& streams) {
+    const std::vector<std::string> inputs =
+        invocation.files.empty() ? std::vector<std::string>{"-"} : invocation.files;
+    int status = kExitOk;
+    Reporter report(streams.err);
+    for (const std::string& input : inputs) {
+        // A regular file is mapped (the guess reads little of a legacy text); anything else
+        // goes through the reader of streams.
+        if (input != "-") {
+            const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                const auto size = static_cast<std::size_t>(st.st_size);
+                void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+                ::close(fd);
+                if (map != MAP_FAILED) {
+                    ::madvise(map, size, MADV_SEQUENTIAL);
+                    const codes::EncodingGuess g =
+                        codes::GuessEncoding(std::string_view(static_cast<char*>(map), size));
+                    ::munmap(map, size);
+                    WriteAll(streams.out, GuessLine(inputs.size() > 1 ? input : "", g));
+                    continue;
+                }
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        std::string raw;
+        LineList unused;
+        const FileResult r = ReadTextFile(input, unused, FileAccess::Stream,
+                                          [&raw](std::string_view bytes) { raw.assign(bytes); });
+        if (!r.ok()) {
+            report.FileError(input == "-" ? kStandardInput : input, ReadFailureMessage(r),
+                             r.reason);
+            status = kExitFileError;
+            continue;
+        }
+        unused = LineList();
+        WriteAll(streams.out, GuessLine(inputs.size() > 1 ? input : "", codes::GuessEncoding(raw)));
+    }
+    return status;
+}
+
 int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+    if (invocation.guess) return RunGuess(invocation, streams);
     // Stream or whole document: decided once from the steps and the targets, before any byte
     // is read. A target that must be written in place (other hard links, an owner or
     // attributes a new file cannot get) needs the whole text first.
@@ -219,10 +359,14 @@ int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& st
         for (const auto& f : invocation.files) replaceable &= SafeSave::CanReplaceWhole(f);
     else if (invocation.output)
         replaceable = SafeSave::CanReplaceWhole(*invocation.output);
+    // Decoding and encoding at the edges take the whole text.
+    if (invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding)
+        replaceable = false;
     auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
     if (plan) {
         StreamTuning tuning;
         tuning.threads = invocation.threads;
+        plan->allowCut = invocation.allowCut;
         return RunStreamed(*plan, invocation, streams, tuning);
     }
     return RunWholeDocument(invocation, settings, streams);

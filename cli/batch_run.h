@@ -9,7 +9,8 @@
 
 namespace quillory::cli {
 
-enum ExitStatus { kExitOk = 0, kExitFileError = 1, kExitUsage = 2 };
+// 3: everything ran and was written, but some characters could not be converted.
+enum ExitStatus { kExitOk = 0, kExitFileError = 1, kExitUsage = 2, kExitUnconvertible = 3 };
 
 struct Streams {
     int in = 0;

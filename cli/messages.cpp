@@ -1,6 +1,7 @@
 #include "cli/messages.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "res/strings_en.h"
@@ -23,6 +24,31 @@ std::string_view MessageText(std::string_view japanese) {
     for (const res::EnglishText& t : res::kEnglishTexts)
         if (japanese == t.japanese) return t.english;
     return japanese;
+}
+
+namespace {
+
+std::string Filled(std::string_view pattern, std::initializer_list<unsigned long long> values) {
+    std::string s(MessageText(pattern));
+    int k = 1;
+    for (unsigned long long v : values) {
+        const std::string mark = "%" + std::to_string(k++);
+        if (const auto at = s.find(mark); at != std::string::npos)
+            s.replace(at, mark.size(), std::to_string(v));
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string UnconvertibleMessage(const Outcome::Unconvertible& u) {
+    return Filled(res::kMsgUnconvertible,
+                  {static_cast<unsigned long long>(u.count), u.line, u.column});
+}
+
+std::string RefusalMessage(const DroppedBytes& d) {
+    if (d.nul != DroppedBytes::kNone) return Filled(res::kMsgBatchNul, {d.nul});
+    return Filled(res::kMsgBatchEarlyEnd, {d.earlyEnd});
 }
 
 }  // namespace quillory::cli

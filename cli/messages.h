@@ -1,7 +1,11 @@
 // The language of the batch tool's messages: Japanese under a Japanese locale, else English.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "core/outcome.h"
+#include "text/textfile.h"
 
 namespace quillory::cli {
 
@@ -12,5 +16,10 @@ bool JapaneseMessages();
 // One of the program's own texts (UTF-8, as res/strings.h has it) in the messages' language;
 // any other text as it is.
 std::string_view MessageText(std::string_view japanese);
+
+// "変換できない文字が 3 個あります (最初は 12 行 5 桁)" in the messages' language (UTF-8).
+std::string UnconvertibleMessage(const Outcome::Unconvertible& u);
+// Why input the load rules would cut was refused, naming the byte offset.
+std::string RefusalMessage(const DroppedBytes& d);
 
 }  // namespace quillory::cli

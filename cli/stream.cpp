@@ -101,6 +101,7 @@ struct Block {
     bool done = false;
     Output out;
     std::vector<long long> counts;
+    std::vector<codes::UnconvertibleInText> unconvertible;  // each operation's, in this block
     std::vector<Carry> carry;  // each operation's state after this block
     std::vector<char> published;
 
@@ -130,15 +131,21 @@ class Engine {
                                                 kMinBlock, kMaxBlock);
         readMax_ = tuning.readBytes ? tuning.readBytes : std::max(block_, std::size_t{64} << 10);
         counts_.assign(plan.ops.size(), 0);
+        unconvertible_.assign(plan.ops.size(), codes::UnconvertibleInText{});
     }
 
     int readError = 0;
     int writeError = 0;
+    DroppedBytes cut;  // input the load rules would cut, found without --allow-cut
     std::atomic<bool> outOfMemory{false};
     // Reading stops after this many bytes: the output is the input file itself (appended to),
     // and the text ends where it ended when the run began, as when it is loaded whole first.
     std::optional<std::size_t> inputLeft_;
+    std::vector<codes::UnconvertibleInText> unconvertible_;  // of each operation, summed
+    std::size_t streamRead_ = 0;               // bytes read so far, for offsets in a pipe
+    std::size_t eofAt_ = DroppedBytes::kNone;  // the first 0x1A read
     const std::vector<long long>& counts() const { return counts_; }
+    const std::vector<codes::UnconvertibleInText>& unconvertible() const { return unconvertible_; }
 
     // The input's line end, found before the run (a file's first break).
     void UseLineEnd(FirstBreak first) {
@@ -374,6 +381,7 @@ class Engine {
         const std::size_t n = plan_.ops.size();
         b.ended = b.done = false;
         b.counts.assign(n, 0);
+        b.unconvertible.assign(n, codes::UnconvertibleInText{});
         b.carry.assign(n, Carry{});
         b.published.assign(n, 0);
     }
@@ -406,6 +414,7 @@ class Engine {
                 if (b.filled == b.capacity) b.Grow(2 * b.capacity, true);
                 std::size_t room = std::min(b.capacity - b.filled, readMax_);
                 if (inputLeft_) room = std::min<std::size_t>(room, *inputLeft_);
+                const off_t here = plan_.allowCut ? -1 : ::lseek(in_, 0, SEEK_CUR);
                 const ssize_t n = room ? ::read(in_, b.buf.get() + b.filled, room) : 0;
                 if (n < 0) {
                     if (errno == EINTR) continue;
@@ -416,6 +425,13 @@ class Engine {
                     eof_ = true;
                     break;
                 }
+                if (!plan_.allowCut &&
+                    FindCut(b.buf.get() + b.filled, static_cast<std::size_t>(n),
+                            here >= 0 ? static_cast<std::size_t>(here) : streamRead_)) {
+                    readError = EILSEQ;
+                    return false;
+                }
+                streamRead_ += static_cast<std::size_t>(n);
                 b.filled += static_cast<std::size_t>(n);
                 if (inputLeft_) *inputLeft_ -= static_cast<std::size_t>(n);
             }
@@ -445,7 +461,35 @@ class Engine {
                 return;
             }
             if (n == 0) eof_ = true;
+            if (n > 0 && !plan_.allowCut && eofAt_ != DroppedBytes::kNone) {
+                cut.earlyEnd = eofAt_;
+                readError = EILSEQ;
+                return;
+            }
         }
+    }
+
+    // The load rules' cuts in bytes just read at file offset `base`: a NUL before the first
+    // 0x1A, or anything after it. True (and `cut` set) when there is one.
+    bool FindCut(const char* data, std::size_t n, std::size_t base) {
+        if (eofAt_ != DroppedBytes::kNone) {
+            cut.earlyEnd = eofAt_;
+            return true;
+        }
+        const char* eof = static_cast<const char*>(std::memchr(data, 0x1A, n));
+        const std::size_t limit = eof ? static_cast<std::size_t>(eof - data) : n;
+        if (const void* nul = limit ? std::memchr(data, 0, limit) : nullptr) {
+            cut.nul = base + static_cast<std::size_t>(static_cast<const char*>(nul) - data);
+            return true;
+        }
+        if (eof) {
+            eofAt_ = base + limit;
+            if (limit + 1 < n) {
+                cut.earlyEnd = eofAt_;
+                return true;
+            }
+        }
+        return false;
     }
 
     Carry WaitCarry(const Block* before, std::size_t k) {
@@ -505,6 +549,11 @@ class Engine {
                 if (!early) s = stream::Summarize(op, lines, in.index, scratch);
                 Publish(b, k, stream::Compose(in, s));
             }
+            struct NoteInto {
+                Scratch& s;
+                ~NoteInto() { s.unconvertible = nullptr; }
+            } note{scratch};
+            scratch.unconvertible = &b.unconvertible[k];
             // The last operation writes straight into the output when it can.
             if (k + 1 == last && stream::RunOpInto(op, lines, in, scratch, out)) return;
             lines = stream::RunOp(op, std::move(lines), in, b.counts[k], scratch);
@@ -539,7 +588,16 @@ class Engine {
                 iov_[i].iov_len -= left;
             }
         }
-        for (std::size_t k = 0; k < counts_.size(); ++k) counts_[k] += b.counts[k];
+        for (std::size_t k = 0; k < counts_.size(); ++k) {
+            counts_[k] += b.counts[k];
+            // Blocks are written in order: the first block that noted one has the first.
+            const codes::UnconvertibleInText& u = b.unconvertible[k];
+            if (u.count == 0) continue;
+            if (unconvertible_[k].count == 0)
+                unconvertible_[k] = u;
+            else
+                unconvertible_[k].count += u.count;
+        }
         return true;
     }
 
@@ -791,6 +849,13 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
                   res::kMsgOutOfMemory, ENOMEM);
         return kExitFileError;
     }
+    if (engine.cut.any()) {
+        save.Abort();
+        WriteAll(streams.err, std::string(kProgram) + ": " +
+                                  (input == "-" ? std::string("(standard input)") : input) + ": " +
+                                  Utf8ToLocale(RefusalMessage(engine.cut)) + "\n");
+        return kExitFileError;
+    }
     if (engine.readError) {
         save.Abort();
         FileError(streams.err, input == "-" ? std::string("(standard input)") : input,
@@ -803,8 +868,17 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
         return kExitFileError;
     }
     const std::string prefix = named ? input + ": " : std::string();
+    bool unconverted = false;
     for (std::size_t k = 0; k < plan.ops.size(); ++k) {
         const long long c = engine.counts()[k];
+        if (const codes::UnconvertibleInText& u = engine.unconvertible()[k]; u.count != 0) {
+            unconverted = true;
+            WriteAll(
+                streams.err,
+                prefix +
+                    Utf8ToLocale(UnconvertibleMessage(Outcome::NotConverted(u).unconvertible)) +
+                    "\n");
+        }
         switch (plan.ops[k].action) {
             case Op::ReplaceString:
             case Op::ReplaceRange:
@@ -830,7 +904,7 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
             return kExitFileError;
         }
     }
-    return kExitOk;
+    return unconverted ? kExitUnconvertible : kExitOk;
 }
 
 }  // namespace
@@ -844,8 +918,10 @@ int RunStreamed(const StreamPlan& plan, const Invocation& inv, const Streams& st
     if (inv.inPlace) {
         int status = kExitOk;
         const bool named = inv.files.size() > 1;
-        for (const auto& f : inv.files)
-            if (RunOne(plan, f, &f, named, streams, tuning) != kExitOk) status = kExitFileError;
+        for (const auto& f : inv.files) {
+            const int one = RunOne(plan, f, &f, named, streams, tuning);
+            if (one == kExitFileError || (one != kExitOk && status == kExitOk)) status = one;
+        }
         return status;
     }
     const std::string input = inv.files.empty() ? std::string("-") : inv.files.front();

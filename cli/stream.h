@@ -106,6 +106,9 @@ struct StreamPlan {
     // No --eol step: each input's own first line break decides, `terminator` only for an input
     // without one.
     bool followInput = true;
+    // Input with NUL bytes or bytes after an early 0x1A is read cut (--allow-cut) rather than
+    // refused.
+    bool allowCut = false;
 };
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step

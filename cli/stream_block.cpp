@@ -69,6 +69,23 @@ void ConvertInto(const LineList& lines, Sink& sink, const Target& target, Bound&
     }
 }
 
+// The same for a converter that notes what it cannot convert, line `base + i` for line i.
+template <class Sink, class Target, class Bound, class Writer>
+void ConvertIntoReporting(const LineList& lines, Sink& sink, const Target& target, Bound&& bound,
+                          unsigned long long base, codes::UnconvertibleInText* total,
+                          Writer&& write) {
+    for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
+        const std::string_view line = lines[i];
+        if (line.empty() || !target(i)) {
+            sink.Keep(i);
+            continue;
+        }
+        codes::Unconvertible report;
+        sink.Write(i, bound(line.size()), [&](char* p) { return write(line, p, &report); });
+        if (report.count && total) total->Add(report, static_cast<std::size_t>(base + i));
+    }
+}
+
 template <class Sink, class Target, class Converter>
 void ConvertAppending(const LineList& lines, Sink& sink, const Target& target, Converter&& convert,
                       std::string& buffer) {
@@ -106,7 +123,7 @@ void ChangeCase(const LineList& lines, Sink& sink, const Target& target,
 // The operations that convert line by line, through `sink`; false for the others.
 template <class Sink, class Target>
 bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const Target& target,
-                  const Carry& in, std::string& buffer) {
+                  const Carry& in, std::string& buffer, codes::UnconvertibleInText* report) {
     switch (op.action) {
         case Op::JisToSjis: {
             codes::JisState state = in.jis;
@@ -117,17 +134,18 @@ bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const T
         }
         case Op::SjisToJis: {
             codes::JisState state = in.jis;
-            ConvertInto(lines, sink, target, codes::SjisToJisBound,
-                        [&](std::string_view l, char* p) {
-                            return codes::SjisToJisInto(l, p, state, op.jis);
-                        });
+            ConvertIntoReporting(lines, sink, target, codes::SjisToJisBound, in.index, report,
+                                 [&](std::string_view l, char* p, codes::Unconvertible* r) {
+                                     return codes::SjisToJisInto(l, p, state, op.jis, r);
+                                 });
             return true;
         }
         case Op::EucToSjis:
             ConvertInto(lines, sink, target, codes::EucToSjisBound, codes::EucToSjisInto);
             return true;
         case Op::SjisToEuc:
-            ConvertInto(lines, sink, target, codes::SjisToEucBound, codes::SjisToEucInto);
+            ConvertIntoReporting(lines, sink, target, codes::SjisToEucBound, in.index, report,
+                                 codes::SjisToEucReportingInto);
             return true;
         case Op::UrlEqualsToSjis:
             ConvertInto(lines, sink, target, codes::UrlEqualsBound, codes::UrlEqualsInto);
@@ -265,7 +283,7 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
     std::string& buffer = scratch.text;
     {
         ListSink sink{lines};
-        if (ConvertLines(op, lines, sink, target, in, buffer)) return lines;
+        if (ConvertLines(op, lines, sink, target, in, buffer, scratch.unconvertible)) return lines;
     }
     switch (op.action) {
         case Op::UrlPercentToSjis: {
@@ -423,7 +441,8 @@ bool RunOpInto(const StreamOp& op, LineList& lines, const Carry& in, Scratch& sc
                OutputBuilder& out) {
     auto target = [&](std::size_t i) { return op.targets.Test(in.index + i, lines[i]); };
     OutputSink sink{lines, out};
-    if (!ConvertLines(op, lines, sink, target, in, scratch.text)) return false;
+    if (!ConvertLines(op, lines, sink, target, in, scratch.text, scratch.unconvertible))
+        return false;
     out.Finish();
     return true;
 }

@@ -39,6 +39,9 @@ struct Summary {
 struct Scratch {
     std::string text;
     std::string other;
+    // Where the conversions that count what they cannot convert note it (lines numbered from
+    // the carry's index); null: not noted.
+    codes::UnconvertibleInText* unconvertible = nullptr;
 };
 
 // `index` numbers the block's first line for the target test.

@@ -98,8 +98,9 @@ bool MovesLines(Op a) {
 }
 
 bool HasState(Op a) {
-    return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::EmbedSerialNumbers ||
-           a == Op::CollapseBlankLines;
+    // The EUC conversion carries only the line number, for where what it cannot convert is.
+    return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::SjisToEuc ||
+           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines;
 }
 
 // The stream's operation for a step, with a MODE word turned into the number its kernel reads;

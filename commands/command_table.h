@@ -85,6 +85,9 @@ inline constexpr std::uint16_t ID_CONVERT_ALL_TO_NARROW = 32829;
 inline constexpr std::uint16_t ID_CONVERT_ALL_TO_WIDE = 32830;
 inline constexpr std::uint16_t ID_VIEW_TOP = 32831;
 inline constexpr std::uint16_t ID_VIEW_BOTTOM = 32832;
+inline constexpr std::uint16_t ID_CONVERT_UTF8_TO_SJIS = 32833;
+inline constexpr std::uint16_t ID_CONVERT_SJIS_TO_UTF8 = 32834;
+inline constexpr std::uint16_t ID_CONVERT_AUTO_TO_SJIS = 32835;
 // The standard commands, with the numbers every key-definition file already uses.
 inline constexpr std::uint16_t ID_FILE_NEW = 57600;
 inline constexpr std::uint16_t ID_FILE_OPEN = 57601;

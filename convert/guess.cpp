@@ -436,18 +436,21 @@ std::optional<Encoding> GuessLineEncoding(std::string_view line) {
         return std::nullopt;
     }
     Reading sj, euc;
-    ReadSjis(s, n, sj);
-    ReadEuc(s, n, euc);
     if (IsValidUtf8(line)) {
         // A three- or four-byte sequence is what Japanese in UTF-8 is made of, and random
         // Shift-JIS or EUC hardly ever forms one and stays valid. Two-byte sequences alone
         // (Latin letters, or half-width katakana that happen to pair up) decide only when
-        // neither other reading holds.
+        // neither other reading holds; only they need the other readings.
         bool longForm = false;
         for (std::size_t i = 0; i < n; ++i) longForm |= s[i] >= 0xE0;
-        if (longForm || (sj.errors && euc.errors)) return Encoding::Utf8;
+        if (longForm) return Encoding::Utf8;
+        ReadSjis(s, n, sj);
+        ReadEuc(s, n, euc);
+        if (sj.errors && euc.errors) return Encoding::Utf8;
         return std::nullopt;  // a legacy reading is clean too: a tie with UTF-8
     }
+    ReadSjis(s, n, sj);
+    ReadEuc(s, n, euc);
     if (sj.errors == euc.errors) {
         if (sj.errors) return std::nullopt;  // equally broken
     } else if (sj.errors && euc.errors) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/codes.h"
+#include "convert/guess.h"
 #include "core/document_base.h"
 #include "core/last_parameters.h"
 #include "core/profile.h"
@@ -25,10 +27,16 @@ class CQuilloryDoc : public CDocumentBase {
 
     // ---- file transfer (load, new, save, revert) ----
     FileResult OnOpenDocument(const std::string& path);
+    // Opens `path` as a whole text in `from` (UTF-16, say), converted to Shift-JIS lines by
+    // codes::ToSjis; the document then differs from its file and is modified. What could not
+    // be converted goes to `report` (line and column in the converted text).
+    FileResult OpenConverted(const std::string& path, codes::Encoding from,
+                             codes::UnconvertibleInText* report);
     // A new, unnamed document of `text` (the clipboard's, split at CR LF).
     void NewFromText(std::string_view text);
     FileResult OnSaveDocument(const std::string& path);
-    FileResult ReloadFile();
+    // Reads the file again as it was opened (converted again when it was opened converted).
+    FileResult ReloadFile(codes::UnconvertibleInText* report = nullptr);
     // Replaces the whole content with already-read lines (the batch tool's standard input).
     void SetLines(LineList lines);
     // The terminator "System"/"CrLf" selects (read at every save).
@@ -55,10 +63,17 @@ class CQuilloryDoc : public CDocumentBase {
 
     // ---- character counting and code conversions ----
     std::int32_t CountChars();
+    // The conversions that can meet characters without a form in the target return what they
+    // could not convert (see convert/codes.h), with the line and column of the first.
     void JisToSjis();
-    void SjisToJis();
+    codes::UnconvertibleInText SjisToJis();
     void EucToSjis();
-    void SjisToEuc();
+    codes::UnconvertibleInText SjisToEuc();
+    codes::UnconvertibleInText Utf8ToSjis();
+    codes::UnconvertibleInText SjisToUtf8();
+    // Each target line in the encoding it reads as alone (the whole document's guess when the
+    // line does not tell) to Shift-JIS.
+    codes::UnconvertibleInText AutoToSjis();
     void UrlPercentToSjis();
     void SplitAtCrLf();
     void UrlEqualsToSjis();
@@ -99,6 +114,10 @@ class CQuilloryDoc : public CDocumentBase {
     int ReplaceString(std::string_view search, std::string_view replacement);
     int ReplaceRange(std::string_view startString, std::string_view endString,
                      std::string_view replacement);
+
+    // Which encoding the document's text is in: of the file's bytes after a load, of the lines
+    // after an operation (worked out when first asked).
+    codes::EncodingGuess Guess();
 
     CProfile& Profile() { return m_profile; }
     // What the dialogs remember for this document.
@@ -161,6 +180,24 @@ class CQuilloryDoc : public CDocumentBase {
             }
         });
     }
+    // The same, for a writer that notes what it cannot convert:
+    // `write(line, p, report)`; the reports of the lines are summed with their line numbers.
+    template <class Bound, class Writer>
+    codes::UnconvertibleInText ConvertTargetLinesReporting(Bound&& bound, Writer&& write) {
+        codes::UnconvertibleInText total;
+        RunOperation([&] {
+            const std::size_t n = m_lines.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string_view line = m_lines[i];
+                if (line.empty() || !m_target.IsTarget(i, line)) continue;
+                codes::Unconvertible report;
+                m_lines.rewrite(i, bound(line.size()),
+                                [&](char* p) { return write(line, p, &report); });
+                total.Add(report, i);
+            }
+        });
+        return total;
+    }
     // Ends an operation: frees storage no list uses and sets the modified flag.
     void FinishOperation();
 
@@ -185,6 +222,10 @@ class CQuilloryDoc : public CDocumentBase {
     LastParameters m_last;
     TargetLines m_savedTarget;  // the range of the undo snapshot
     int m_dragAnchor = 1;       // the line a mouse drag extends from
+    codes::EncodingGuess m_guess;
+    bool m_guessStale = false;
+    // The encoding the file was converted from when opened; Shift-JIS for the load rules.
+    codes::Encoding m_openedFrom = codes::Encoding::ShiftJis;
 };
 
 }  // namespace quillory

@@ -2,8 +2,11 @@
 // target lines, or splits target lines at line-break bytes.
 #include <algorithm>
 #include <climits>
+#include <string>
 
+#include "convert/codec.h"
 #include "convert/codes.h"
+#include "convert/guess.h"
 #include "convert/sjis.h"
 #include "core/doc.h"
 #include "format/format.h"
@@ -29,22 +32,42 @@ void CQuilloryDoc::JisToSjis() {
     });
 }
 
-void CQuilloryDoc::SjisToJis() {
+codes::UnconvertibleInText CQuilloryDoc::SjisToJis() {
     codes::JisOptions options;
     options.kana = codes::KanaMethodFromSetting(Profile().GetInt("Jis", "Kana", 0));
     options.designation = Profile().GetInt("Jis", "Jis", 1);
     codes::JisState state;
-    ConvertTargetLines(codes::SjisToJisBound, [&](std::string_view in, char* out) {
-        return codes::SjisToJisInto(in, out, state, options);
-    });
+    return ConvertTargetLinesReporting(
+        codes::SjisToJisBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
+            return codes::SjisToJisInto(in, out, state, options, r);
+        });
 }
 
 void CQuilloryDoc::EucToSjis() {
     ConvertTargetLines(codes::EucToSjisBound, codes::EucToSjisInto);
 }
 
-void CQuilloryDoc::SjisToEuc() {
-    ConvertTargetLines(codes::SjisToEucBound, codes::SjisToEucInto);
+codes::UnconvertibleInText CQuilloryDoc::SjisToEuc() {
+    return ConvertTargetLinesReporting(codes::SjisToEucBound, codes::SjisToEucReportingInto);
+}
+
+codes::UnconvertibleInText CQuilloryDoc::Utf8ToSjis() {
+    return ConvertTargetLinesReporting(codes::Utf8ToSjisBound, codes::Utf8ToSjisInto);
+}
+
+codes::UnconvertibleInText CQuilloryDoc::SjisToUtf8() {
+    return ConvertTargetLinesReporting(codes::SjisToUtf8Bound, codes::SjisToUtf8Into);
+}
+
+codes::UnconvertibleInText CQuilloryDoc::AutoToSjis() {
+    // The document as it stands before any line changes, for lines that do not tell alone.
+    const codes::Encoding whole = Guess().encoding;
+    codes::JisState state;
+    return ConvertTargetLinesReporting(
+        codes::LineToSjisBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
+            const codes::Encoding from = codes::GuessLineEncoding(in).value_or(whole);
+            return codes::LineToSjisInto(in, from, out, state, r);
+        });
 }
 
 void CQuilloryDoc::UrlPercentToSjis() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "convert/codes.h"
 #include "text/textfile.h"
 
 namespace quillory {
@@ -22,6 +23,16 @@ struct Outcome {
     static Outcome Counted(long long n) {
         Outcome o;
         o.count = n;
+        return o;
+    }
+    // A conversion's report; its 0-based line and byte column become 1-based.
+    static Outcome NotConverted(const codes::UnconvertibleInText& u) {
+        Outcome o;
+        o.unconvertible.count = static_cast<long long>(u.count);
+        if (u.count != 0) {
+            o.unconvertible.line = u.firstLine + 1;
+            o.unconvertible.column = u.firstColumn + 1;
+        }
         return o;
     }
     static Outcome Read(FileResult r) {

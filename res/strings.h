@@ -15,5 +15,36 @@ inline constexpr const char kMsgOutOfMemory[] = "メモリが不足していま�
 inline constexpr const char kMsgOldTextKeptIn[] = "元の内容は %1 に残っています";
 inline constexpr const char kMsgChangedOnDisk[] =
     "ファイルが他のプログラムによって変更されています。上書きしますか?";
+// A conversion that left characters as they were: how many, and the line and byte column of
+// the first (1-based).
+inline constexpr const char kMsgUnconvertible[] =
+    "変換できない文字が %1 個あります (最初は %2 行 %3 桁)";
+inline constexpr const char kMsgOpenUtf16[] =
+    "UTF-16 のファイルです。シフトJISに変換して開きますか?";
+// A file the load rules cannot keep whole: %1 is the byte offset of the first byte left out.
+inline constexpr const char kMsgNulBytes[] =
+    "このファイルには NUL バイトがあります (最初はオフセット %1)。NUL からその行の終わりまでは"
+    "読み込まれず、保存すると失われます";
+inline constexpr const char kMsgEarlyEnd[] =
+    "このファイルには途中に終端文字 (0x1A、オフセット %1) があります。その後のバイトは"
+    "読み込まれず、保存すると失われます";
+
+// The batch tool refuses input the load rules would cut (%1: the byte offset).
+inline constexpr const char kMsgBatchNul[] =
+    "NUL バイトがあるため読み込みません (オフセット %1)。--allow-cut で切り捨てて読み込むか、"
+    "--input-encoding で文字コードを指定してください";
+inline constexpr const char kMsgBatchEarlyEnd[] =
+    "途中に終端文字 0x1A があるため読み込みません (オフセット %1)。--allow-cut でその後を"
+    "切り捨てて読み込みます";
+
+// The encoding guess, as the status bar shows it.
+inline constexpr const char kEncodingAscii[] = "ASCII";
+inline constexpr const char kEncodingShiftJis[] = "シフトJIS";
+inline constexpr const char kEncodingEucJp[] = "EUC";
+inline constexpr const char kEncodingIso2022Jp[] = "JIS";
+inline constexpr const char kEncodingUtf8[] = "UTF-8";
+inline constexpr const char kEncodingUtf16Le[] = "UTF-16LE";
+inline constexpr const char kEncodingUtf16Be[] = "UTF-16BE";
+inline constexpr const char kEncodingBinary[] = "バイナリ";
 
 }  // namespace quillory::res

@@ -20,6 +20,13 @@ inline constexpr EnglishText kEnglishTexts[] = {
     {kMsgOldTextKeptIn, "the old text is kept in %1"},
     {"%d個の置換を行いました", "%d replacement(s) made"},
     {"文字列が見つかりません", "string not found"},
+    {kMsgUnconvertible, "%1 character(s) could not be converted (the first at line %2, column %3)"},
+    {kMsgBatchNul,
+     "NUL byte at offset %1: not read (--allow-cut reads it cut, or name its "
+     "encoding with --input-encoding)"},
+    {kMsgBatchEarlyEnd,
+     "end-of-text byte 0x1A at offset %1 before the end: not read "
+     "(--allow-cut reads the text before it)"},
 };
 
 }  // namespace quillory::res

@@ -291,10 +291,34 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
         if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
         return nullptr;
     }
+    // The load rules would cut a UTF-16 text at every NUL: it opens converted, or not at all.
+    QString warning = ui::DroppedBytesText(r.dropped);
+    const codes::Encoding guessed = entry->doc->Guess().encoding;
+    if (guessed == codes::Encoding::Utf16Le || guessed == codes::Encoding::Utf16Be) {
+        if (ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgOpenUtf16),
+                            ui::MessageKind::YesNo) != ui::kIdYes) {
+            // Not opened: not a recent file either.
+            m_recentFiles.removeAll(info.absoluteFilePath());
+            if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
+            return nullptr;
+        }
+        codes::UnconvertibleInText report;
+        r = entry->doc->OpenConverted(full, guessed, &report);
+        if (!r.ok()) {
+            ui::ShowMessage(m_pMainFrame.get(), ui::ReadFailureText(r),
+                            ui::MessageKind::Exclamation);
+            return nullptr;
+        }
+        warning = report.count ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
+                               : QString();
+    }
     entry->doc->SetTitle(info.fileName().toStdString());
     CQuilloryDoc& doc = *entry->doc;
     m_docs.push_back(std::move(entry));
-    return CreateFrame(doc);
+    CQuilloryFrame* frame = CreateFrame(doc);
+    if (!warning.isEmpty())
+        ui::ShowMessage(m_pMainFrame.get(), warning, ui::MessageKind::Exclamation);
+    return frame;
 }
 
 CQuilloryFrame* CQuilloryApp::NewDocument(std::string_view text) {

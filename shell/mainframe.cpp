@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "res/strings.h"
@@ -26,6 +27,7 @@
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
+#include "ui/file_messages.h"
 #include "ui/frame.h"
 #include "ui/menu_key_text.h"
 #include "ui/menus.h"
@@ -124,6 +126,17 @@ void CMainFrame::BuildStatusBar() {
     m_pMessagePane->setObjectName(QStringLiteral("messagePane"));
     sb->addWidget(m_pMessagePane, 1);
     const QFontMetrics fm(sb->font());
+    // The guess pane keeps the width of its longest name.
+    m_pEncodingPane = new QLabel(sb);
+    m_pEncodingPane->setObjectName(QStringLiteral("encodingPane"));
+    m_pEncodingPane->setAlignment(Qt::AlignCenter);
+    m_pEncodingPane->setFrameShape(QFrame::Panel);
+    m_pEncodingPane->setFrameShadow(QFrame::Sunken);
+    int widest = 0;
+    for (const char* name : {res::kEncodingShiftJis, res::kEncodingUtf16Le, res::kEncodingBinary})
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(name)));
+    m_pEncodingPane->setFixedWidth(widest + 12);
+    sb->addPermanentWidget(m_pEncodingPane);
     for (const char* text : {"KANA", "CAP", "NUM", "SCRL"}) {
         auto* pane = new QLabel(sb);
         pane->setObjectName(QString::fromLatin1(text));
@@ -190,6 +203,7 @@ ui::CommandContext CMainFrame::CommandContext() const {
 }
 
 void CMainFrame::UpdateCommandUI() {
+    RefreshEncodingPane();
     for (auto& [id, action] : m_actions) {
         CCmdUI ui;
         const bool handled = OnUpdateCommand(id, ui);
@@ -343,6 +357,18 @@ void CMainFrame::SetMessageText(const QString& text) {
 QString CMainFrame::IndicatorText(int pane) const {
     if (pane < 0 || pane >= static_cast<int>(m_indicators.size())) return {};
     return m_indicators[static_cast<std::size_t>(pane)]->text();
+}
+
+QString CMainFrame::EncodingText() const {
+    return m_pEncodingPane ? m_pEncodingPane->text() : QString();
+}
+
+void CMainFrame::RefreshEncodingPane() {
+    if (!m_pEncodingPane) return;
+    CQuilloryFrame* f = ActiveFrame();
+    // The document works its guess out again only after an operation changed it.
+    const QString text = f ? ui::EncodingPaneText(f->GetDocument().Guess().encoding) : QString();
+    if (m_pEncodingPane->text() != text) m_pEncodingPane->setText(text);
 }
 
 void CMainFrame::RefreshIndicators() {

@@ -69,6 +69,9 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     const std::vector<QMenu*>& Menu3() const { return m_menu3; }
     QLabel* MessagePane() const { return m_pMessagePane; }
     QString IndicatorText(int pane) const;
+    // The encoding guess of the active document ("UTF-8", "シフトJIS", ...); empty without one.
+    QString EncodingText() const;
+    void RefreshEncodingPane();
     void RefreshRecentFiles();
     void RefreshIndicators();
     void RefreshTitle();
@@ -104,6 +107,7 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     std::vector<QLabel*> m_indicators;
+    QLabel* m_pEncodingPane = nullptr;
     std::vector<QMenu*> m_menu2;
     std::vector<QMenu*> m_menu3;
     QMenu* m_pFormatMenu = nullptr;

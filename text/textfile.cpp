@@ -210,7 +210,19 @@ std::string FirstBreakBytes(std::string_view text) {
 }
 }  // namespace
 
-FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak) {
+DroppedBytes FindDroppedBytes(std::string_view raw) {
+    DroppedBytes d;
+    std::size_t end = raw.size();
+    if (const void* eof = raw.empty() ? nullptr : std::memchr(raw.data(), 0x1A, raw.size())) {
+        end = static_cast<std::size_t>(static_cast<const char*>(eof) - raw.data());
+        if (end + 1 < raw.size()) d.earlyEnd = end;
+    }
+    if (const void* nul = end ? std::memchr(raw.data(), 0, end) : nullptr)
+        d.nul = static_cast<std::size_t>(static_cast<const char*>(nul) - raw.data());
+    return d;
+}
+
+FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak, const RawBytesSeen& seen) {
     try {
         struct stat st {};
         std::size_t cap = 1 << 20;
@@ -220,9 +232,13 @@ FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak) {
         std::size_t size = 0;
         if (int err = ReadAll(fd, buf.capacity(), buf, size, GrowReadBuffer{}))
             return ReadFailure(err);
-        if (firstBreak) *firstBreak = FirstBreakBytes(std::string_view(buf.data(), size));
+        const std::string_view raw(buf.data(), size);
+        if (firstBreak) *firstBreak = FirstBreakBytes(raw);
+        if (seen) seen(raw);
+        FileResult r;
+        r.dropped = FindDroppedBytes(raw);
         out = ParseTextMode(std::move(buf), size);
-        return {};
+        return r;
     } catch (const std::bad_alloc&) {
         return OutOfMemory();
     } catch (const std::length_error&) {
@@ -230,14 +246,15 @@ FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak) {
     }
 }
 
-FileResult ReadTextFile(const std::string& path, LineList& out, FileAccess access) {
-    if (path == "-") return ReadTextFd(0, out);
+FileResult ReadTextFile(const std::string& path, LineList& out, FileAccess access,
+                        const RawBytesSeen& seen) {
+    if (path == "-") return ReadTextFd(0, out, nullptr, seen);
     int fd = -1;
     struct stat st {};
     FileResult r = OpenForReading(path, access, fd, st);
     if (!r.ok()) return r;
     FileStamp stamp = r.stamp;
-    r = ReadTextFd(fd, out);
+    r = ReadTextFd(fd, out, nullptr, seen);
     g_io->Close(fd);
     if (r.ok()) r.stamp = stamp;
     return r;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,12 +35,24 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// What the load rules below leave out of a text, by byte offset in the file: the first NUL
+// before the end of the text (it cuts the rest of its line), and a 0x1A that ends the text
+// while bytes follow it. npos where there is none.
+struct DroppedBytes {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t nul = kNone;
+    std::size_t earlyEnd = kNone;
+    bool any() const { return nul != kNone || earlyEnd != kNone; }
+};
+DroppedBytes FindDroppedBytes(std::string_view raw);
+
 struct FileResult {
     FileStatus status = FileStatus::Ok;
     std::string reason;  // the system's reason, for front ends that show one
     FileStamp stamp;     // the regular file read or written (invalid for streams and devices)
     // A failed write in place that could not be undone: the file holding the old text.
     std::string keptCopy;
+    DroppedBytes dropped;  // of the text read
     bool ok() const { return status == FileStatus::Ok; }
 };
 
@@ -61,11 +74,14 @@ LineList ParseTextMode(LineList::ReadBuffer&& data, std::size_t size);
 
 // Reads a whole file (or, for "-", standard input) by the rules above. Any failure leaves
 // `out` as it was: a read error part-way is ReadError, never a shorter text.
+// `seen`, when given, is shown the file's bytes as they were read, before they become lines.
+using RawBytesSeen = std::function<void(std::string_view)>;
 FileResult ReadTextFile(const std::string& path, LineList& out,
-                        FileAccess access = FileAccess::Stream);
+                        FileAccess access = FileAccess::Stream, const RawBytesSeen& seen = {});
 // `firstBreak`, when given, gets the bytes of the text's first line break ("\r\n" or "\n"),
 // or nothing when an end-of-text byte or the end comes first.
-FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak = nullptr);
+FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak = nullptr,
+                      const RawBytesSeen& seen = {});
 // The bytes of a whole regular file as they stand (settings, key definitions); anything else
 // is NotRegular, and opening never waits.
 FileResult ReadFileBytes(const std::string& path, std::string& out);

@@ -58,6 +58,8 @@ void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
         return;
     }
     Repaint(doc);
+    if (outcome.unconvertible.count != 0)
+        ShowMessage(parent, UnconvertibleText(outcome.unconvertible), MessageKind::Exclamation);
 }
 
 void RunCountingReplace(CQuilloryDoc& doc, const Command& c, QWidget* parent,

@@ -54,6 +54,9 @@ int RealMessageBox(QWidget* parent, const QString& text, MessageKind kind) {
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
     } else if (kind == MessageKind::YesNoCancel) {
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    } else if (kind == MessageKind::YesNo) {
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
     }
     CCenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
     ApplyDialogColours(&box);

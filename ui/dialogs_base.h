@@ -30,6 +30,7 @@ enum class MessageKind {
     Exclamation,  // OK only, exclamation icon
     Question,     // OK and Cancel, question icon
     YesNoCancel,  // Yes, No and Cancel, exclamation icon
+    YesNo,        // Yes and No, question icon
 };
 
 // The program's one message box, captioned "Quillory"; returns kIdOk, kIdCancel, kIdYes or

@@ -38,4 +38,42 @@ QString WriteFailureText(const FileResult& r) {
     return text;
 }
 
+QString UnconvertibleText(const Outcome::Unconvertible& u) {
+    return QString::fromUtf8(res::kMsgUnconvertible)
+        .arg(u.count)
+        .arg(static_cast<qulonglong>(u.line))
+        .arg(static_cast<qulonglong>(u.column));
+}
+
+QString DroppedBytesText(const DroppedBytes& d) {
+    // A NUL before the early end comes first in the file; either way one warning.
+    if (d.nul != DroppedBytes::kNone)
+        return QString::fromUtf8(res::kMsgNulBytes).arg(static_cast<qulonglong>(d.nul));
+    if (d.earlyEnd != DroppedBytes::kNone)
+        return QString::fromUtf8(res::kMsgEarlyEnd).arg(static_cast<qulonglong>(d.earlyEnd));
+    return {};
+}
+
+QString EncodingPaneText(codes::Encoding e) {
+    switch (e) {
+        case codes::Encoding::Ascii:
+            return QString::fromUtf8(res::kEncodingAscii);
+        case codes::Encoding::ShiftJis:
+            return QString::fromUtf8(res::kEncodingShiftJis);
+        case codes::Encoding::EucJp:
+            return QString::fromUtf8(res::kEncodingEucJp);
+        case codes::Encoding::Iso2022Jp:
+            return QString::fromUtf8(res::kEncodingIso2022Jp);
+        case codes::Encoding::Utf8:
+            return QString::fromUtf8(res::kEncodingUtf8);
+        case codes::Encoding::Utf16Le:
+            return QString::fromUtf8(res::kEncodingUtf16Le);
+        case codes::Encoding::Utf16Be:
+            return QString::fromUtf8(res::kEncodingUtf16Be);
+        case codes::Encoding::Binary:
+            break;
+    }
+    return QString::fromUtf8(res::kEncodingBinary);
+}
+
 }  // namespace quillory::ui

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "convert/codec.h"
+#include "core/outcome.h"
 #include "text/textfile.h"
 
 namespace quillory::ui {
@@ -12,5 +14,11 @@ namespace quillory::ui {
 QString ReadFailureText(const FileResult& r);
 // Save: "ファイルに書き込めません", and where the old text is when it could not be put back.
 QString WriteFailureText(const FileResult& r);
+// "変換できない文字が 3 個あります (最初は 12 行 5 桁)".
+QString UnconvertibleText(const Outcome::Unconvertible& u);
+// The warning for a file opened without the bytes the load rules leave out; empty when none.
+QString DroppedBytesText(const DroppedBytes& d);
+// The status bar's name of an encoding ("UTF-8", "シフトJIS", ...).
+QString EncodingPaneText(codes::Encoding e);
 
 }  // namespace quillory::ui

@@ -20,6 +20,7 @@
 
 #include "core/doc.h"
 #include "core/profile.h"
+#include "tests/codec/iconv_helper.h"
 #include "tests/support/requirements.h"
 #include "tests/support/temp_dir.h"
 
@@ -233,6 +234,167 @@ TEST_F(BatchTest, MessagesAreEnglishOutsideAJapaneseLocale) {
     }
 }
 
+// ---- encodings at the edges ----
+
+// Shift-JIS text that every encoding below can hold (no half-width kana: ISO-2022-JP has none
+// in iconv's form).
+const std::string kSjisSample =
+    "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58"
+    "\x83\x67\r\nabc \x81\x60\x81\x5c\r\n";  // 日本語のテキスト, 〜―
+
+TEST_F(BatchTest, EncodingsRoundTripByteForByteWithIconv) {
+    // iconv's ISO-2022-JP has no 〜 (FF5E) or ― (2015): that sample stops before them.
+    const std::string plainJis = kSjisSample.substr(0, kSjisSample.find("abc")) + "abc\r\n";
+    struct Case {
+        const char* word;
+        const char* iconvName;
+        const char* bom;
+        std::string sjis;
+    } cases[] = {
+        {"utf-8", "UTF-8", "", kSjisSample},
+        {"utf-8-bom", "UTF-8", "\xef\xbb\xbf", kSjisSample},
+        {"utf-16le", "UTF-16LE", "", kSjisSample},
+        {"utf-16be", "UTF-16BE", "", kSjisSample},
+        {"euc-jp", "EUC-JP-MS", "", kSjisSample},
+        {"iso-2022-jp", "ISO-2022-JP", "", plainJis},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir_.File("in.sjis"), c.sjis);
+        testing::Iconv iconv(c.iconvName, "CP932");
+        const std::optional<std::string> expected = iconv(c.sjis);
+        ASSERT_TRUE(expected) << c.word;
+        const std::string encoded = c.bom + *expected;
+        Outcome o = Run({"--output-encoding", c.word, dir_.File("in.sjis")});
+        EXPECT_EQ(o.status, 0) << c.word << o.err;
+        EXPECT_EQ(o.out, encoded) << c.word;
+        WriteFile(dir_.File("in.enc"), encoded);
+        o = Run({"--input-encoding", c.word, dir_.File("in.enc")});
+        EXPECT_EQ(o.status, 0) << c.word << o.err;
+        EXPECT_EQ(o.out, c.sjis) << c.word;
+        // auto finds it, from standard input too.
+        o = Run({"--input-encoding", "auto"}, encoded);
+        EXPECT_EQ(o.out, c.sjis) << c.word;
+    }
+}
+
+TEST_F(BatchTest, GuessPrintsEachInputsEncoding) {
+    WriteFile(dir_.File("a.txt"), kSjisSample);
+    WriteFile(dir_.File("b.txt"), "\xef\xbb\xbfplain\n");
+    WriteFile(dir_.File("c.txt"), "\x1b$B$\"\x1b(B\n");
+    Outcome o = Run({"--guess", dir_.File("a.txt")});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "Shift_JIS\n");
+    o = Run({"--guess", dir_.File("a.txt"), dir_.File("b.txt"), dir_.File("c.txt")});
+    EXPECT_EQ(o.out, dir_.File("a.txt") + ": Shift_JIS\n" + dir_.File("b.txt") + ": UTF-8 (BOM)\n" +
+                         dir_.File("c.txt") + ": ISO-2022-JP\n");
+    o = Run({"--guess"}, "\xe6\x97\xa5\xe6\x9c\xac\n");
+    EXPECT_EQ(o.out, "UTF-8\n");
+    o = Run({"--guess", dir_.File("missing.txt"), dir_.File("a.txt")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, dir_.File("a.txt") + ": Shift_JIS\n");
+}
+
+// Everything runs and is written; what could not be converted is reported and gives 3.
+TEST_F(BatchTest, UnconvertibleGivesExitThreeAfterEverything) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input, out, err;
+    } cases[] = {
+        {"utf8_to_sjis",
+         {"--utf8-to-sjis", "--upper"},
+         "a\r\nb\xf0\x9f\x98\x80"
+         "c\r\n",
+         "A\r\nB\xf0\x9f\x98\x80"
+         "C\r\n",
+         "1 character(s) could not be converted (the first at line 2, column 2)\n"},
+        {"sjis_to_euc",
+         {"--sjis-to-euc"},
+         "\x82\xa0\xfb\xfc\xfa\x40\r\n",
+         "\xa4\xa2\x80\x80\x80\x80\r\n",
+         "2 character(s) could not be converted (the first at line 1, column 3)\n"},
+        {"sjis_to_jis",
+         {"--lines", "2", "2", "--sjis-to-jis"},
+         "\xfb\xfc\r\nx\xfb\xfc\r\n",
+         "\xfb\xfc\r\nx\xfb\xfc\r\n",
+         "1 character(s) could not be converted (the first at line 2, column 2)\n"},
+        {"output_encoding",
+         {"--output-encoding", "euc-jp"},
+         "\x82\xa0\r\n\xf0\x40\r\n",
+         "\xa4\xa2\r\n\x80\x80\r\n",
+         "1 character(s) could not be converted (the first at line 2, column 1)\n"},
+        {"input_encoding",
+         {"--input-encoding", "utf-8"},
+         "ok\n\xe3\x81\x82\xff\n",
+         "ok\n\x82\xa0\xff\n",
+         "1 character(s) could not be converted (the first at line 2, column 3)\n"},
+        {"all_converted", {"--sjis-to-utf8"}, "\x82\xa0\r\n", "\xe3\x81\x82\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(c.args, c.input);
+        EXPECT_EQ(o.status, c.err.empty() ? 0 : 3) << c.name;
+        EXPECT_EQ(o.out, c.out) << c.name;
+        EXPECT_EQ(o.err, c.err) << c.name;
+    }
+    Japanese();
+    Outcome o = Run({"--sjis-to-euc"}, "\xfb\xfc\r\n");
+    EXPECT_EQ(o.err, "変換できない文字が 1 個あります (最初は 1 行 1 桁)\n");
+    // A file that could not be written outweighs it.
+    o = Run({"--sjis-to-euc", "-o", dir_.File("no/dir/out.txt")}, "\xfb\xfc\r\n");
+    EXPECT_EQ(o.status, 1);
+}
+
+// Bytes the load rules would cut are refused, on the streamed and the whole-document path,
+// unless the input is decoded or --allow-cut is given.
+TEST_F(BatchTest, InputTheLoadRulesWouldCutIsRefused) {
+    const std::string nul("ab\0cd\r\nef\r\n", 10);
+    const std::string utf16 = std::string(
+        "\xff\xfe"
+        "a\0\r\0\n\0",
+        8);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {"nul_streamed",
+         {"--upper"},
+         nul,
+         1,
+         "",
+         "quillory-batch: (standard input): NUL byte at offset 2: not read (--allow-cut reads it "
+         "cut, or name its encoding with --input-encoding)\n"},
+        {"nul_whole", {"--join"}, nul, 1, "", ""},
+        {"early_end",
+         {"--upper"},
+         "x\r\n\x1ay",
+         1,
+         "",
+         "quillory-batch: (standard input): end-of-text byte 0x1A at offset 3 before the end: "
+         "not read (--allow-cut reads the text before it)\n"},
+        {"early_end_whole", {"--sjis-to-euc"}, "x\r\n\x1ay", 1, "", ""},
+        {"final_eof", {"--upper"}, "x\r\n\x1a", 0, "X\r\n", ""},
+        {"allow_cut", {"--allow-cut", "--upper"}, nul, 0, "AB\r\nEF\r\n", ""},
+        {"utf16_decoded", {"--input-encoding", "utf-16le"}, utf16, 0, "a\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(c.args, c.input);
+        EXPECT_EQ(o.status, c.status) << c.name << o.err;
+        EXPECT_EQ(o.out, c.out) << c.name;
+        if (c.status != 0 && c.err.empty())
+            EXPECT_NE(o.err.find("offset"), std::string::npos) << c.name << o.err;
+        else
+            EXPECT_EQ(o.err, c.err) << c.name;
+    }
+    // A file rewritten in place is left as it was.
+    WriteFile(dir_.File("u16.txt"), utf16);
+    Outcome o = Run({"--in-place", "--upper", dir_.File("u16.txt")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(ReadFile(dir_.File("u16.txt")), utf16);
+}
+
 // ---- line ends: the input's own, the stored one only without a break or when asked ----
 
 TEST_F(BatchTest, LineEndsFollowTheInput) {
@@ -248,7 +410,7 @@ TEST_F(BatchTest, LineEndsFollowTheInput) {
         {"lone CR is content", {}, "a\rb\nc\r\n", "", "A\rB\nC\n"},
         {"no break: stored", {}, "abc", "1", "ABC\r"},
         {"no break, nothing stored", {}, "abc", "", "ABC\r\n"},
-        {"break after the end mark", {}, "ab\x1a\n", "2", "AB\n"},
+        {"break after the end mark", {"--allow-cut"}, "ab\x1a\n", "2", "AB\n"},
         {"--eol settings", {"--eol", "settings"}, "a\nb\n", "1", "A\rB\r"},
         {"--eol as given", {"--eol", "cr"}, "a\r\nb\r\n", "2", "A\rB\r"},
         {"the last --eol", {"--eol", "lf", "--eol", "settings"}, "a\n", "0", "A\r\n"},
@@ -604,8 +766,12 @@ TEST_F(BatchTest, OutOfMemoryIsAnErrorWithAMessage) {
         EXPECT_EQ(ReadFile(file), "abc\r\ndef\r\n");
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+    // Endless NUL bytes: refused at once, or read by the load rules until memory runs out.
     stdinPath_ = "/dev/zero";
     Outcome o = Run({"--upper", "-o", out});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("(standard input): NUL"), std::string::npos) << o.err;
+    o = Run({"--allow-cut", "--upper", "-o", out});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("(standard input): メモリが不足しています"), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(out));

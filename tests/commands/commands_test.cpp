@@ -94,7 +94,7 @@ QString Field(QDialog& dlg, const char* id) {
 // Lines on which every operation has something to do.
 std::vector<std::string> FixtureLines() {
     return {
-        "  abc ABC 123  ",
+        "  abc ABC 123 \xe6\x97\xa5\xe6\x9c\xac  ",  // 日本 in UTF-8
         "",
         "\x82\x60\x82\x61\x82\x81\x82\x82\x82\x4f\x82\x50 \x83\x41\x83\x43 \x82\xa0\x82\xa2",  // ＡＢａｂ０１
                                                                                                // アイ
@@ -158,6 +158,9 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
         {32786, {[](CQuilloryDoc& d) { d.SjisToJis(); }, {}}},
         {32794, {[](CQuilloryDoc& d) { d.EucToSjis(); }, {}}},
         {32795, {[](CQuilloryDoc& d) { d.SjisToEuc(); }, {}}},
+        {32833, {[](CQuilloryDoc& d) { d.Utf8ToSjis(); }, {}}},
+        {32834, {[](CQuilloryDoc& d) { d.SjisToUtf8(); }, {}}},
+        {32835, {[](CQuilloryDoc& d) { d.AutoToSjis(); }, {}}},
         {32787, {[](CQuilloryDoc& d) { d.UrlPercentToSjis(); }, {}}},
         {32796, {[](CQuilloryDoc& d) { d.UrlEqualsToSjis(); }, {}}},
         {32808, {[](CQuilloryDoc& d) { d.CrToLineBreak(); }, {}}},
@@ -337,7 +340,7 @@ void CommandsTest::tableIsConsistent() {
     for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
-        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32832, c.symbol);
+        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32835, c.symbol);
         switch (c.kind) {
             case CommandKind::Confirmed:
                 QVERIFY2(c.confirm && c.run, c.symbol);
@@ -473,6 +476,10 @@ void CommandsTest::documentMenuOrderAndCaptions() {
                                   "-",
                                   "EUC→シフトJIS(&E)|32794",
                                   "シフトJIS→EUC(&F)|32795",
+                                  "-",
+                                  "UTF-8→シフトJIS(&W)|32833",
+                                  "シフトJIS→UTF-8(&X)|32834",
+                                  "自動判別→シフトJIS(&G)|32835",
                                   "-",
                                   "URL形式(%)→シフトJIS(&U)|32787",
                                   "URL形式(=)→シフトJIS(&T)|32796",
@@ -713,7 +720,11 @@ void CommandsTest::everyCommandReachesItsOperation() {
             const bool found = messages.seen[0].text.endsWith("個の置換を行いました");
             QCOMPARE(view.updates, found ? 1 : 0);
         } else {
-            QVERIFY2(messages.seen.empty(), c.symbol);  // "Verify" 0: no question
+            // "Verify" 0: no question; only what a conversion could not convert is reported.
+            QVERIFY2(messages.seen.empty() || (messages.seen.size() == 1 &&
+                                               messages.seen[0].text.startsWith(
+                                                   QString::fromUtf8("変換できない文字が"))),
+                     c.symbol);
             QCOMPARE(view.updates, 1);
         }
         ++checked;
@@ -741,7 +752,7 @@ void CommandsTest::cancelledConfirmationChangesNothing() {
         QCOMPARE(view.updates, 0);
         ++confirmed;
     }
-    QCOMPARE(confirmed, 34);
+    QCOMPARE(confirmed, 37);
 }
 
 void CommandsTest::verifyReadAfresh() {

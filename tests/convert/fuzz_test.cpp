@@ -2,6 +2,7 @@
 // in a heap block of exactly its size, so that under the sanitizers (the asan-ubsan preset) a
 // read past its end is caught. The run is bounded by a fixed count, not by time.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -310,7 +311,8 @@ TEST(Fuzz, AgreeWithPlainForms) {
 
 TEST(Fuzz, DocumentOperations) {
     std::mt19937 rng(0xD0C);
-    using Op = void (CQuilloryDoc::*)();
+    // The operations that report what they could not convert return it; it is not asked here.
+    using Op = std::function<void(CQuilloryDoc&)>;
     const Op ops[] = {&CQuilloryDoc::JisToSjis,        &CQuilloryDoc::SjisToJis,
                       &CQuilloryDoc::EucToSjis,        &CQuilloryDoc::SjisToEuc,
                       &CQuilloryDoc::UrlPercentToSjis, &CQuilloryDoc::UrlEqualsToSjis,
@@ -340,7 +342,7 @@ TEST(Fuzz, DocumentOperations) {
         for (int step = 0; step < 4; ++step) {
             const std::size_t before = doc.GetLineCount();
             const int endBefore = doc.Target().end();
-            (doc.*ops[rng() % std::size(ops)])();
+            ops[rng() % std::size(ops)](doc);
             ASSERT_EQ(doc.GetLineCount() - before,
                       static_cast<std::size_t>(doc.Target().end() - endBefore));
             for (std::size_t i = 0; i < doc.GetLineCount(); ++i)
@@ -354,7 +356,7 @@ TEST(Fuzz, DocumentOperations) {
 // leave the other lines as they are, under random target conditions.
 TEST(Fuzz, DocumentConversionsMatchLineConverters) {
     std::mt19937 rng(0x1DE);
-    using Op = void (CQuilloryDoc::*)();
+    using Op = std::function<void(CQuilloryDoc&)>;
     using Line =
         void (*)(std::string_view, std::string&, codes::JisState&, const codes::JisOptions&);
     struct Case {
@@ -427,7 +429,7 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
             expected[i].clear();
             c.line(exact.view(), expected[i], st, o);
         }
-        (doc.*c.op)();
+        c.op(doc);
         ASSERT_EQ(doc.m_lines.ToStrings(), expected) << round;
         doc.RestoreUndo();
         ASSERT_EQ(doc.m_lines.ToStrings(), before) << round;

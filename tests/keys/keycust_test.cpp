@@ -295,7 +295,7 @@ TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
         EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.GetSize(), 0);
         EXPECT_EQ(list.GetPath(), Settings() + "/quillory.key");
-        EXPECT_EQ(commands.GetSize(), 75);
+        EXPECT_EQ(commands.GetSize(), 78);
         EXPECT_FALSE(profile.HasString("System", "Keycust"));
     }
     EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Settings() + "/quillory.key");
@@ -350,10 +350,10 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST(CommandNames, SeventyFiveAssignableCommandsInOrder) {
+TEST(CommandNames, SeventyEightAssignableCommandsInOrder) {
     CCommandNameTable t;
     t.AppendStandardCommands();
-    ASSERT_EQ(t.GetSize(), 75);
+    ASSERT_EQ(t.GetSize(), 78);
     struct Entry {
         int pos;
         const char* name;
@@ -363,12 +363,15 @@ TEST(CommandNames, SeventyFiveAssignableCommandsInOrder) {
                     {14, "対象行選択", 32769},
                     {35, "全て変換", 32829},
                     {39, "全て変換", 32830},
-                    {53, "URL形式", 32787},
-                    {54, "URL形式", 32796},
-                    {60, "JIS", 32805},
-                    {63, "ステータス バー", 59393},
-                    {64, "設定", 32806},
-                    {74, "バージョン情報", 57664}};
+                    {53, "UTF-8→シフトJIS", 32833},
+                    {54, "シフトJIS→UTF-8", 32834},
+                    {55, "自動判別→シフトJIS", 32835},
+                    {56, "URL形式", 32787},
+                    {57, "URL形式", 32796},
+                    {63, "JIS", 32805},
+                    {66, "ステータス バー", 59393},
+                    {67, "設定", 32806},
+                    {77, "バージョン情報", 57664}};
     for (const auto& e : kEntries) {
         EXPECT_EQ(t.Names()[e.pos], e.name) << e.pos;
         EXPECT_EQ(t.Ids()[e.pos], e.id) << e.pos;
@@ -377,7 +380,7 @@ TEST(CommandNames, SeventyFiveAssignableCommandsInOrder) {
     for (std::uint32_t id : {32828u, 32812u, 32813u, 32814u, 32815u}) EXPECT_EQ(t.IndexOf(id), -1);
     for (int i = 0; i < t.GetSize(); ++i) EXPECT_EQ(t.IndexOf(t.Ids()[i]), i);
     t.AppendCommand("x", 1);
-    EXPECT_EQ(t.GetSize(), 76);
+    EXPECT_EQ(t.GetSize(), 79);
     EXPECT_EQ(t.Names().back(), "x");
 }
 

@@ -102,7 +102,7 @@ class KeysAppTest : public QObject {
     void missingDefaultFileStartsEmptyAndIsRemembered() {
         CQuilloryApp& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 0);
-        QCOMPARE(app.CommandNames().GetSize(), 75);
+        QCOMPARE(app.CommandNames().GetSize(), 78);
         QVERIFY(ui::HasCommandHandler(32828));
         const std::string expected = QDir::currentPath().toStdString() + "/quillory.key";
         QCOMPARE(app.KeyBindings().GetPath(), expected);

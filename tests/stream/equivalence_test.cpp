@@ -175,6 +175,7 @@ class Harness {
                 const CMemoryProfile& settings, const RunFn& run) {
         Invocation inv;
         inv.steps = steps;
+        inv.allowCut = true;  // both paths by the load rules (the refusal is tested apart)
         const std::string in1 = dir_.File("in1.txt"), in2 = dir_.File("in2.txt");
         const std::string outFile = dir_.File("out.txt");
         WriteFile(in1, text);
@@ -240,6 +241,7 @@ RunFn Streamed(StreamTuning tuning) {
             ADD_FAILURE() << "the run does not stream";
             return -1;
         }
+        plan->allowCut = inv.allowCut;
         return RunStreamed(*plan, inv, streams, tuning);
     };
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "convert/cp932.h"
+#include "res/strings.h"
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/help.h"
@@ -533,6 +534,109 @@ class WindowsTest : public QObject {
         QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt3"));
         QCOMPARE(main->ActiveFrame()->GetDocument().GetLineCount(), std::size_t{0});
         QCOMPARE(main->ActiveFrame()->GetDocument().Target().end(), 0);
+    }
+
+    // Typed and pasted text takes the forms other programs here write for these eight.
+    void pasteTakesTheOneWayForms() {
+        CQuilloryApp& app = Start();
+        QGuiApplication::clipboard()->setText(QStringLiteral("〜—−‖¢£¬¥"));
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_EDIT_PASTE));
+        const CQuilloryDoc& doc = app.MainFrame()->ActiveFrame()->GetDocument();
+        QCOMPARE(QByteArray(doc.GetLine(0).data(), int(doc.GetLine(0).size())).toHex(' '),
+                 QByteArray("81 60 81 5c 81 7c 81 61 81 91 81 92 81 ca 5c"));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
+    }
+
+    // ---- encodings ----
+
+    // The status bar names the guess after open, each conversion and revert; a conversion that
+    // leaves characters says how many and where the first is.
+    void encodingPaneAndUnconvertibleMessage() {
+        CQuilloryApp& app = Start();
+        CMainFrame* main = app.MainFrame();
+        QCOMPARE(main->EncodingText(), QString());
+        OpenLines("abc\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n", "u8.txt");
+        QCOMPARE(main->EncodingText(), QString("UTF-8"));
+        QVERIFY(main->OnCommand(cmd::ID_CONVERT_UTF8_TO_SJIS));
+        QCOMPARE(m_messages, QStringList{QString::fromUtf8("UTF-8をシフトJISに変換します")});
+        QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
+        QVERIFY(main->OnCommand(cmd::ID_CONVERT_SJIS_TO_JIS));
+        QCOMPARE(main->EncodingText(), QString("JIS"));
+        QVERIFY(main->OnCommand(cmd::ID_FILE_REVERT));
+        QCOMPARE(main->EncodingText(), QString("UTF-8"));
+        QCOMPARE(m_messages.size(), 3);  // the questions alone: everything was converted
+
+        m_messages.clear();
+        OpenLines("abc\r\n\xe6\x97\xa5 \xf0\x9f\x98\x80 \xff\r\n", "emoji.txt");
+        QVERIFY(main->OnCommand(cmd::ID_CONVERT_UTF8_TO_SJIS));
+        QCOMPARE(
+            m_messages,
+            (QStringList{QString::fromUtf8("UTF-8をシフトJISに変換します"),
+                         QString::fromUtf8("変換できない文字が 2 個あります (最初は 2 行 4 桁)")}));
+        const CQuilloryDoc& doc = main->ActiveFrame()->GetDocument();
+        QCOMPARE(QByteArray(doc.GetLine(1).data(), int(doc.GetLine(1).size())),
+                 QByteArray("\x93\xfa \xf0\x9f\x98\x80 \xff"));
+        // The active document's guess follows the window.
+        OpenLines(Sjis("シフトJISの文書\r\n"), "sj.txt");
+        QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
+    }
+
+    void utf16OpensConvertedOrNotAtAll_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("answer");
+        // "あa" then a line with an emoji, which has no Shift-JIS form.
+        const QByteArray le = QByteArray::fromHex("fffe423061000d000a003dd801de");
+        const QByteArray be = QByteArray::fromHex("30420061000d000ad83dde01");
+        QTest::newRow("le_bom_yes") << le << ui::kIdYes;
+        QTest::newRow("be_guessed_yes") << be << ui::kIdYes;
+        QTest::newRow("le_bom_no") << le << ui::kIdNo;
+    }
+    void utf16OpensConvertedOrNotAtAll() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, answer);
+        CQuilloryApp& app = Start();
+        m_answer = answer;
+        CQuilloryFrame* frame = OpenLines(bytes, "u16.txt");
+        QCOMPARE(m_messages.value(0), QString::fromUtf8(res::kMsgOpenUtf16));
+        if (answer == ui::kIdNo) {
+            QVERIFY(!frame);
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY(app.MainFrame()->MdiArea()->subWindowList().isEmpty());
+            QVERIFY(!app.RecentFiles().contains(File("u16.txt")));
+            return;
+        }
+        QVERIFY(frame);
+        const CQuilloryDoc& doc = frame->GetDocument();
+        QCOMPARE(doc.GetLineCount(), std::size_t{2});
+        QCOMPARE(std::string(doc.GetLine(0)), std::string("\x82\xa0"
+                                                          "a"));
+        QCOMPARE(std::string(doc.GetLine(1)), std::string("\xf0\x9f\x98\x81"));  // its UTF-8
+        QVERIFY(doc.IsModified());
+        QCOMPARE(m_messages.value(1),
+                 QString::fromUtf8("変換できない文字が 1 個あります (最初は 2 行 1 桁)"));
+        QCOMPARE(m_messages.size(), 2);
+    }
+
+    void bytesTheLoadRulesDropWarnOnce_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("firstLine");  // as the load rules read it
+        QTest::newRow("nul") << QByteArray("ab\0cd\0\r\nef\r\n", 12)
+                             << QString::fromUtf8(res::kMsgNulBytes).arg(2) << "ab";
+        QTest::newRow("early_eof")
+            << QByteArray("x\r\n\x1ay") << QString::fromUtf8(res::kMsgEarlyEnd).arg(3) << "x";
+        QTest::newRow("final_eof_is_fine") << QByteArray("x\r\n\x1a") << QString() << "x";
+    }
+    void bytesTheLoadRulesDropWarnOnce() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, warning);
+        QFETCH(QString, firstLine);
+        Start();
+        CQuilloryFrame* frame = OpenLines(bytes, "nul.txt");
+        QVERIFY(frame);
+        QCOMPARE(std::string(frame->GetDocument().GetLine(0)), firstLine.toStdString());
+        QCOMPARE(m_messages, warning.isEmpty() ? QStringList() : QStringList{warning});
+        QVERIFY(!frame->GetDocument().IsModified());
     }
 
     // ---- document windows ----
