@@ -18,8 +18,8 @@ using namespace quillory;
 
 namespace {
 
-LineList Copy(const CQuilloryDoc& doc) {
-    return doc.m_lines;
+LineList Copy(const Document& doc) {
+    return doc.lines_;
 }
 
 LineList Encode(const LineList& lines,
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int reps = argc > 2 ? std::atoi(argv[2]) : 3;
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     if (!doc.OnOpenDocument(argv[1]).ok()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
@@ -97,17 +97,17 @@ int main(int argc, char** argv) {
     std::printf("corpus: %zu lines, %.1f MB\n", sjis.size(), sjisBytes / 1048576.0);
 
     // The operations that report what they could not convert return it: taken and dropped.
-    using Op = std::function<void(CQuilloryDoc&)>;
+    using Op = std::function<void(Document&)>;
     auto formOf = [&](const Op& op) {
         doc.SetLines(sjis);
         op(doc);
         return Copy(doc);
     };
-    const LineList euc = formOf(&CQuilloryDoc::SjisToEuc);
-    const LineList jis = formOf(&CQuilloryDoc::SjisToJis);
-    const LineList utf8 = formOf(&CQuilloryDoc::SjisToUtf8);
-    const LineList hex = formOf(&CQuilloryDoc::CharsToHex);
-    const LineList jisHex = formOf(&CQuilloryDoc::CharsToJisHex);
+    const LineList euc = formOf(&Document::SjisToEuc);
+    const LineList jis = formOf(&Document::SjisToJis);
+    const LineList utf8 = formOf(&Document::SjisToUtf8);
+    const LineList hex = formOf(&Document::CharsToHex);
+    const LineList jisHex = formOf(&Document::CharsToJisHex);
     const LineList percent = Encode(sjis, PercentEncode);
     const LineList equals = Encode(sjis, EqualsEncode);
     const LineList crJoined = Join(sjis, "\r", 20);
@@ -149,13 +149,13 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     codes::JisState state;
-    measure("SjisToEuc", sjis, &CQuilloryDoc::SjisToEuc, codes::SjisToEucLine);
-    measure("EucToSjis", euc, &CQuilloryDoc::EucToSjis, codes::EucToSjisLine);
-    measure(
-        "SjisToJis", sjis, &CQuilloryDoc::SjisToJis,
-        [&](std::string_view in, std::string& out) { codes::SjisToJisLine(in, out, state, {}); });
+    measure("SjisToEuc", sjis, &Document::SjisToEuc, codes::SjisToEucLine);
+    measure("EucToSjis", euc, &Document::EucToSjis, codes::EucToSjisLine);
+    measure("SjisToJis", sjis, &Document::SjisToJis, [&](std::string_view in, std::string& out) {
+        codes::SjisToJisLine(in, out, state, {});
+    });
     state = {};
-    measure("JisToSjis", jis, &CQuilloryDoc::JisToSjis,
+    measure("JisToSjis", jis, &Document::JisToSjis,
             [&](std::string_view in, std::string& out) { codes::JisToSjisLine(in, out, state); });
     // The same two with a report of what has no JIS code, line converters alone: the counting
     // must cost next to nothing over the rows above.
@@ -182,21 +182,21 @@ int main(int argc, char** argv) {
     });
     state = {};
     codes::Unconvertible ignored;
-    measure(
-        "SjisToUtf8", sjis, &CQuilloryDoc::SjisToUtf8,
-        [&](std::string_view in, std::string& out) { codes::SjisToUtf8Line(in, out, &ignored); });
-    measure(
-        "Utf8ToSjis", utf8, &CQuilloryDoc::Utf8ToSjis,
-        [&](std::string_view in, std::string& out) { codes::Utf8ToSjisLine(in, out, &ignored); });
-    measure("AutoToSjis(UTF-8)", utf8, &CQuilloryDoc::AutoToSjis, nullptr);
-    measure("UrlPercentToSjis", percent, &CQuilloryDoc::UrlPercentToSjis, codes::UrlPercentLine);
-    measure("UrlEqualsToSjis", equals, &CQuilloryDoc::UrlEqualsToSjis, codes::UrlEqualsLine);
-    measure("CrToLineBreak", crJoined, &CQuilloryDoc::CrToLineBreak, nullptr);
-    measure("LfToLineBreak", lfJoined, &CQuilloryDoc::LfToLineBreak, nullptr);
-    measure("CharsToHex", sjis, &CQuilloryDoc::CharsToHex, codes::CharsToHexLine);
-    measure("CharsToJisHex", sjis, &CQuilloryDoc::CharsToJisHex, codes::CharsToJisHexLine);
-    measure("HexToChars", hex, &CQuilloryDoc::HexToChars, codes::HexToCharsLine);
-    measure("JisHexToChars", jisHex, &CQuilloryDoc::JisHexToChars, codes::JisHexToCharsLine);
+    measure("SjisToUtf8", sjis, &Document::SjisToUtf8, [&](std::string_view in, std::string& out) {
+        codes::SjisToUtf8Line(in, out, &ignored);
+    });
+    measure("Utf8ToSjis", utf8, &Document::Utf8ToSjis, [&](std::string_view in, std::string& out) {
+        codes::Utf8ToSjisLine(in, out, &ignored);
+    });
+    measure("AutoToSjis(UTF-8)", utf8, &Document::AutoToSjis, nullptr);
+    measure("UrlPercentToSjis", percent, &Document::UrlPercentToSjis, codes::UrlPercentLine);
+    measure("UrlEqualsToSjis", equals, &Document::UrlEqualsToSjis, codes::UrlEqualsLine);
+    measure("CrToLineBreak", crJoined, &Document::CrToLineBreak, nullptr);
+    measure("LfToLineBreak", lfJoined, &Document::LfToLineBreak, nullptr);
+    measure("CharsToHex", sjis, &Document::CharsToHex, codes::CharsToHexLine);
+    measure("CharsToJisHex", sjis, &Document::CharsToJisHex, codes::CharsToJisHexLine);
+    measure("HexToChars", hex, &Document::HexToChars, codes::HexToCharsLine);
+    measure("JisHexToChars", jisHex, &Document::JisHexToChars, codes::JisHexToCharsLine);
     {
         doc.SetLines(sjis);
         std::int32_t count = 0;

@@ -24,15 +24,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double bytes = static_cast<double>(st.st_size);
-    CMemoryProfile profile;
+    MemorySettings profile;
 
     double load = bench::Best(3, [&] {
-        CQuilloryDoc doc(profile);
+        Document doc(profile);
         if (!doc.OnOpenDocument(corpus).ok()) std::exit(1);
     });
     bench::Report("load", bytes, load);
 
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     doc.OnOpenDocument(corpus);
     std::printf("lines: %zu\n", doc.GetLineCount());
     const std::string out = saveDir + "/quillory-bench-save.txt";

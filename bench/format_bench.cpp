@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double bytes = static_cast<double>(st.st_size);
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     if (!doc.OnOpenDocument(argv[1]).ok()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;

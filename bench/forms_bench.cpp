@@ -20,7 +20,7 @@ namespace {
 
 struct Operation {
     const char* name;
-    std::function<void(CQuilloryDoc&)> run;
+    std::function<void(Document&)> run;
     // The line converter behind it; the ASCII operations change a copy in place.
     std::function<void(std::string_view, std::string&)> convert;
 };
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double bytes = static_cast<double>(st.st_size);
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     if (!doc.OnOpenDocument(corpus).ok()) {
         std::fprintf(stderr, "%s: cannot load\n", corpus.c_str());
         return 1;
@@ -63,29 +63,27 @@ int main(int argc, char** argv) {
         return [m](std::string_view in, std::string& out) { forms::ToFullWidth(in, out, m); };
     };
     const std::vector<Operation> ops = {
-        {"ToHalfWidth(All)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::All); },
-         half(Width::All)},
-        {"ToHalfWidth(Alphabet)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Alphabet); },
+        {"ToHalfWidth(All)", [](Document& d) { d.ToHalfWidth(WidthMode::All); }, half(Width::All)},
+        {"ToHalfWidth(Alphabet)", [](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); },
          half(Width::Alphabet)},
-        {"ToHalfWidth(Digits)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Digits); },
+        {"ToHalfWidth(Digits)", [](Document& d) { d.ToHalfWidth(WidthMode::Digits); },
          half(Width::Digits)},
-        {"ToHalfWidth(Kana)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Kana); },
+        {"ToHalfWidth(Kana)", [](Document& d) { d.ToHalfWidth(WidthMode::Kana); },
          half(Width::Kana)},
-        {"ToFullWidth(All)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::All); },
-         full(Width::All)},
-        {"ToFullWidth(Alphabet)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Alphabet); },
+        {"ToFullWidth(All)", [](Document& d) { d.ToFullWidth(WidthMode::All); }, full(Width::All)},
+        {"ToFullWidth(Alphabet)", [](Document& d) { d.ToFullWidth(WidthMode::Alphabet); },
          full(Width::Alphabet)},
-        {"ToFullWidth(Digits)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Digits); },
+        {"ToFullWidth(Digits)", [](Document& d) { d.ToFullWidth(WidthMode::Digits); },
          full(Width::Digits)},
-        {"ToFullWidth(Kana)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Kana); },
+        {"ToFullWidth(Kana)", [](Document& d) { d.ToFullWidth(WidthMode::Kana); },
          full(Width::Kana)},
-        {"UpperAscii", [](CQuilloryDoc& d) { d.UpperAscii(); }, InPlace(forms::UpperAsciiInPlace)},
-        {"LowerAscii", [](CQuilloryDoc& d) { d.LowerAscii(); }, InPlace(forms::LowerAsciiInPlace)},
-        {"UpperWide", [](CQuilloryDoc& d) { d.UpperWide(); }, forms::UpperWide},
-        {"LowerWide", [](CQuilloryDoc& d) { d.LowerWide(); }, forms::LowerWide},
-        {"HiraganaToKatakana", [](CQuilloryDoc& d) { d.HiraganaToKatakana(); },
+        {"UpperAscii", [](Document& d) { d.UpperAscii(); }, InPlace(forms::UpperAsciiInPlace)},
+        {"LowerAscii", [](Document& d) { d.LowerAscii(); }, InPlace(forms::LowerAsciiInPlace)},
+        {"UpperWide", [](Document& d) { d.UpperWide(); }, forms::UpperWide},
+        {"LowerWide", [](Document& d) { d.LowerWide(); }, forms::LowerWide},
+        {"HiraganaToKatakana", [](Document& d) { d.HiraganaToKatakana(); },
          forms::HiraganaToKatakana},
-        {"KatakanaToHiragana", [](CQuilloryDoc& d) { d.KatakanaToHiragana(); },
+        {"KatakanaToHiragana", [](Document& d) { d.KatakanaToHiragana(); },
          forms::KatakanaToHiragana},
     };
 
@@ -115,7 +113,7 @@ int main(int argc, char** argv) {
     for (const auto& op : ops) {
         std::string buffer;
         const double s = bench::Best(reps, [&] {
-            for (std::string_view line : doc.m_lines) {
+            for (std::string_view line : doc.lines_) {
                 buffer.clear();
                 op.convert(line, buffer);
                 sink += buffer.size();

@@ -63,26 +63,26 @@ void WriteAll(int fd, std::string_view s) {
 // system's reasons are already in the locale's bytes.
 class Reporter {
   public:
-    explicit Reporter(int fd) : m_fd(fd) {}
+    explicit Reporter(int fd) : fd_(fd) {}
     // `prefix` (a path) goes out as it is.
     void Line(std::string_view text, const std::string& prefix = {}) {
-        WriteAll(m_fd, prefix + Utf8ToLocale(MessageText(text)) + "\n");
+        WriteAll(fd_, prefix + Utf8ToLocale(MessageText(text)) + "\n");
     }
     void FileError(const std::string& path, const char* message, const std::string& reason) {
         std::string s =
             std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(MessageText(message));
         if (!reason.empty()) s += " (" + reason + ")";
-        WriteAll(m_fd, s + "\n");
+        WriteAll(fd_, s + "\n");
     }
 
     // Input the load rules would cut, refused.
     void Refused(const std::string& path, const DroppedBytes& d) {
-        WriteAll(m_fd, std::string(kProgram) + ": " + path + ": " +
-                           Utf8ToLocale(RefusalMessage(d)) + "\n");
+        WriteAll(fd_, std::string(kProgram) + ": " + path + ": " + Utf8ToLocale(RefusalMessage(d)) +
+                          "\n");
     }
 
   private:
-    int m_fd;
+    int fd_;
 };
 
 std::string Replaced(int count) {
@@ -93,21 +93,21 @@ std::string Replaced(int count) {
 
 class Runner {
   public:
-    Runner(const Invocation& inv, CProfile& settings, const Streams& streams)
-        : m_inv(inv), m_settings(settings), m_streams(streams), m_report(streams.err) {}
+    Runner(const Invocation& inv, SettingsStore& settings, const Streams& streams)
+        : inv_(inv), settings_(settings), streams_(streams), report_(streams.err) {}
 
     int Run() {
-        if (m_inv.inPlace) {
+        if (inv_.inPlace) {
             int status = kExitOk;
-            const bool named = m_inv.files.size() > 1;
-            for (const auto& f : m_inv.files) {
+            const bool named = inv_.files.size() > 1;
+            for (const auto& f : inv_.files) {
                 const int one = RunGuarded(f, &f, named);
                 if (one == kExitFileError || (one != kExitOk && status == kExitOk)) status = one;
             }
             return status;
         }
-        const std::string input = m_inv.files.empty() ? std::string("-") : m_inv.files.front();
-        return RunGuarded(input, m_inv.output ? &*m_inv.output : nullptr, false);
+        const std::string input = inv_.files.empty() ? std::string("-") : inv_.files.front();
+        return RunGuarded(input, inv_.output ? &*inv_.output : nullptr, false);
     }
 
   private:
@@ -119,23 +119,23 @@ class Runner {
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
-        m_report.FileError(input == "-" ? kStandardInput : input, res::kMsgOutOfMemory,
-                           std::strerror(ENOMEM));
+        report_.FileError(input == "-" ? kStandardInput : input, res::kMsgOutOfMemory,
+                          std::strerror(ENOMEM));
         return kExitFileError;
     }
 
     // One document: read `input`, run every step, write to `output` or standard output.
     int RunOne(const std::string& input, const std::string* output, bool named) {
-        COverlayProfile profile(m_settings);
-        CQuilloryDoc doc(profile);
-        doc.m_bUndoEnabled = false;  // nothing can undo in a batch
-        m_spaceFill = true;
-        doc.m_fileAccess = FileAccess::Stream;
+        OverlaySettings profile(settings_);
+        Document doc(profile);
+        doc.undoEnabled_ = false;  // nothing can undo in a batch
+        spaceFill_ = true;
+        doc.fileAccess_ = FileAccess::Stream;
         const std::string prefix = named ? input + ": " : std::string();
         const std::string shownInput = input == "-" ? kStandardInput : input;
         FirstBreak first = FirstBreak::None;
         FileResult r;
-        const bool decode = m_inv.inputEncoding || m_inv.autoInput;
+        const bool decode = inv_.inputEncoding || inv_.autoInput;
         if (decode) {
             // The raw bytes, decoded before the load rules make lines of them.
             LineList unused;
@@ -145,7 +145,7 @@ class Runner {
             if (r.ok()) {
                 unused = LineList();
                 const codes::Encoding from =
-                    m_inv.autoInput ? codes::GuessEncoding(raw).encoding : *m_inv.inputEncoding;
+                    inv_.autoInput ? codes::GuessEncoding(raw).encoding : *inv_.inputEncoding;
                 codes::Unconvertible u;
                 std::string sjis = codes::ToSjis(raw, from, &u);
                 raw = std::string();
@@ -161,7 +161,7 @@ class Runner {
         } else if (input == "-") {
             LineList lines;
             std::string firstBreak;
-            r = ReadTextFd(m_streams.in, lines, &firstBreak);
+            r = ReadTextFd(streams_.in, lines, &firstBreak);
             first = FindFirstBreak(firstBreak);
             if (r.ok()) doc.SetLines(std::move(lines));
         } else {
@@ -169,57 +169,57 @@ class Runner {
             if (r.ok()) first = FirstBreakOfFile(input);
         }
         if (!r.ok()) {
-            m_report.FileError(shownInput, ReadFailureMessage(r), r.reason);
+            report_.FileError(shownInput, ReadFailureMessage(r), r.reason);
             return kExitFileError;
         }
-        if (r.dropped.any() && !m_inv.allowCut) {
-            m_report.Refused(shownInput, r.dropped);
+        if (r.dropped.any() && !inv_.allowCut) {
+            report_.Refused(shownInput, r.dropped);
             return kExitFileError;
         }
         UseInputLineEnd(profile, first);
-        for (const Step& step : m_inv.steps) Apply(doc, profile, step, prefix);
+        for (const Step& step : inv_.steps) Apply(doc, profile, step, prefix);
 
         FileResult w;
-        if (m_inv.outputEncoding) {
+        if (inv_.outputEncoding) {
             // The saved text in the output encoding, written as it stands.
-            codes::SjisEncoder encoder(*m_inv.outputEncoding);
+            codes::SjisEncoder encoder(*inv_.outputEncoding);
             const std::string_view terminator = doc.Terminator();
             LineList bytes;
             {
                 std::string text;
-                text.reserve(doc.m_lines.content_bytes() * 3 / 2 + 16);
+                text.reserve(doc.lines_.content_bytes() * 3 / 2 + 16);
                 codes::UnconvertibleInText all;
-                for (std::size_t i = 0; i < doc.m_lines.size(); ++i) {
+                for (std::size_t i = 0; i < doc.lines_.size(); ++i) {
                     codes::Unconvertible u;
-                    encoder.Write(doc.m_lines[i], text, &u);
+                    encoder.Write(doc.lines_[i], text, &u);
                     all.Add(u, i);
                     encoder.Write(terminator, text, nullptr);
                 }
                 encoder.Finish(text);
-                doc.m_lines = LineList();
+                doc.lines_ = LineList();
                 Unconverted(Outcome::NotConverted(all).unconvertible, prefix);
                 bytes.push_back(text);
             }
             w = output ? SaveTextFile(*output, bytes, "", FileAccess::Stream)
-                       : WriteTextFd(m_streams.out, bytes, "");
+                       : WriteTextFd(streams_.out, bytes, "");
         } else if (output) {
             w = doc.OnSaveDocument(*output);
         } else {
-            w = WriteTextFd(m_streams.out, doc.m_lines, doc.Terminator());
+            w = WriteTextFd(streams_.out, doc.lines_, doc.Terminator());
         }
         if (!w.ok()) {
-            m_report.FileError(output ? *output : std::string("(standard output)"),
-                               res::kMsgCannotWrite, w.reason);
+            report_.FileError(output ? *output : std::string("(standard output)"),
+                              res::kMsgCannotWrite, w.reason);
             return kExitFileError;
         }
-        return m_unconverted ? kExitUnconvertible : kExitOk;
+        return unconverted_ ? kExitUnconvertible : kExitOk;
     }
 
     // What a conversion left: one message, and exit status 3 once everything has run.
     void Unconverted(const Outcome::Unconvertible& u, const std::string& prefix) {
         if (u.count == 0) return;
-        m_unconverted = true;
-        m_report.Line(UnconvertibleMessage(u), prefix);
+        unconverted_ = true;
+        report_.Line(UnconvertibleMessage(u), prefix);
     }
     // The same for a report over a whole text: its line and column from the offset.
     void ReportTextOffset(std::string_view text, const codes::Unconvertible& u,
@@ -233,7 +233,7 @@ class Runner {
         Unconverted(o, prefix);
     }
 
-    void Apply(CQuilloryDoc& doc, CProfile& profile, const Step& s, const std::string& prefix) {
+    void Apply(Document& doc, SettingsStore& profile, const Step& s, const std::string& prefix) {
         auto n = [&s](std::size_t i) { return s.numbers[i]; };
         switch (s.action) {
             case Action::Lines:
@@ -246,7 +246,7 @@ class Runner {
                 doc.SetTarget(doc.Target().WithInterval(n(0)));
                 break;
             case Action::Eol:
-                SetLineEnd(profile, m_settings, n(0));
+                SetLineEnd(profile, settings_, n(0));
                 break;
             case Action::JisKana:
                 profile.WriteProfileInt("Jis", "Kana", n(0));
@@ -255,10 +255,10 @@ class Runner {
                 profile.WriteProfileInt("Jis", "Jis", n(0));
                 break;
             case Action::ZeroFill:
-                m_spaceFill = false;
+                spaceFill_ = false;
                 break;
             case Action::SpaceFill:
-                m_spaceFill = true;
+                spaceFill_ = true;
                 break;
             case Action::Command:
                 RunCommand(doc, *s.command, s, prefix);
@@ -267,31 +267,32 @@ class Runner {
     }
 
     // A command of the table, as its menu item would run it once its dialog said OK.
-    void RunCommand(CQuilloryDoc& doc, const commands::Command& c, const Step& s,
+    void RunCommand(Document& doc, const commands::Command& c, const Step& s,
                     const std::string& prefix) {
         commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, s.texts);
-        if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = m_spaceFill;
+        if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = spaceFill_;
         const Outcome outcome = c.run(doc, p);
         Unconverted(outcome.unconvertible, prefix);
         if (c.kind == commands::CommandKind::CountingReplace) {
             const int count = static_cast<int>(outcome.count);
-            m_report.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
+            report_.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
         } else if (c.kind == commands::CommandKind::CharCount) {
-            m_report.Line(std::to_string(outcome.count), prefix);
+            report_.Line(std::to_string(outcome.count), prefix);
         }
     }
 
-    const Invocation& m_inv;
-    CProfile& m_settings;
-    const Streams& m_streams;
-    Reporter m_report;
-    bool m_spaceFill = true;  // the serial numbers' padding, as the dialog starts it
-    bool m_unconverted = false;
+    const Invocation& inv_;
+    SettingsStore& settings_;
+    const Streams& streams_;
+    Reporter report_;
+    bool spaceFill_ = true;  // the serial numbers' padding, as the dialog starts it
+    bool unconverted_ = false;
 };
 
 }  // namespace
 
-int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+int RunWholeDocument(const Invocation& invocation, SettingsStore& settings,
+                     const Streams& streams) {
     return Runner(invocation, settings, streams).Run();
 }
 
@@ -349,7 +350,7 @@ int RunGuess(const Invocation& invocation, const Streams& streams) {
     return status;
 }
 
-int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams) {
+int RunBatch(const Invocation& invocation, SettingsStore& settings, const Streams& streams) {
     if (invocation.guess) return RunGuess(invocation, streams);
     // Stream or whole document: decided once from the steps and the targets, before any byte
     // is read. A target that must be written in place (other hard links, an owner or
@@ -372,7 +373,8 @@ int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& st
     return RunWholeDocument(invocation, settings, streams);
 }
 
-int BatchMain(const std::vector<std::string>& args, CProfile& settings, const Streams& streams) {
+int BatchMain(const std::vector<std::string>& args, SettingsStore& settings,
+              const Streams& streams) {
     ParseResult parsed = ParseArguments(args);
     if (!parsed.ok()) {
         Reporter(streams.err)

@@ -20,13 +20,14 @@ struct Streams {
 
 // `settings` is the user's store; it is only read. A run streams when its steps allow it
 // (cli/stream.h), else it takes the whole document.
-int RunBatch(const Invocation& invocation, CProfile& settings, const Streams& streams = {});
+int RunBatch(const Invocation& invocation, SettingsStore& settings, const Streams& streams = {});
 // The whole-document run alone: load, every step on the document, save.
-int RunWholeDocument(const Invocation& invocation, CProfile& settings, const Streams& streams = {});
+int RunWholeDocument(const Invocation& invocation, SettingsStore& settings,
+                     const Streams& streams = {});
 
 // The whole tool: parse `args` (without the program name), show help, version or a usage
 // error, or run. Messages go to `streams.err` in the locale's encoding.
-int BatchMain(const std::vector<std::string>& args, CProfile& settings,
+int BatchMain(const std::vector<std::string>& args, SettingsStore& settings,
               const Streams& streams = {});
 
 }  // namespace quillory::cli

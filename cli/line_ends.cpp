@@ -59,12 +59,12 @@ FirstBreak FirstBreakOfFile(const std::string& path) {
     return first;
 }
 
-void UseInputLineEnd(CProfile& run, FirstBreak first) {
+void UseInputLineEnd(SettingsStore& run, FirstBreak first) {
     if (first == FirstBreak::CrLf) run.WriteProfileInt("System", "CrLf", 0);
     if (first == FirstBreak::Lf) run.WriteProfileInt("System", "CrLf", 2);
 }
 
-void SetLineEnd(CProfile& run, CProfile& stored, int eol) {
+void SetLineEnd(SettingsStore& run, SettingsStore& stored, int eol) {
     run.WriteProfileInt(
         "System", "CrLf",
         eol == kEolSettings ? static_cast<int>(stored.GetInt("System", "CrLf", 0)) : eol);

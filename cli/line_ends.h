@@ -23,8 +23,8 @@ FirstBreak FirstBreakOfFile(const std::string& path);
 
 // For one document: the input's own terminator goes into the run's settings (`run`), where the
 // --eol steps after it can still change it.
-void UseInputLineEnd(CProfile& run, FirstBreak first);
+void UseInputLineEnd(SettingsStore& run, FirstBreak first);
 // An --eol step: crlf, cr or lf as given; kEolSettings the value `stored` keeps.
-void SetLineEnd(CProfile& run, CProfile& stored, int eol);
+void SetLineEnd(SettingsStore& run, SettingsStore& stored, int eol);
 
 }  // namespace quillory::cli

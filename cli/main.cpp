@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     quillory::cli::InitLocaleEncoding();
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
-        quillory::CSettingsStore settings;
+        quillory::IniSettings settings;
         return quillory::cli::BatchMain(args, settings);
     } catch (const std::bad_alloc&) {
         // Each document's run reports its own; this is memory running out around them.

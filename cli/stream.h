@@ -113,7 +113,7 @@ struct StreamPlan {
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step
 // needs the whole document: joining lines, or a line range after an operation that moved it.
-std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, CProfile& settings);
+std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsStore& settings);
 
 struct StreamTuning {
     unsigned threads = 0;        // 0: one per core; 1: everything on the calling thread

@@ -184,8 +184,8 @@ std::optional<Op> OpOf(Step& s) {
 
 }  // namespace
 
-std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, CProfile& settings) {
-    COverlayProfile profile(settings);
+std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsStore& settings) {
+    OverlaySettings profile(settings);
     StreamPlan plan;
     StreamTargets targets;  // as after loading: every line
     enum class Range { All, Fixed, Moved } range = Range::All;
@@ -266,7 +266,7 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, CProfile& s
         plan.ops.push_back(std::move(op));
         if (MovesLines(a) && range == Range::Fixed) range = Range::Moved;
     }
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     plan.terminator = doc.Terminator();
     return plan;
 }

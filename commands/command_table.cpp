@@ -11,14 +11,14 @@ namespace quillory::commands {
 namespace {
 
 // An operation that takes no arguments from its dialog.
-#define QL_OP(body)                                      \
-    +[](CQuilloryDoc& d, const Parameters&) -> Outcome { \
-        body;                                            \
-        return {};                                       \
+#define QL_OP(body)                                  \
+    +[](Document& d, const Parameters&) -> Outcome { \
+        body;                                        \
+        return {};                                   \
     }
 // An operation that takes the parameters `p` of its dialog or batch option.
 #define QL_OPA(...) \
-    +[](CQuilloryDoc& d, [[maybe_unused]] const Parameters& p) -> Outcome { __VA_ARGS__; }
+    +[](Document& d, [[maybe_unused]] const Parameters& p) -> Outcome { __VA_ARGS__; }
 
 using R = Route;
 using K = CommandKind;

@@ -17,7 +17,7 @@
 #include "format/format.h"
 
 namespace quillory {
-class CQuilloryDoc;
+class Document;
 }
 
 namespace quillory::commands {
@@ -168,7 +168,7 @@ struct ReplaceBetween {
 using Parameters = std::variant<std::monostate, Columns, TextAt, format::SerialFormat, ColumnRange,
                                 Text, ReplaceText, ReplaceBetween>;
 
-using Operation = Outcome (*)(CQuilloryDoc& doc, const Parameters& parameters);
+using Operation = Outcome (*)(Document& doc, const Parameters& parameters);
 
 // Key codes are the virtual-key numbers the key-definition files use.
 // Letters and digits are their upper-case ASCII codes.

@@ -8,9 +8,9 @@
 
 namespace quillory {
 
-void CQuilloryDoc::SetRangeToAllLines() {
+void Document::SetRangeToAllLines() {
     // From line 1 to the last; an empty document keeps the empty range 1..0.
-    m_target = m_target.WithRange(1, 1).WithEndMovedTo(static_cast<int>(m_lines.size()));
+    target_ = target_.WithRange(1, 1).WithEndMovedTo(static_cast<int>(lines_.size()));
 }
 
 namespace {
@@ -54,30 +54,30 @@ FileResult ReadConverted(const std::string& path, codes::Encoding from, LineList
 
 }  // namespace
 
-FileResult CQuilloryDoc::OnOpenDocument(const std::string& path) {
+FileResult Document::OnOpenDocument(const std::string& path) {
     SetModifiedFlag(true);
     LineList lines;
     FileResult r;
     codes::EncodingGuess guess;
     {
         WaitCursor wait(*this);
-        r = ReadTextFile(path, lines, m_fileAccess,
+        r = ReadTextFile(path, lines, fileAccess_,
                          [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });
     }
     if (!r.ok()) return r;
-    m_guess = guess;
-    m_guessStale = false;
-    m_openedFrom = codes::Encoding::ShiftJis;
-    m_fileStamp = r.stamp;
-    m_lines = std::move(lines);
+    guess_ = guess;
+    guessStale_ = false;
+    openedFrom_ = codes::Encoding::ShiftJis;
+    fileStamp_ = r.stamp;
+    lines_ = std::move(lines);
     SetRangeToAllLines();
     SetPathName(path, true);
     SetModifiedFlag(false);
     return r;
 }
 
-FileResult CQuilloryDoc::OpenConverted(const std::string& path, codes::Encoding from,
-                                       codes::UnconvertibleInText* report) {
+FileResult Document::OpenConverted(const std::string& path, codes::Encoding from,
+                                   codes::UnconvertibleInText* report) {
     LineList lines;
     FileResult r;
     {
@@ -85,40 +85,40 @@ FileResult CQuilloryDoc::OpenConverted(const std::string& path, codes::Encoding 
         r = ReadConverted(path, from, lines, report);
     }
     if (!r.ok()) return r;
-    m_openedFrom = from;
-    m_guessStale = true;
-    m_fileStamp = r.stamp;
-    m_lines = std::move(lines);
+    openedFrom_ = from;
+    guessStale_ = true;
+    fileStamp_ = r.stamp;
+    lines_ = std::move(lines);
     SetRangeToAllLines();
     SetPathName(path, true);
     SetModifiedFlag(true);
     return r;
 }
 
-codes::EncodingGuess CQuilloryDoc::Guess() {
-    if (m_guessStale) {
-        m_guess = GuessOfLines(m_lines);
-        m_guessStale = false;
+codes::EncodingGuess Document::Guess() {
+    if (guessStale_) {
+        guess_ = GuessOfLines(lines_);
+        guessStale_ = false;
     }
-    return m_guess;
+    return guess_;
 }
 
-void CQuilloryDoc::NewFromText(std::string_view text) {
-    m_guessStale = true;
+void Document::NewFromText(std::string_view text) {
+    guessStale_ = true;
     SetPathName(std::string(), false);
     SetModifiedFlag(false);
-    m_lines = SplitAtCrLfPairs(text);
+    lines_ = SplitAtCrLfPairs(text);
     SetRangeToAllLines();
 }
 
-void CQuilloryDoc::SetLines(LineList lines) {
-    m_guessStale = true;
-    m_lines = std::move(lines);
+void Document::SetLines(LineList lines) {
+    guessStale_ = true;
+    lines_ = std::move(lines);
     SetRangeToAllLines();
 }
 
-std::string_view CQuilloryDoc::Terminator() {
-    switch (m_profile.GetInt("System", "CrLf", 0)) {
+std::string_view Document::Terminator() {
+    switch (profile_.GetInt("System", "CrLf", 0)) {
         case 1:
             return "\r";
         case 2:
@@ -128,83 +128,83 @@ std::string_view CQuilloryDoc::Terminator() {
     }
 }
 
-FileResult CQuilloryDoc::OnSaveDocument(const std::string& path) {
+FileResult Document::OnSaveDocument(const std::string& path) {
     FileResult r;
     {
         WaitCursor wait(*this);
-        r = SaveTextFile(path, m_lines, Terminator(), m_fileAccess);
+        r = SaveTextFile(path, lines_, Terminator(), fileAccess_);
     }
     if (r.ok()) {
-        m_fileStamp = r.stamp;
+        fileStamp_ = r.stamp;
         SetModifiedFlag(false);
     }
     return r;
 }
 
-FileResult CQuilloryDoc::ReloadFile(codes::UnconvertibleInText* report) {
+FileResult Document::ReloadFile(codes::UnconvertibleInText* report) {
     LineList lines;
     FileResult r;
-    const bool converted = m_openedFrom != codes::Encoding::ShiftJis;
+    const bool converted = openedFrom_ != codes::Encoding::ShiftJis;
     codes::EncodingGuess guess;
     {
         WaitCursor wait(*this);
         if (converted)
-            r = ReadConverted(GetPathName(), m_openedFrom, lines, report);
+            r = ReadConverted(GetPathName(), openedFrom_, lines, report);
         else
-            r = ReadTextFile(GetPathName(), lines, m_fileAccess,
+            r = ReadTextFile(GetPathName(), lines, fileAccess_,
                              [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });
         if (!r.ok()) return r;
         SaveUndo();
-        m_lines = std::move(lines);
-        m_fileStamp = r.stamp;
+        lines_ = std::move(lines);
+        fileStamp_ = r.stamp;
         SetRangeToAllLines();
     }
-    m_guess = guess;
-    m_guessStale = converted;
+    guess_ = guess;
+    guessStale_ = converted;
     // A converted text is not the file's bytes: saving it changes the file.
     SetModifiedFlag(converted);
     return r;
 }
 
-void CQuilloryDoc::SaveUndo() {
-    if (!m_bUndoEnabled) return;
-    m_savedTarget = m_target;
-    m_undoLines = m_lines;
-    m_bUndoAvailable = 1;
-    ++m_nSnapshots;
+void Document::SaveUndo() {
+    if (!undoEnabled_) return;
+    savedTarget_ = target_;
+    undoLines_ = lines_;
+    undoAvailable_ = 1;
+    ++snapshots_;
 }
 
-void CQuilloryDoc::RestoreUndo() {
-    m_target = m_savedTarget.WithSearch(m_target.search())
-                   .WithInterval(m_target.interval())
-                   .WithExclusive(m_target.exclusive());
-    m_lines = m_undoLines;
-    m_bUndoAvailable = 0;
-    m_guessStale = true;
+void Document::RestoreUndo() {
+    target_ = savedTarget_.WithSearch(target_.search())
+                  .WithInterval(target_.interval())
+                  .WithExclusive(target_.exclusive());
+    lines_ = undoLines_;
+    undoAvailable_ = 0;
+    guessStale_ = true;
 }
 
-void CQuilloryDoc::SelectAllLines() {
+void Document::SelectAllLines() {
     SetRangeToAllLines();
-    m_target = m_target.WithInterval(1).WithSearch({});
+    target_ = target_.WithInterval(1).WithSearch({});
 }
 
-void CQuilloryDoc::SetRangeClick(int line) {
-    m_target = m_target.WithRange(line, line);
-    m_dragAnchor = line;
+void Document::SetRangeClick(int line) {
+    target_ = target_.WithRange(line, line);
+    dragAnchor_ = line;
 }
 
-void CQuilloryDoc::SetRangeShiftClick(int line) {
-    m_target = m_target.WithRange(m_target.start(), line);
-    m_dragAnchor = m_target.start();
+void Document::SetRangeShiftClick(int line) {
+    target_ = target_.WithRange(target_.start(), line);
+    dragAnchor_ = target_.start();
 }
 
-void CQuilloryDoc::SetRangeDrag(int line) {
-    m_target = m_target.WithRange(m_dragAnchor, line);
+void Document::SetRangeDrag(int line) {
+    target_ = target_.WithRange(dragAnchor_, line);
 }
 
-void CQuilloryDoc::FinishOperation() {
-    m_guessStale = true;
-    m_lines.CompactIfWasteful();
+void Document::FinishOperation() {
+    guessStale_ = true;
+    lines_.CompactIfWasteful();
     SetModifiedFlag(true);
 }
 

@@ -21,9 +21,9 @@ namespace quillory {
 
 enum class WidthMode { All, Alphabet, Digits, Kana };
 
-class CQuilloryDoc : public CDocumentBase {
+class Document : public DocumentBase {
   public:
-    explicit CQuilloryDoc(CProfile& profile) : m_profile(profile) {}
+    explicit Document(SettingsStore& profile) : profile_(profile) {}
 
     // ---- file transfer (load, new, save, revert) ----
     FileResult OnOpenDocument(const std::string& path);
@@ -43,23 +43,23 @@ class CQuilloryDoc : public CDocumentBase {
     std::string_view Terminator();
 
     // ---- target lines and undo ----
-    const TargetLines& Target() const { return m_target; }
-    void SetTarget(TargetLines target) { m_target = std::move(target); }
+    const TargetLines& Target() const { return target_; }
+    void SetTarget(TargetLines target) { target_ = std::move(target); }
     int IsTargetLine(std::size_t index) const {
-        return m_target.IsTarget(index, m_lines[index]) ? 1 : 0;
+        return target_.IsTarget(index, lines_[index]) ? 1 : 0;
     }
     void SaveUndo();
     // Back to the lines and the range of the snapshot; the other conditions stay.
     void RestoreUndo();
     void SelectAllLines();
-    void ToggleExclusive() { m_target = m_target.WithExclusive(!m_target.exclusive()); }
+    void ToggleExclusive() { target_ = target_.WithExclusive(!target_.exclusive()); }
     // The mouse's range: a click, a shift-click, and a drag from the line either of them left
     // as the start.
     void SetRangeClick(int line);
     void SetRangeShiftClick(int line);
     void SetRangeDrag(int line);
-    std::size_t GetLineCount() const { return m_lines.size(); }
-    std::string_view GetLine(std::size_t i) const { return m_lines[i]; }
+    std::size_t GetLineCount() const { return lines_.size(); }
+    std::string_view GetLine(std::size_t i) const { return lines_[i]; }
 
     // ---- character counting and code conversions ----
     std::int32_t CountChars();
@@ -119,10 +119,10 @@ class CQuilloryDoc : public CDocumentBase {
     // after an operation (worked out when first asked).
     codes::EncodingGuess Guess();
 
-    CProfile& Profile() { return m_profile; }
+    SettingsStore& Profile() { return profile_; }
     // What the dialogs remember for this document.
-    LastParameters& Last() { return m_last; }
-    const LastParameters& Last() const { return m_last; }
+    LastParameters& Last() { return last_; }
+    const LastParameters& Last() const { return last_; }
 
     // The frame every operation runs in: the wait cursor, the undo snapshot first, then `body`,
     // then the modified flag, always set.
@@ -138,15 +138,15 @@ class CQuilloryDoc : public CDocumentBase {
     template <class Edit>
     void EditLines(Edit&& edit) {
         RunOperation([&] {
-            int end = m_target.end();
-            LineList edited = edit(m_lines, TargetsOf(), end);
-            m_lines = std::move(edited);
-            m_target = m_target.WithEndMovedTo(end);
+            int end = target_.end();
+            LineList edited = edit(lines_, TargetsOf(), end);
+            lines_ = std::move(edited);
+            target_ = target_.WithEndMovedTo(end);
         });
     }
     // The target predicate over the list as it stands now.
     auto TargetsOf() const {
-        return [this](std::size_t i) { return m_target.IsTarget(i, m_lines[i]); };
+        return [this](std::size_t i) { return target_.IsTarget(i, lines_[i]); };
     }
 
     // A line kernel in the frame: `convert(line, out)` over every non-empty target line, a line
@@ -158,12 +158,12 @@ class CQuilloryDoc : public CDocumentBase {
     template <class Converter>
     void ConvertEach(Converter&& convert) {
         std::string buffer;
-        const std::size_t n = m_lines.size();
+        const std::size_t n = lines_.size();
         for (std::size_t i = 0; i < n; ++i) {
-            if (m_lines[i].empty() || !m_target.IsTarget(i, m_lines[i])) continue;
+            if (lines_[i].empty() || !target_.IsTarget(i, lines_[i])) continue;
             buffer.clear();
-            convert(m_lines[i], buffer);
-            if (buffer != m_lines[i]) m_lines.set(i, buffer);
+            convert(lines_[i], buffer);
+            if (buffer != lines_[i]) lines_.set(i, buffer);
         }
     }
     // The same frame for a converter that writes into storage it is given:
@@ -172,11 +172,11 @@ class CQuilloryDoc : public CDocumentBase {
     template <class Bound, class Writer>
     void ConvertTargetLines(Bound&& bound, Writer&& write) {
         RunOperation([&] {
-            const std::size_t n = m_lines.size();
+            const std::size_t n = lines_.size();
             for (std::size_t i = 0; i < n; ++i) {
-                const std::string_view line = m_lines[i];
-                if (line.empty() || !m_target.IsTarget(i, line)) continue;
-                m_lines.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
+                const std::string_view line = lines_[i];
+                if (line.empty() || !target_.IsTarget(i, line)) continue;
+                lines_.rewrite(i, bound(line.size()), [&](char* p) { return write(line, p); });
             }
         });
     }
@@ -186,13 +186,13 @@ class CQuilloryDoc : public CDocumentBase {
     codes::UnconvertibleInText ConvertTargetLinesReporting(Bound&& bound, Writer&& write) {
         codes::UnconvertibleInText total;
         RunOperation([&] {
-            const std::size_t n = m_lines.size();
+            const std::size_t n = lines_.size();
             for (std::size_t i = 0; i < n; ++i) {
-                const std::string_view line = m_lines[i];
-                if (line.empty() || !m_target.IsTarget(i, line)) continue;
+                const std::string_view line = lines_[i];
+                if (line.empty() || !target_.IsTarget(i, line)) continue;
                 codes::Unconvertible report;
-                m_lines.rewrite(i, bound(line.size()),
-                                [&](char* p) { return write(line, p, &report); });
+                lines_.rewrite(i, bound(line.size()),
+                               [&](char* p) { return write(line, p, &report); });
                 total.Add(report, i);
             }
         });
@@ -202,30 +202,30 @@ class CQuilloryDoc : public CDocumentBase {
     void FinishOperation();
 
     // ---- fields (public, as the dialogs and views read and write them) ----
-    LineList m_lines;
-    LineList m_undoLines;
-    int m_bUndoAvailable = 0;
+    LineList lines_;
+    LineList undoLines_;
+    int undoAvailable_ = 0;
     // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
-    bool m_bUndoEnabled = true;
+    bool undoEnabled_ = true;
     // The window opens regular files only; the batch tool reads and writes streams too.
-    FileAccess m_fileAccess = FileAccess::Interactive;
+    FileAccess fileAccess_ = FileAccess::Interactive;
     // The file as it was last read or written, to tell a change by another program.
-    FileStamp m_fileStamp;
+    FileStamp fileStamp_;
     // Counts the undo snapshots taken: an operation that ran out of memory is undone from its
     // own snapshot when it took one (see core/rollback.h).
-    std::uint64_t m_nSnapshots = 0;
+    std::uint64_t snapshots_ = 0;
 
   private:
     void SetRangeToAllLines();
-    CProfile& m_profile;
-    TargetLines m_target;
-    LastParameters m_last;
-    TargetLines m_savedTarget;  // the range of the undo snapshot
-    int m_dragAnchor = 1;       // the line a mouse drag extends from
-    codes::EncodingGuess m_guess;
-    bool m_guessStale = false;
+    SettingsStore& profile_;
+    TargetLines target_;
+    LastParameters last_;
+    TargetLines savedTarget_;  // the range of the undo snapshot
+    int dragAnchor_ = 1;       // the line a mouse drag extends from
+    codes::EncodingGuess guess_;
+    bool guessStale_ = false;
     // The encoding the file was converted from when opened; Shift-JIS for the load rules.
-    codes::Encoding m_openedFrom = codes::Encoding::ShiftJis;
+    codes::Encoding openedFrom_ = codes::Encoding::ShiftJis;
 };
 
 }  // namespace quillory

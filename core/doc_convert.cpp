@@ -13,26 +13,26 @@
 
 namespace quillory {
 
-std::int32_t CQuilloryDoc::CountChars() {
+std::int32_t Document::CountChars() {
     WaitCursor wait(*this);
     long long count = 0;
-    const std::size_t n = m_lines.size();
+    const std::size_t n = lines_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (m_lines[i].empty() || !IsTargetLine(i)) continue;
-        count += static_cast<long long>(sjis::CountCharsIn(m_lines[i]));
+        if (lines_[i].empty() || !IsTargetLine(i)) continue;
+        count += static_cast<long long>(sjis::CountCharsIn(lines_[i]));
     }
     // A document of more than 2^31 characters reports the largest count it can.
     return static_cast<std::int32_t>(std::min<long long>(count, INT32_MAX));
 }
 
-void CQuilloryDoc::JisToSjis() {
+void Document::JisToSjis() {
     codes::JisState state;
     ConvertTargetLines(codes::JisToSjisBound, [&](std::string_view in, char* out) {
         return codes::JisToSjisInto(in, out, state);
     });
 }
 
-codes::UnconvertibleInText CQuilloryDoc::SjisToJis() {
+codes::UnconvertibleInText Document::SjisToJis() {
     codes::JisOptions options;
     options.kana = codes::KanaMethodFromSetting(Profile().GetInt("Jis", "Kana", 0));
     options.designation = Profile().GetInt("Jis", "Jis", 1);
@@ -43,23 +43,23 @@ codes::UnconvertibleInText CQuilloryDoc::SjisToJis() {
         });
 }
 
-void CQuilloryDoc::EucToSjis() {
+void Document::EucToSjis() {
     ConvertTargetLines(codes::EucToSjisBound, codes::EucToSjisInto);
 }
 
-codes::UnconvertibleInText CQuilloryDoc::SjisToEuc() {
+codes::UnconvertibleInText Document::SjisToEuc() {
     return ConvertTargetLinesReporting(codes::SjisToEucBound, codes::SjisToEucReportingInto);
 }
 
-codes::UnconvertibleInText CQuilloryDoc::Utf8ToSjis() {
+codes::UnconvertibleInText Document::Utf8ToSjis() {
     return ConvertTargetLinesReporting(codes::Utf8ToSjisBound, codes::Utf8ToSjisInto);
 }
 
-codes::UnconvertibleInText CQuilloryDoc::SjisToUtf8() {
+codes::UnconvertibleInText Document::SjisToUtf8() {
     return ConvertTargetLinesReporting(codes::SjisToUtf8Bound, codes::SjisToUtf8Into);
 }
 
-codes::UnconvertibleInText CQuilloryDoc::AutoToSjis() {
+codes::UnconvertibleInText Document::AutoToSjis() {
     // The document as it stands before any line changes, for lines that do not tell alone.
     const codes::Encoding whole = Guess().encoding;
     codes::JisState state;
@@ -70,7 +70,7 @@ codes::UnconvertibleInText CQuilloryDoc::AutoToSjis() {
         });
 }
 
-void CQuilloryDoc::UrlPercentToSjis() {
+void Document::UrlPercentToSjis() {
     // The decoded text may hold CR LF pairs: they become line breaks in the same operation.
     WaitCursor wait(*this);
     ConvertTargetLines(codes::UrlPercentBound, codes::UrlPercentInto);
@@ -78,43 +78,43 @@ void CQuilloryDoc::UrlPercentToSjis() {
     SetModifiedFlag(true);
 }
 
-void CQuilloryDoc::UrlEqualsToSjis() {
+void Document::UrlEqualsToSjis() {
     ConvertTargetLines(codes::UrlEqualsBound, codes::UrlEqualsInto);
 }
 
-void CQuilloryDoc::SplitAtCrLf() {
-    int end = m_target.end();
+void Document::SplitAtCrLf() {
+    int end = target_.end();
     const auto isTarget = TargetsOf();
-    m_lines = format::SplitLines(m_lines, isTarget, codes::Separator::CrLf, end);
-    m_target = m_target.WithEndMovedTo(end);
-    m_lines.CompactIfWasteful();
+    lines_ = format::SplitLines(lines_, isTarget, codes::Separator::CrLf, end);
+    target_ = target_.WithEndMovedTo(end);
+    lines_.CompactIfWasteful();
 }
 
-void CQuilloryDoc::CrToLineBreak() {
+void Document::CrToLineBreak() {
     EditLines([](const LineList& in, format::TargetFn t, int& end) {
         return format::SplitLines(in, t, codes::Separator::Cr, end);
     });
 }
 
-void CQuilloryDoc::LfToLineBreak() {
+void Document::LfToLineBreak() {
     EditLines([](const LineList& in, format::TargetFn t, int& end) {
         return format::SplitLines(in, t, codes::Separator::Lf, end);
     });
 }
 
-void CQuilloryDoc::CharsToHex() {
+void Document::CharsToHex() {
     ConvertTargetLines(codes::CharsToHexBound, codes::CharsToHexInto);
 }
 
-void CQuilloryDoc::CharsToJisHex() {
+void Document::CharsToJisHex() {
     ConvertTargetLines(codes::CharsToJisHexBound, codes::CharsToJisHexInto);
 }
 
-void CQuilloryDoc::HexToChars() {
+void Document::HexToChars() {
     ConvertTargetLines(codes::HexToCharsBound, codes::HexToCharsInto);
 }
 
-void CQuilloryDoc::JisHexToChars() {
+void Document::JisHexToChars() {
     ConvertTargetLines(codes::JisHexToCharsBound, codes::JisHexToCharsInto);
 }
 

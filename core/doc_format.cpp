@@ -7,97 +7,97 @@ namespace quillory {
 
 using format::TargetFn;
 
-void CQuilloryDoc::DeleteBlankLines() {
+void Document::DeleteBlankLines() {
     EditLines([](const LineList& in, TargetFn t, int& end) {
         return format::DeleteBlankLines(in, t, end);
     });
 }
 
-void CQuilloryDoc::CollapseBlankLines() {
+void Document::CollapseBlankLines() {
     EditLines([](const LineList& in, TargetFn t, int& end) {
         return format::CollapseBlankLines(in, t, end);
     });
 }
 
-void CQuilloryDoc::ClearBlankOnlyLines() {
+void Document::ClearBlankOnlyLines() {
     EditLines(
         [](const LineList& in, TargetFn t, int&) { return format::ClearBlankOnlyLines(in, t); });
 }
 
-void CQuilloryDoc::TrimLeadingBlanks() {
+void Document::TrimLeadingBlanks() {
     EditLines(
         [](const LineList& in, TargetFn t, int&) { return format::TrimLeadingBlanks(in, t); });
 }
 
-void CQuilloryDoc::TrimTrailingBlanks() {
+void Document::TrimTrailingBlanks() {
     EditLines(
         [](const LineList& in, TargetFn t, int&) { return format::TrimTrailingBlanks(in, t); });
 }
 
-void CQuilloryDoc::DeleteTargetLines() {
+void Document::DeleteTargetLines() {
     EditLines([](const LineList& in, TargetFn t, int& end) {
         return format::DeleteTargetLines(in, t, end);
     });
 }
 
-void CQuilloryDoc::JoinLines() {
-    const int start = m_target.start();
+void Document::JoinLines() {
+    const int start = target_.start();
     EditLines([start](const LineList& in, TargetFn t, int& end) {
         end = start;
         return format::JoinLines(in, t);
     });
 }
 
-void CQuilloryDoc::EmbedString(int position, std::string_view text) {
+void Document::EmbedString(int position, std::string_view text) {
     EditLines([&](const LineList& in, TargetFn t, int&) {
         return format::EmbedString(in, t, position, text);
     });
 }
 
-void CQuilloryDoc::EmbedSerialNumbers(const format::SerialFormat& f) {
+void Document::EmbedSerialNumbers(const format::SerialFormat& f) {
     EditLines(
         [&](const LineList& in, TargetFn t, int&) { return format::EmbedSerialNumbers(in, t, f); });
 }
 
-void CQuilloryDoc::InsertString(int position, std::string_view text) {
+void Document::InsertString(int position, std::string_view text) {
     EditLines([&](const LineList& in, TargetFn t, int&) {
         return format::InsertString(in, t, position, text);
     });
 }
 
-void CQuilloryDoc::DeleteColumns(int firstColumn, int lastColumn) {
+void Document::DeleteColumns(int firstColumn, int lastColumn) {
     EditLines([&](const LineList& in, TargetFn t, int&) {
         return format::DeleteColumns(in, t, firstColumn, lastColumn);
     });
 }
 
-void CQuilloryDoc::AppendString(std::string_view text) {
+void Document::AppendString(std::string_view text) {
     EditLines(
         [&](const LineList& in, TargetFn t, int&) { return format::AppendString(in, t, text); });
 }
 
-void CQuilloryDoc::Cut(int width) {
+void Document::Cut(int width) {
     EditLines([&](const LineList& in, TargetFn t, int&) { return format::CutLines(in, t, width); });
 }
 
-void CQuilloryDoc::Indent(int width) {
+void Document::Indent(int width) {
     EditLines(
         [&](const LineList& in, TargetFn t, int&) { return format::IndentLines(in, t, width); });
 }
 
-void CQuilloryDoc::Wrap(int width) {
+void Document::Wrap(int width) {
     EditLines([&](const LineList& in, TargetFn t, int& end) {
         return format::WrapLines(in, t, width, end);
     });
 }
 
-void CQuilloryDoc::IndentWrap(int width) {
+void Document::IndentWrap(int width) {
     EditLines([&](const LineList& in, TargetFn t, int& end) {
         return format::IndentWrapLines(in, t, width, end);
     });
 }
 
-int CQuilloryDoc::ReplaceString(std::string_view search, std::string_view replacement) {
+int Document::ReplaceString(std::string_view search, std::string_view replacement) {
     int count = 0;
     EditLines([&](const LineList& in, TargetFn t, int&) {
         format::Replaced r = format::ReplaceString(in, t, search, replacement);
@@ -107,8 +107,8 @@ int CQuilloryDoc::ReplaceString(std::string_view search, std::string_view replac
     return count;
 }
 
-int CQuilloryDoc::ReplaceRange(std::string_view startString, std::string_view endString,
-                               std::string_view replacement) {
+int Document::ReplaceRange(std::string_view startString, std::string_view endString,
+                           std::string_view replacement) {
     int count = 0;
     EditLines([&](const LineList& in, TargetFn t, int&) {
         format::Replaced r = format::ReplaceRange(in, t, startString, endString, replacement);

@@ -25,28 +25,28 @@ forms::Width ToFormsWidth(WidthMode mode) {
 
 }  // namespace
 
-void CQuilloryDoc::ToHalfWidth(WidthMode mode) {
+void Document::ToHalfWidth(WidthMode mode) {
     const forms::Width w = ToFormsWidth(mode);
     ConvertTargetLines(
         [w](std::string_view in, std::string& out) { forms::ToHalfWidth(in, out, w); });
 }
 
-void CQuilloryDoc::ToFullWidth(WidthMode mode) {
+void Document::ToFullWidth(WidthMode mode) {
     const forms::Width w = ToFormsWidth(mode);
     ConvertTargetLines(
         [w](std::string_view in, std::string& out) { forms::ToFullWidth(in, out, w); });
 }
 
-void CQuilloryDoc::UpperWide() {
+void Document::UpperWide() {
     ConvertTargetLines(forms::UpperWide);
 }
-void CQuilloryDoc::LowerWide() {
+void Document::LowerWide() {
     ConvertTargetLines(forms::LowerWide);
 }
-void CQuilloryDoc::HiraganaToKatakana() {
+void Document::HiraganaToKatakana() {
     ConvertTargetLines(forms::HiraganaToKatakana);
 }
-void CQuilloryDoc::KatakanaToHiragana() {
+void Document::KatakanaToHiragana() {
     ConvertTargetLines(forms::KatakanaToHiragana);
 }
 
@@ -55,22 +55,22 @@ namespace {
 // The ASCII case operations change every target line in place, empty ones included; stored
 // lines are immutable, so a changed line is written back as a whole.
 template <class ChangeInPlace>
-void ChangeCaseInPlace(CQuilloryDoc& doc, ChangeInPlace change) {
+void ChangeCaseInPlace(Document& doc, ChangeInPlace change) {
     std::string buffer;
-    for (std::size_t i = 0, n = doc.m_lines.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = doc.lines_.size(); i < n; ++i) {
         if (!doc.IsTargetLine(i)) continue;
-        buffer.assign(doc.m_lines[i]);
-        if (change(buffer.data(), buffer.size())) doc.m_lines.set(i, buffer);
+        buffer.assign(doc.lines_[i]);
+        if (change(buffer.data(), buffer.size())) doc.lines_.set(i, buffer);
     }
 }
 
 }  // namespace
 
-void CQuilloryDoc::UpperAscii() {
+void Document::UpperAscii() {
     RunOperation([this] { ChangeCaseInPlace(*this, forms::UpperAsciiInPlace); });
 }
 
-void CQuilloryDoc::LowerAscii() {
+void Document::LowerAscii() {
     RunOperation([this] { ChangeCaseInPlace(*this, forms::LowerAsciiInPlace); });
 }
 

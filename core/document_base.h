@@ -11,47 +11,47 @@
 
 namespace quillory {
 
-class CDocumentBase;
+class DocumentBase;
 
 // A view attached to a document; the window program's text view and test doubles implement it.
-class CDocView {
+class DocumentObserver {
   public:
-    virtual ~CDocView() = default;
+    virtual ~DocumentObserver() = default;
     // Repaint after the document or its target lines changed.
-    virtual void OnDocumentUpdate(CDocView* sender) = 0;
+    virtual void OnDocumentUpdate(DocumentObserver* sender) = 0;
 };
 
-class CDocumentBase {
+class DocumentBase {
   public:
-    virtual ~CDocumentBase() = default;
+    virtual ~DocumentBase() = default;
 
-    const std::string& GetPathName() const { return m_strPathName; }
+    const std::string& GetPathName() const { return pathName_; }
     // `addToMru` asks the host to put the file on its recent-file list.
     void SetPathName(const std::string& path, bool addToMru = true) {
-        m_strPathName = path;
+        pathName_ = path;
         if (addToMru && host_) host_->AddToRecentFiles(path);
     }
     // The name windows and print jobs show: the file's name, or NewTxt1, NewTxt2, ... (UTF-8).
-    const std::string& GetTitle() const { return m_strTitle; }
-    void SetTitle(std::string title) { m_strTitle = std::move(title); }
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
     void SetHost(DocumentHost* host) { host_ = host; }
-    bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
 
-    void AddView(CDocView* view) { m_views.push_back(view); }
-    void RemoveView(CDocView* view) {
-        m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    void AddView(DocumentObserver* view) { views_.push_back(view); }
+    void RemoveView(DocumentObserver* view) {
+        views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
     }
-    const std::vector<CDocView*>& GetViews() const { return m_views; }
-    void UpdateAllViews(CDocView* sender = nullptr) {
-        for (auto* v : m_views)
+    const std::vector<DocumentObserver*>& GetViews() const { return views_; }
+    void UpdateAllViews(DocumentObserver* sender = nullptr) {
+        for (auto* v : views_)
             if (v != sender) v->OnDocumentUpdate(sender);
     }
 
   protected:
     class WaitCursor {
       public:
-        explicit WaitCursor(const CDocumentBase& doc) : host_(doc.host_) {
+        explicit WaitCursor(const DocumentBase& doc) : host_(doc.host_) {
             if (host_) host_->ShowWaitCursor(true);
         }
         ~WaitCursor() {
@@ -65,10 +65,10 @@ class CDocumentBase {
     };
 
   private:
-    std::string m_strPathName;
-    std::string m_strTitle;
-    bool m_bModified = false;
-    std::vector<CDocView*> m_views;
+    std::string pathName_;
+    std::string title_;
+    bool modified_ = false;
+    std::vector<DocumentObserver*> views_;
     DocumentHost* host_ = nullptr;
 };
 

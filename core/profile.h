@@ -10,9 +10,9 @@
 
 namespace quillory {
 
-class CProfile {
+class SettingsStore {
   public:
-    virtual ~CProfile() = default;
+    virtual ~SettingsStore() = default;
     // The stored value, or `def` when the entry is missing or unreadable.
     virtual std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
                                         std::uint32_t def) = 0;
@@ -32,7 +32,7 @@ class CProfile {
 };
 
 // A store that lives in memory only (tests, and the batch tool when asked not to read settings).
-class CMemoryProfile : public CProfile {
+class MemorySettings : public SettingsStore {
   public:
     std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
                                 std::uint32_t def) override {

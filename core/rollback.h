@@ -14,10 +14,10 @@ namespace quillory {
 // and the range, the undo state and the modified flag as they were. An operation that took
 // its snapshot has replaced the one before it, so no undo is left then.
 template <class Op>
-bool RunOrRollBack(CQuilloryDoc& doc, Op&& op) {
-    const std::uint64_t snapshots = doc.m_nSnapshots;
+bool RunOrRollBack(Document& doc, Op&& op) {
+    const std::uint64_t snapshots = doc.snapshots_;
     const TargetLines target = doc.Target();
-    const int undo = doc.m_bUndoAvailable;
+    const int undo = doc.undoAvailable_;
     const bool modified = doc.IsModified();
     try {
         op();
@@ -25,12 +25,12 @@ bool RunOrRollBack(CQuilloryDoc& doc, Op&& op) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    if (doc.m_nSnapshots != snapshots) {
-        doc.m_lines = std::move(doc.m_undoLines);
-        doc.m_undoLines = LineList();
-        doc.m_bUndoAvailable = 0;
+    if (doc.snapshots_ != snapshots) {
+        doc.lines_ = std::move(doc.undoLines_);
+        doc.undoLines_ = LineList();
+        doc.undoAvailable_ = 0;
     } else {
-        doc.m_bUndoAvailable = undo;
+        doc.undoAvailable_ = undo;
     }
     doc.SetTarget(target);
     doc.SetModifiedFlag(modified);

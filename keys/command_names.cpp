@@ -4,18 +4,18 @@
 
 namespace quillory {
 
-void CCommandNameTable::AppendCommand(const std::string& name, std::uint32_t id) {
-    m_names.push_back(name);
-    m_ids.push_back(id);
+void CommandNameTable::AppendCommand(const std::string& name, std::uint32_t id) {
+    names_.push_back(name);
+    ids_.push_back(id);
 }
 
-void CCommandNameTable::AppendStandardCommands() {
+void CommandNameTable::AppendStandardCommands() {
     for (const auto& e : commands::KeyBindingNames()) AppendCommand(e.name, e.id);
 }
 
-int CCommandNameTable::IndexOf(std::uint32_t id) const {
-    for (std::size_t i = 0; i < m_ids.size(); ++i)
-        if (m_ids[i] == id) return static_cast<int>(i);
+int CommandNameTable::IndexOf(std::uint32_t id) const {
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == id) return static_cast<int>(i);
     return -1;
 }
 

@@ -8,7 +8,7 @@
 
 namespace quillory {
 
-class CCommandNameTable {
+class CommandNameTable {
   public:
     // Appends one entry at the end of both lists.
     void AppendCommand(const std::string& name, std::uint32_t id);
@@ -17,15 +17,15 @@ class CCommandNameTable {
     // apart).
     void AppendStandardCommands();
 
-    int GetSize() const { return static_cast<int>(m_ids.size()); }
-    const std::vector<std::string>& Names() const { return m_names; }  // UTF-8
-    const std::vector<std::uint32_t>& Ids() const { return m_ids; }
+    int GetSize() const { return static_cast<int>(ids_.size()); }
+    const std::vector<std::string>& Names() const { return names_; }  // UTF-8
+    const std::vector<std::uint32_t>& Ids() const { return ids_; }
     // The first position of `id`, or -1.
     int IndexOf(std::uint32_t id) const;
 
   private:
-    std::vector<std::string> m_names;
-    std::vector<std::uint32_t> m_ids;
+    std::vector<std::string> names_;
+    std::vector<std::uint32_t> ids_;
 };
 
 }  // namespace quillory

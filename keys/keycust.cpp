@@ -24,17 +24,17 @@ constexpr std::size_t kMaxClassName = 64;
 // Sources hand out exactly the bytes asked for, or fail without reading further.
 class MemorySource {
   public:
-    explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     bool Read(unsigned char* dst, std::size_t n) {
-        if (n > m_bytes.size() - m_pos) return false;
-        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(m_bytes[m_pos + i]);
-        m_pos += n;
+        if (n > bytes_.size() - pos_) return false;
+        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<unsigned char>(bytes_[pos_ + i]);
+        pos_ += n;
         return true;
     }
 
   private:
-    std::string_view m_bytes;
-    std::size_t m_pos = 0;
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
 };
 
 template <class Source>
@@ -58,14 +58,14 @@ bool ReadU32(Source& src, std::uint32_t& v) {
 // appear; only a class may be referred to, since a reference to an object read before would
 // put one record into the list twice and 0 would put in an empty entry.
 template <class Source>
-bool ParseRecords(Source& src, std::vector<CKeycust>& out) {
+bool ParseRecords(Source& src, std::vector<KeyBinding>& out) {
     std::uint16_t count16 = 0;
     if (!ReadU16(src, count16)) return false;
     std::uint32_t count = count16;
     if (count16 == 0xFFFF && !ReadU32(src, count)) return false;
 
     std::vector<bool> isClass{false};  // number 0 stands for no object
-    std::vector<CKeycust> result;
+    std::vector<KeyBinding> result;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint16_t tag = 0;
         if (!ReadU16(src, tag)) return false;
@@ -110,14 +110,14 @@ void PutU16(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
-CKeycustList::CKeycustList(CProfile* profile) : m_profile(profile) {
+KeyBindingList::KeyBindingList(SettingsStore* profile) : profile_(profile) {
     for (int i = 1; i <= 12; ++i) {
-        m_keyCodes.push_back(111 + i);
-        m_keyNames.push_back("F" + std::to_string(i));
+        keyCodes_.push_back(111 + i);
+        keyNames_.push_back("F" + std::to_string(i));
     }
     for (char c = 'A'; c <= 'Z'; ++c) {
-        m_keyCodes.push_back(static_cast<std::uint32_t>(c));
-        m_keyNames.push_back(std::string(1, c));
+        keyCodes_.push_back(static_cast<std::uint32_t>(c));
+        keyNames_.push_back(std::string(1, c));
     }
     static const struct {
         const char* name;
@@ -126,45 +126,45 @@ CKeycustList::CKeycustList(CProfile* profile) : m_profile(profile) {
                   {"PageUp", 33}, {"PageDown", 34}, {"End", 35},      {"Home", 36},  {"*", 106},
                   {"+", 107},     {"-", 109},       {"/", 111}};
     for (const auto& k : kNamed) {
-        m_keyCodes.push_back(k.code);
-        m_keyNames.push_back(k.name);
+        keyCodes_.push_back(k.code);
+        keyNames_.push_back(k.name);
     }
     for (int d = 0; d <= 9; ++d) {
-        m_keyCodes.push_back(96 + d);
-        m_keyNames.push_back(std::to_string(d));
+        keyCodes_.push_back(96 + d);
+        keyNames_.push_back(std::to_string(d));
     }
 }
 
-CKeycustList::~CKeycustList() {
+KeyBindingList::~KeyBindingList() {
     StorePath();
 }
 
-void CKeycustList::StorePath() {
-    if (m_profile) m_profile->WriteProfileString(kKeycustSection, kKeycustEntry, m_strPath);
+void KeyBindingList::StorePath() {
+    if (profile_) profile_->WriteProfileString(kKeycustSection, kKeycustEntry, path_);
 }
 
-bool CKeycustList::Load(const std::optional<std::string>& path) {
-    if (path) m_strPath = *path;
+bool KeyBindingList::Load(const std::optional<std::string>& path) {
+    if (path) path_ = *path;
     // Through the text layer: a FIFO or a device named here is refused, never waited for.
     std::string bytes;
-    if (!ReadFileBytes(m_strPath, bytes).ok()) return false;
+    if (!ReadFileBytes(path_, bytes).ok()) return false;
     MemorySource src(bytes);
-    std::vector<CKeycust> loaded;
+    std::vector<KeyBinding> loaded;
     if (!ParseRecords(src, loaded)) return false;
-    m_bindings = std::move(loaded);
+    bindings_ = std::move(loaded);
     StorePath();
     return true;
 }
 
-bool CKeycustList::Save(const std::optional<std::string>& path) {
-    if (path) m_strPath = *path;
+bool KeyBindingList::Save(const std::optional<std::string>& path) {
+    if (path) path_ = *path;
     // The whole file as one "line" without terminator goes through the safe save.
     LineList bytes;
-    bytes.push_back(Serialize(m_bindings));
-    return SaveTextFile(m_strPath, bytes, "", FileAccess::Interactive).ok();
+    bytes.push_back(Serialize(bindings_));
+    return SaveTextFile(path_, bytes, "", FileAccess::Interactive).ok();
 }
 
-std::string CKeycustList::Serialize(const std::vector<CKeycust>& bindings) {
+std::string KeyBindingList::Serialize(const std::vector<KeyBinding>& bindings) {
     std::string s;
     s.reserve(16 + 12 * bindings.size());
     if (bindings.size() < 0xFFFF) {
@@ -186,50 +186,50 @@ std::string CKeycustList::Serialize(const std::vector<CKeycust>& bindings) {
         } else {
             PutU16(s, kClassTag | 1);
         }
-        PutU16(s, b.m_nKey);
-        PutU16(s, b.m_bAlt);
-        PutU16(s, b.m_bShift);
-        PutU16(s, b.m_bCtrl);
-        PutU16(s, b.m_nCommand);
+        PutU16(s, b.key_);
+        PutU16(s, b.alt_);
+        PutU16(s, b.shift_);
+        PutU16(s, b.ctrl_);
+        PutU16(s, b.command_);
     }
     return s;
 }
 
-bool CKeycustList::Parse(std::string_view bytes, std::vector<CKeycust>& out) {
+bool KeyBindingList::Parse(std::string_view bytes, std::vector<KeyBinding>& out) {
     MemorySource src(bytes);
     return ParseRecords(src, out);
 }
 
-std::uint32_t CKeycustList::FindCommand(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
-                                        std::uint32_t ctrl) const {
+std::uint32_t KeyBindingList::FindCommand(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
+                                          std::uint32_t ctrl) const {
     const int i = FindBinding(key, alt, shift, ctrl);
-    return i < 0 ? 0 : m_bindings[static_cast<size_t>(i)].m_nCommand;
+    return i < 0 ? 0 : bindings_[static_cast<size_t>(i)].command_;
 }
 
-int CKeycustList::FindBinding(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
-                              std::uint32_t ctrl) const {
-    for (std::size_t i = 0; i < m_bindings.size(); ++i) {
-        const auto& b = m_bindings[i];
-        if (b.m_nKey == key && b.m_bAlt == alt && b.m_bShift == shift && b.m_bCtrl == ctrl)
+int KeyBindingList::FindBinding(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
+                                std::uint32_t ctrl) const {
+    for (std::size_t i = 0; i < bindings_.size(); ++i) {
+        const auto& b = bindings_[i];
+        if (b.key_ == key && b.alt_ == alt && b.shift_ == shift && b.ctrl_ == ctrl)
             return static_cast<int>(i);
     }
     return -1;
 }
 
-int CKeycustList::FindByCommand(std::uint32_t command) const {
-    for (std::size_t i = 0; i < m_bindings.size(); ++i)
-        if (m_bindings[i].m_nCommand == command) return static_cast<int>(i);
+int KeyBindingList::FindByCommand(std::uint32_t command) const {
+    for (std::size_t i = 0; i < bindings_.size(); ++i)
+        if (bindings_[i].command_ == command) return static_cast<int>(i);
     return -1;
 }
 
-std::string CKeycustList::KeyName(std::uint32_t key) const {
-    for (std::size_t i = 0; i < m_keyCodes.size(); ++i)
-        if (m_keyCodes[i] == key) return m_keyNames[i];
+std::string KeyBindingList::KeyName(std::uint32_t key) const {
+    for (std::size_t i = 0; i < keyCodes_.size(); ++i)
+        if (keyCodes_[i] == key) return keyNames_[i];
     return {};
 }
 
-std::string CKeycustList::KeyText(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
-                                  std::uint32_t ctrl) const {
+std::string KeyBindingList::KeyText(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
+                                    std::uint32_t ctrl) const {
     std::string text;
     if (alt) text += "Alt+";
     if (shift) text += "Shift+";
@@ -237,18 +237,18 @@ std::string CKeycustList::KeyText(std::uint32_t key, std::uint32_t alt, std::uin
     return text + KeyName(key);
 }
 
-int CKeycustList::Add(const CKeycust& binding) {
-    m_bindings.push_back(binding);
+int KeyBindingList::Add(const KeyBinding& binding) {
+    bindings_.push_back(binding);
     return GetSize() - 1;
 }
 
-void CKeycustList::SetCommand(int index, std::uint32_t command) {
-    m_bindings.at(static_cast<size_t>(index)).m_nCommand = command;
+void KeyBindingList::SetCommand(int index, std::uint32_t command) {
+    bindings_.at(static_cast<size_t>(index)).command_ = command;
 }
 
-void CKeycustList::RemoveAt(int index) {
-    m_bindings.at(static_cast<size_t>(index));  // throws for an index outside the list
-    m_bindings.erase(m_bindings.begin() + index);
+void KeyBindingList::RemoveAt(int index) {
+    bindings_.at(static_cast<size_t>(index));  // throws for an index outside the list
+    bindings_.erase(bindings_.begin() + index);
 }
 
 std::string DefaultKeyFilePath(const std::string& folder) {

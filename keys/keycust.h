@@ -13,36 +13,36 @@
 namespace quillory {
 
 // A key (Windows virtual-key code) with its Alt, Ctrl and Shift flags, bound to a command.
-class CKeycust {
+class KeyBinding {
   public:
-    CKeycust() = default;
-    CKeycust(std::uint32_t key, std::uint32_t alt, std::uint32_t shift, std::uint32_t ctrl,
-             std::uint32_t command)
-        : m_nKey(key), m_bAlt(alt), m_bCtrl(ctrl), m_bShift(shift), m_nCommand(command) {}
+    KeyBinding() = default;
+    KeyBinding(std::uint32_t key, std::uint32_t alt, std::uint32_t shift, std::uint32_t ctrl,
+               std::uint32_t command)
+        : key_(key), alt_(alt), ctrl_(ctrl), shift_(shift), command_(command) {}
 
-    bool operator==(const CKeycust&) const = default;
+    bool operator==(const KeyBinding&) const = default;
 
-    std::uint32_t m_nKey = 0;
-    std::uint32_t m_bAlt = 0;
-    std::uint32_t m_bCtrl = 0;
-    std::uint32_t m_bShift = 0;
-    std::uint32_t m_nCommand = 0;
+    std::uint32_t key_ = 0;
+    std::uint32_t alt_ = 0;
+    std::uint32_t ctrl_ = 0;
+    std::uint32_t shift_ = 0;
+    std::uint32_t command_ = 0;
 };
 
 // The settings entry that remembers the key-definition file between runs.
 inline constexpr const char kKeycustSection[] = "System";
 inline constexpr const char kKeycustEntry[] = "Keycust";
 
-class CKeycustList {
+class KeyBindingList {
   public:
     // `profile` receives the file path after each successful load and when the list goes away;
     // it must outlive the list (or be replaced by SetProfile(nullptr) first).
-    explicit CKeycustList(CProfile* profile = nullptr);
-    ~CKeycustList();
-    CKeycustList(const CKeycustList&) = delete;
-    CKeycustList& operator=(const CKeycustList&) = delete;
+    explicit KeyBindingList(SettingsStore* profile = nullptr);
+    ~KeyBindingList();
+    KeyBindingList(const KeyBindingList&) = delete;
+    KeyBindingList& operator=(const KeyBindingList&) = delete;
 
-    void SetProfile(CProfile* profile) { m_profile = profile; }
+    void SetProfile(SettingsStore* profile) { profile_ = profile; }
 
     // A given path becomes the list's path whatever happens next. The bindings are replaced
     // only when the whole file is well formed; otherwise they stay as they were.
@@ -63,41 +63,41 @@ class CKeycustList {
     // "Alt+", "Shift+", "Ctrl+" (in that order, as set) and the key name.
     std::string KeyText(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
                         std::uint32_t ctrl) const;
-    std::string KeyText(const CKeycust& binding) const {
-        return KeyText(binding.m_nKey, binding.m_bAlt, binding.m_bShift, binding.m_bCtrl);
+    std::string KeyText(const KeyBinding& binding) const {
+        return KeyText(binding.key_, binding.alt_, binding.shift_, binding.ctrl_);
     }
 
     // The bindings as an array.
-    int GetSize() const { return static_cast<int>(m_bindings.size()); }
-    const CKeycust& GetAt(int index) const { return m_bindings.at(static_cast<size_t>(index)); }
-    const std::vector<CKeycust>& Bindings() const { return m_bindings; }
-    int Add(const CKeycust& binding);
+    int GetSize() const { return static_cast<int>(bindings_.size()); }
+    const KeyBinding& GetAt(int index) const { return bindings_.at(static_cast<size_t>(index)); }
+    const std::vector<KeyBinding>& Bindings() const { return bindings_; }
+    int Add(const KeyBinding& binding);
     void SetCommand(int index, std::uint32_t command);
     void RemoveAt(int index);
-    void RemoveAll() { m_bindings.clear(); }
+    void RemoveAll() { bindings_.clear(); }
 
-    const std::string& GetPath() const { return m_strPath; }
+    const std::string& GetPath() const { return path_; }
     // Writes the path to "System"/"Keycust" (also done by the destructor).
     void StorePath();
 
     // The keys that can be assigned, in the order the customization dialog lists them.
-    int KeyCount() const { return static_cast<int>(m_keyCodes.size()); }
-    std::uint32_t KeyCodeAt(int index) const { return m_keyCodes.at(static_cast<size_t>(index)); }
+    int KeyCount() const { return static_cast<int>(keyCodes_.size()); }
+    std::uint32_t KeyCodeAt(int index) const { return keyCodes_.at(static_cast<size_t>(index)); }
     const std::string& KeyNameAt(int index) const {
-        return m_keyNames.at(static_cast<size_t>(index));
+        return keyNames_.at(static_cast<size_t>(index));
     }
 
     // The key-definition file form of a list, and its reader. Parse fills `out` only on
     // success and never looks past the end of `bytes`; bytes after the last record are ignored.
-    static std::string Serialize(const std::vector<CKeycust>& bindings);
-    static bool Parse(std::string_view bytes, std::vector<CKeycust>& out);
+    static std::string Serialize(const std::vector<KeyBinding>& bindings);
+    static bool Parse(std::string_view bytes, std::vector<KeyBinding>& out);
 
   private:
-    std::vector<CKeycust> m_bindings;
-    std::string m_strPath;
-    std::vector<std::uint32_t> m_keyCodes;
-    std::vector<std::string> m_keyNames;
-    CProfile* m_profile = nullptr;
+    std::vector<KeyBinding> bindings_;
+    std::string path_;
+    std::vector<std::uint32_t> keyCodes_;
+    std::vector<std::string> keyNames_;
+    SettingsStore* profile_ = nullptr;
 };
 
 // The default key-definition file in `folder` (the settings folder): the folder, a "/" unless it

@@ -2,8 +2,8 @@
 
 namespace quillory {
 
-bool LoadKeyBindingsAtStartup(CKeycustList& list, CCommandNameTable& commands, CProfile& profile,
-                              const std::string& defaultPath) {
+bool LoadKeyBindingsAtStartup(KeyBindingList& list, CommandNameTable& commands,
+                              SettingsStore& profile, const std::string& defaultPath) {
     list.SetProfile(&profile);
     const std::string path = profile.GetProfileString(kKeycustSection, kKeycustEntry, defaultPath);
     const bool loaded = list.Load(path);

@@ -13,7 +13,7 @@ namespace quillory {
 // `list`, which from then on writes its path to `profile`, and fills `commands` with the
 // assignable commands. A missing or unreadable file leaves the list empty; the result says
 // whether it loaded, and start-up shows nothing either way.
-bool LoadKeyBindingsAtStartup(CKeycustList& list, CCommandNameTable& commands, CProfile& profile,
-                              const std::string& defaultPath);
+bool LoadKeyBindingsAtStartup(KeyBindingList& list, CommandNameTable& commands,
+                              SettingsStore& profile, const std::string& defaultPath);
 
 }  // namespace quillory

@@ -308,8 +308,8 @@ IniFile::Line IniFile::Parse(std::string_view raw, const std::string& section, b
 void IniFile::Classify() {
     std::string section = "General";  // what comes before any header, as Qt names it
     bool readable = true;
-    m_malformed = false;
-    for (auto& line : m_lines) {
+    malformed_ = false;
+    for (auto& line : lines_) {
         line = Parse(line.raw, section, readable);
         switch (line.kind) {
             case Kind::Header:
@@ -318,20 +318,20 @@ void IniFile::Classify() {
                 break;
             case Kind::BrokenHeader:
                 readable = false;
-                m_malformed = true;
+                malformed_ = true;
                 break;
             case Kind::Entry: {
                 std::string_view t = Trim(line.raw);
-                if (!UnescapeValue(t.substr(t.find('=') + 1))) m_malformed = true;
+                if (!UnescapeValue(t.substr(t.find('=') + 1))) malformed_ = true;
                 break;
             }
             case Kind::Other: {
                 std::string_view t = Trim(line.raw);
-                if (!t.empty() && t.front() != ';' && t.front() != '#') m_malformed = true;
+                if (!t.empty() && t.front() != ';' && t.front() != '#') malformed_ = true;
                 break;
             }
         }
-        if (!ValidUtf8(line.raw)) m_malformed = true;
+        if (!ValidUtf8(line.raw)) malformed_ = true;
     }
 }
 
@@ -340,7 +340,7 @@ IniFile::IniFile(std::string_view text) {
         const std::size_t lf = text.find('\n');
         Line line;
         line.raw = std::string(text.substr(0, lf));
-        m_lines.push_back(std::move(line));
+        lines_.push_back(std::move(line));
         if (lf == std::string_view::npos) break;
         text.remove_prefix(lf + 1);
     }
@@ -348,7 +348,7 @@ IniFile::IniFile(std::string_view text) {
 }
 
 std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
-    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
         if (it->kind != Kind::Entry || !it->readable || it->section != section || it->name != key)
             continue;
         const std::string_view t = Trim(it->raw);
@@ -359,24 +359,24 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
 
 std::size_t IniFile::InsertPoint(std::string_view section) const {
     // After the last entry of the section's last readable header.
-    std::size_t header = m_lines.size();
-    for (std::size_t i = m_lines.size(); i-- > 0;)
-        if (m_lines[i].kind == Kind::Header && m_lines[i].name == section) {
+    std::size_t header = lines_.size();
+    for (std::size_t i = lines_.size(); i-- > 0;)
+        if (lines_[i].kind == Kind::Header && lines_[i].name == section) {
             header = i;
             break;
         }
-    if (header == m_lines.size()) return header;
+    if (header == lines_.size()) return header;
     std::size_t at = header + 1;
-    for (std::size_t i = header + 1; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Kind::Header || m_lines[i].kind == Kind::BrokenHeader) break;
-        if (!Trim(m_lines[i].raw).empty()) at = i + 1;
+    for (std::size_t i = header + 1; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Header || lines_[i].kind == Kind::BrokenHeader) break;
+        if (!Trim(lines_[i].raw).empty()) at = i + 1;
     }
     return at;
 }
 
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string escaped = EscapeValue(value);
-    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it) {
         if (it->kind != Kind::Entry || !it->readable || it->section != section || it->name != key)
             continue;
         // The key as the user spelled it, the line ending as the file has it.
@@ -387,24 +387,24 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
     }
     Line entry;
     entry.raw = EscapeName(key) + "=" + escaped;
-    const bool hasSection = std::any_of(m_lines.begin(), m_lines.end(), [&](const Line& l) {
+    const bool hasSection = std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
         return l.kind == Kind::Header && l.name == section;
     });
     if (hasSection) {
         const std::size_t at = InsertPoint(section);
-        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     } else {
-        if (!m_lines.empty() && !Trim(m_lines.back().raw).empty()) m_lines.push_back(Line{});
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
         Line header;
         header.raw = "[" + EscapeName(section) + "]";
-        m_lines.push_back(std::move(header));
-        m_lines.push_back(std::move(entry));
+        lines_.push_back(std::move(header));
+        lines_.push_back(std::move(entry));
     }
     Classify();
 }
 
 void IniFile::Remove(std::string_view section, std::string_view key) {
-    std::erase_if(m_lines, [&](const Line& l) {
+    std::erase_if(lines_, [&](const Line& l) {
         return l.kind == Kind::Entry && l.readable && l.section == section && l.name == key;
     });
     Classify();
@@ -412,7 +412,7 @@ void IniFile::Remove(std::string_view section, std::string_view key) {
 
 std::string IniFile::Text() const {
     std::string out;
-    for (const auto& line : m_lines) {
+    for (const auto& line : lines_) {
         out += line.raw;
         out += '\n';  // a last line without one gets it
     }

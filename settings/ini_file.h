@@ -30,7 +30,7 @@ class IniFile {
 
     std::string Text() const;
     // Some line could not be read: the file was written by hand or damaged.
-    bool Malformed() const { return m_malformed; }
+    bool Malformed() const { return malformed_; }
 
     // The forms the file uses, exposed for the tests.
     static std::string EscapeName(std::string_view name);
@@ -50,8 +50,8 @@ class IniFile {
     void Classify();
     std::size_t InsertPoint(std::string_view section) const;
 
-    std::vector<Line> m_lines;
-    bool m_malformed = false;
+    std::vector<Line> lines_;
+    bool malformed_ = false;
 };
 
 }  // namespace quillory

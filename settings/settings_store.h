@@ -18,13 +18,13 @@
 
 namespace quillory {
 
-class CSettingsStore : public CProfile {
+class IniSettings : public SettingsStore {
   public:
     // The user's own file.
-    CSettingsStore();
+    IniSettings();
     // A file at an explicit path (tests point it at a temporary directory).
-    explicit CSettingsStore(const std::string& filePath);
-    ~CSettingsStore() override;
+    explicit IniSettings(const std::string& filePath);
+    ~IniSettings() override;
 
     std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
                                 std::uint32_t def) override;
@@ -35,22 +35,22 @@ class CSettingsStore : public CProfile {
     bool WriteProfileString(const std::string& section, const std::string& key,
                             const std::optional<std::string>& text) override;
 
-    std::string FileName() const { return m_path; }
+    std::string FileName() const { return pathField_; }
     // The path the user's own file has (honours XDG_CONFIG_HOME).
     static std::string DefaultFilePath();
     // Where a malformed file is copied before its first rewrite.
-    std::string CopyFileName() const { return m_path + ".bak"; }
+    std::string CopyFileName() const { return pathField_ + ".bak"; }
 
   private:
     void Refresh();
     template <class Change>
     bool Update(Change&& change);
 
-    std::string m_path;
-    IniFile m_ini;
-    std::string m_bytes;  // the file's bytes m_ini was read from
-    FileStamp m_stamp;    // the file they came from; invalid: none read yet
-    bool m_readable = true;
+    std::string pathField_;
+    IniFile ini_;
+    std::string bytes_;  // the file's bytes ini_ was read from
+    FileStamp stamp_;    // the file they came from; invalid: none read yet
+    bool readable_ = true;
 };
 
 }  // namespace quillory

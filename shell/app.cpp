@@ -68,9 +68,9 @@ void CenterOverParent(QWidget* dialog) {
                  client.top() + (client.height() - own.height()) / 2);
 }
 
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
   public:
-    explicit CAboutDlg(QWidget* parent) : QDialog(parent) {
+    explicit AboutDialog(QWidget* parent) : QDialog(parent) {
         setWindowTitle(QStringLiteral("QUILLORY のバージョン情報"));
         auto* icon = new QLabel(this);
         icon->setPixmap(QPixmap(QStringLiteral(":/icons/quillory.png")).scaled(48, 48));
@@ -94,65 +94,64 @@ class CAboutDlg : public QDialog {
 
 }  // namespace
 
-CQuilloryApp::CQuilloryApp(std::unique_ptr<CSettingsStore> store) : m_store(std::move(store)) {}
+Application::Application(std::unique_ptr<IniSettings> store) : store_(std::move(store)) {}
 
-CQuilloryApp::~CQuilloryApp() {
-    if (!m_bExited) ExitInstance();
+Application::~Application() {
+    if (!exited_) ExitInstance();
     UnregisterKeyCustomizeCommand();  // it refers to this object's bindings
 }
 
-CProfile& CQuilloryApp::Profile() {
-    return *m_store;
+SettingsStore& Application::Profile() {
+    return *store_;
 }
 
-bool CQuilloryApp::InitInstance(const QStringList& args) {
+bool Application::InitInstance(const QStringList& args) {
     // 1. The settings store.
-    if (!m_store) m_store = std::make_unique<CSettingsStore>();
+    if (!store_) store_ = std::make_unique<IniSettings>();
     // 2. (The three-dimensional look is the platform's own.) 3. The dialog colours, and Qt's
     // own dialogs in Japanese.
     ApplyDialogColors();
     InstallQtTranslations();
     // 4. How document windows open.
-    CQuilloryFrame::s_nShowCmd = m_store->GetInt("Settings", "ShowCmd", CQuilloryFrame::s_nShowCmd);
+    DocumentWindow::s_nShowCmd = store_->GetInt("Settings", "ShowCmd", DocumentWindow::s_nShowCmd);
     // 5. The recent-file list and the preview setting.
     LoadRecentFileList();
-    m_nPreviewPages = m_store->GetInt("Settings", "PreviewPages", 0);
+    previewPages_ = store_->GetInt("Settings", "PreviewPages", 0);
     // 6. The key bindings.
     // A missing file: no message. The default file lives with the settings.
-    LoadKeyBindingsAtStartup(m_keycust, m_commandNames, *m_store, SettingsKeyFilePath());
-    RegisterKeyCustomizeCommand(m_keycust, m_commandNames);
+    LoadKeyBindingsAtStartup(keycust_, commandNames_, *store_, SettingsKeyFilePath());
+    RegisterKeyCustomizeCommand(keycust_, commandNames_);
     if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
     // Printing and the external editor supply their commands to the dispatch.
     RegisterPrintCommands();
-    RegisterEditorCommands(*m_store);
+    RegisterEditorCommands(*store_);
     // 7. The document template: this object makes documents and their windows.
     // 8.-10. The main window at its stored placement.
-    m_pMainFrame = std::make_unique<CMainFrame>(*this);
-    AcceptFileDrops(m_pMainFrame.get(), [this](const QString& path) { OpenDocumentFile(path); });
+    mainFrame_ = std::make_unique<MainWindow>(*this);
+    AcceptFileDrops(mainFrame_.get(), [this](const QString& path) { OpenDocumentFile(path); });
     // The lock panes follow the keyboard also while another program has it.
-    CMainFrame* main = m_pMainFrame.get();
+    MainWindow* main = mainFrame_.get();
     WatchLockKeys(main, [main] { main->RefreshIndicators(); });
-    m_pMainFrame->InitialShowWindow(1);
-    m_pMainFrame->repaint();
+    mainFrame_->InitialShowWindow(1);
+    mainFrame_->repaint();
     // 11. The documents named on the command line, each word a path.
     for (const QString& path : DocumentPaths(args)) OpenDocumentFile(path);
-    m_pMainFrame->update();
+    mainFrame_->update();
     return true;
 }
 
-int CQuilloryApp::ExitInstance() {
-    if (m_bExited) return 0;
-    m_bExited = true;
-    if (m_store) {
+int Application::ExitInstance() {
+    if (exited_) return 0;
+    exited_ = true;
+    if (store_) {
         SaveRecentFileList();
-        if (m_nPreviewPages != 0)
-            m_store->WriteProfileInt("Settings", "PreviewPages", m_nPreviewPages);
+        if (previewPages_ != 0) store_->WriteProfileInt("Settings", "PreviewPages", previewPages_);
         if (s_exitKeyBindingsHook) s_exitKeyBindingsHook(*this);
     }
     return 0;
 }
 
-void CQuilloryApp::ApplyDialogColors() {
+void Application::ApplyDialogColors() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     QString sheet = app->styleSheet();
@@ -166,35 +165,34 @@ void CQuilloryApp::ApplyDialogColors() {
 // ---------------------------------------------------------------------------------------------
 // Recent files
 
-void CQuilloryApp::LoadRecentFileList() {
-    m_recentFiles.clear();
+void Application::LoadRecentFileList() {
+    recentFiles_.clear();
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
         const std::string p =
-            m_store->GetProfileString("Recent File List", "File" + std::to_string(i), "");
-        if (!p.empty()) m_recentFiles << QString::fromStdString(p);
+            store_->GetProfileString("Recent File List", "File" + std::to_string(i), "");
+        if (!p.empty()) recentFiles_ << QString::fromStdString(p);
     }
 }
 
-void CQuilloryApp::SaveRecentFileList() {
+void Application::SaveRecentFileList() {
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
         const std::string key = "File" + std::to_string(i);
-        if (i <= m_recentFiles.size())
-            m_store->WriteProfileString("Recent File List", key,
-                                        m_recentFiles[i - 1].toStdString());
+        if (i <= recentFiles_.size())
+            store_->WriteProfileString("Recent File List", key, recentFiles_[i - 1].toStdString());
         else
-            m_store->WriteProfileString("Recent File List", key, std::nullopt);
+            store_->WriteProfileString("Recent File List", key, std::nullopt);
     }
 }
 
-void CQuilloryApp::AddToRecentFileList(const QString& path) {
+void Application::AddToRecentFileList(const QString& path) {
     const QString full = QFileInfo(path).absoluteFilePath();
-    m_recentFiles.removeAll(full);
-    m_recentFiles.prepend(full);
-    while (m_recentFiles.size() > kMaxRecentFiles) m_recentFiles.removeLast();
-    if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
+    recentFiles_.removeAll(full);
+    recentFiles_.prepend(full);
+    while (recentFiles_.size() > kMaxRecentFiles) recentFiles_.removeLast();
+    if (mainFrame_) mainFrame_->RefreshRecentFiles();
 }
 
-QString CQuilloryApp::AbbreviatePath(const QString& path, int maxLength) {
+QString Application::AbbreviatePath(const QString& path, int maxLength) {
     if (path.size() <= maxLength) return path;
     // Keep the root and as many trailing folders as fit, with "..." for the rest.
     const QStringList parts = path.split(QLatin1Char('/'));
@@ -213,66 +211,66 @@ QString CQuilloryApp::AbbreviatePath(const QString& path, int maxLength) {
 // ---------------------------------------------------------------------------------------------
 // Documents and their windows
 
-CQuilloryApp::DocEntry* CQuilloryApp::Find(const CQuilloryDoc& doc) const {
-    for (const auto& e : m_docs)
+Application::DocEntry* Application::Find(const Document& doc) const {
+    for (const auto& e : docs_)
         if (e->doc.get() == &doc) return e.get();
     return nullptr;
 }
 
-std::vector<CQuilloryDoc*> CQuilloryApp::Documents() const {
-    std::vector<CQuilloryDoc*> docs;
-    for (const auto& e : m_docs) docs.push_back(e->doc.get());
+std::vector<Document*> Application::Documents() const {
+    std::vector<Document*> docs;
+    for (const auto& e : docs_) docs.push_back(e->doc.get());
     return docs;
 }
 
-QString CQuilloryApp::DocTitle(const CQuilloryDoc& doc) const {
+QString Application::DocTitle(const Document& doc) const {
     return Find(doc) ? QString::fromStdString(doc.GetTitle()) : QString();
 }
 
-std::vector<CQuilloryFrame*> CQuilloryApp::FramesOf(const CQuilloryDoc& doc) const {
-    std::vector<CQuilloryFrame*> frames;
-    if (!m_pMainFrame) return frames;
-    for (QMdiSubWindow* w : m_pMainFrame->MdiArea()->subWindowList())
-        if (auto* f = qobject_cast<CQuilloryFrame*>(w); f && &f->GetDocument() == &doc)
+std::vector<DocumentWindow*> Application::FramesOf(const Document& doc) const {
+    std::vector<DocumentWindow*> frames;
+    if (!mainFrame_) return frames;
+    for (QMdiSubWindow* w : mainFrame_->MdiArea()->subWindowList())
+        if (auto* f = qobject_cast<DocumentWindow*>(w); f && &f->GetDocument() == &doc)
             frames.push_back(f);
     return frames;
 }
 
-void CQuilloryApp::UpdateFrameTitles(const CQuilloryDoc& doc) {
+void Application::UpdateFrameTitles(const Document& doc) {
     if (!Find(doc)) return;
-    std::vector<CQuilloryFrame*> frames = FramesOf(doc);
+    std::vector<DocumentWindow*> frames = FramesOf(doc);
     // Windows on one document are told apart by ":1", ":2", ... in creation order.
     for (std::size_t i = 0; i < frames.size(); ++i) {
         QString title = QString::fromStdString(doc.GetTitle());
         if (frames.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
         frames[i]->setWindowTitle(title);
     }
-    if (m_pMainFrame) m_pMainFrame->RefreshTitle();
+    if (mainFrame_) mainFrame_->RefreshTitle();
 }
 
-CQuilloryFrame* CQuilloryApp::MakeFrame(CQuilloryDoc& doc) {
-    auto* frame = new CQuilloryFrame(doc, this);
+DocumentWindow* Application::MakeFrame(Document& doc) {
+    auto* frame = new DocumentWindow(doc, this);
     frame->setWindowIcon(QIcon(QStringLiteral(":/icons/quillory.png")));
     if (DocEntry* e = Find(doc)) frame->View()->KeepAlive(e->doc);
-    m_pMainFrame->AddFrame(frame);
+    mainFrame_->AddFrame(frame);
     return frame;
 }
 
-CQuilloryFrame* CQuilloryApp::CreateFrame(CQuilloryDoc& doc) {
-    if (!m_pMainFrame) return nullptr;
+DocumentWindow* Application::CreateFrame(Document& doc) {
+    if (!mainFrame_) return nullptr;
     auto* frame = MakeFrame(doc);
     UpdateFrameTitles(doc);
-    frame->resize(m_pMainFrame->MdiArea()->viewport()->size() * 3 / 4);
+    frame->resize(mainFrame_->MdiArea()->viewport()->size() * 3 / 4);
     frame->ActivateFrame(-1);
     return frame;
 }
 
-CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
+DocumentWindow* Application::OpenDocumentFile(const QString& path) {
     const QFileInfo info(path);
     // An open document is shown again rather than read twice.
-    for (const auto& e : m_docs) {
+    for (const auto& e : docs_) {
         if (!e->doc->GetPathName().empty() && QFileInfo(FromPath(e->doc->GetPathName())) == info) {
-            std::vector<CQuilloryFrame*> frames = FramesOf(*e->doc);
+            std::vector<DocumentWindow*> frames = FramesOf(*e->doc);
             if (!frames.empty()) {
                 frames.front()->ActivateFrame(-1);
                 return frames.front();
@@ -280,69 +278,68 @@ CQuilloryFrame* CQuilloryApp::OpenDocumentFile(const QString& path) {
         }
     }
     auto entry = std::make_unique<DocEntry>();
-    entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
+    entry->doc = std::make_shared<Document>(*store_);
     entry->doc->SetHost(this);
     const std::string full =
         ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
     FileResult r = entry->doc->OnOpenDocument(full);
     if (!r.ok()) {
-        ui::ShowMessage(m_pMainFrame.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
-        m_recentFiles.removeAll(info.absoluteFilePath());
-        if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
+        ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
+        recentFiles_.removeAll(info.absoluteFilePath());
+        if (mainFrame_) mainFrame_->RefreshRecentFiles();
         return nullptr;
     }
     // The load rules would cut a UTF-16 text at every NUL: it opens converted, or not at all.
     QString warning = ui::DroppedBytesText(r.dropped);
     const codes::Encoding guessed = entry->doc->Guess().encoding;
     if (guessed == codes::Encoding::Utf16Le || guessed == codes::Encoding::Utf16Be) {
-        if (ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgOpenUtf16),
+        if (ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgOpenUtf16),
                             ui::MessageKind::YesNo) != ui::kIdYes) {
             // Not opened: not a recent file either.
-            m_recentFiles.removeAll(info.absoluteFilePath());
-            if (m_pMainFrame) m_pMainFrame->RefreshRecentFiles();
+            recentFiles_.removeAll(info.absoluteFilePath());
+            if (mainFrame_) mainFrame_->RefreshRecentFiles();
             return nullptr;
         }
         codes::UnconvertibleInText report;
         r = entry->doc->OpenConverted(full, guessed, &report);
         if (!r.ok()) {
-            ui::ShowMessage(m_pMainFrame.get(), ui::ReadFailureText(r),
-                            ui::MessageKind::Exclamation);
+            ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
             return nullptr;
         }
         warning = report.count ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
                                : QString();
     }
     entry->doc->SetTitle(info.fileName().toStdString());
-    CQuilloryDoc& doc = *entry->doc;
-    m_docs.push_back(std::move(entry));
-    CQuilloryFrame* frame = CreateFrame(doc);
+    Document& doc = *entry->doc;
+    docs_.push_back(std::move(entry));
+    DocumentWindow* frame = CreateFrame(doc);
     if (!warning.isEmpty())
-        ui::ShowMessage(m_pMainFrame.get(), warning, ui::MessageKind::Exclamation);
+        ui::ShowMessage(mainFrame_.get(), warning, ui::MessageKind::Exclamation);
     return frame;
 }
 
-CQuilloryFrame* CQuilloryApp::NewDocument(std::string_view text) {
-    if (!m_pMainFrame) return nullptr;
+DocumentWindow* Application::NewDocument(std::string_view text) {
+    if (!mainFrame_) return nullptr;
     auto entry = std::make_unique<DocEntry>();
-    entry->doc = std::make_shared<CQuilloryDoc>(*m_store);
+    entry->doc = std::make_shared<Document>(*store_);
     entry->doc->SetHost(this);
     entry->doc->SetTitle(QStringLiteral("%1%2")
                              .arg(QLatin1String(kUntitledBase))
-                             .arg(++m_nUntitledCount)
+                             .arg(++untitledCount_)
                              .toStdString());
-    CQuilloryDoc& doc = *entry->doc;
-    m_docs.push_back(std::move(entry));
+    Document& doc = *entry->doc;
+    docs_.push_back(std::move(entry));
     // The document has its text before any window shows it.
     doc.NewFromText(text);
     auto* frame = MakeFrame(doc);
     frame->View()->OnInitialUpdate();
     UpdateFrameTitles(doc);
-    frame->resize(m_pMainFrame->MdiArea()->viewport()->size() * 3 / 4);
+    frame->resize(mainFrame_->MdiArea()->viewport()->size() * 3 / 4);
     frame->ActivateFrame(-1);
     return frame;
 }
 
-bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
+bool Application::DoSave(Document& doc, bool saveAs) {
     QString path = FromPath(doc.GetPathName());
     if (saveAs || path.isEmpty()) {
         // An unnamed document proposes its title as a text file: NewTxt1.txt.
@@ -353,13 +350,13 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
         if (path.isEmpty()) return false;
     }
     // Saving over a file another program changed since we read or wrote it: ask first.
-    if (ToPath(path) == doc.GetPathName() && ChangedSince(doc.GetPathName(), doc.m_fileStamp) &&
-        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(res::kMsgChangedOnDisk),
+    if (ToPath(path) == doc.GetPathName() && ChangedSince(doc.GetPathName(), doc.fileStamp_) &&
+        ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgChangedOnDisk),
                         ui::MessageKind::Question) != ui::kIdOk)
         return false;
     FileResult r = doc.OnSaveDocument(ToPath(path));
     if (!r.ok()) {
-        ui::ShowMessage(m_pMainFrame.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
+        ui::ShowMessage(mainFrame_.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
         return false;
     }
     if (ToPath(path) != doc.GetPathName()) {
@@ -370,11 +367,11 @@ bool CQuilloryApp::DoSave(CQuilloryDoc& doc, bool saveAs) {
     return true;
 }
 
-bool CQuilloryApp::SaveModified(CQuilloryDoc& doc) {
+bool Application::SaveModified(Document& doc) {
     if (!doc.IsModified()) return true;
     const QString name = doc.GetPathName().empty() ? QString::fromStdString(doc.GetTitle())
                                                    : FromPath(doc.GetPathName());
-    switch (ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(kAskToSave).arg(name),
+    switch (ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(kAskToSave).arg(name),
                             ui::MessageKind::YesNoCancel)) {
         case ui::kIdYes:
             return DoSave(doc, false);
@@ -385,14 +382,14 @@ bool CQuilloryApp::SaveModified(CQuilloryDoc& doc) {
     }
 }
 
-bool CQuilloryApp::SaveAllModified() {
-    for (const auto& e : m_docs)
+bool Application::SaveAllModified() {
+    for (const auto& e : docs_)
         if (!SaveModified(*e->doc)) return false;
     return true;
 }
 
-void CQuilloryApp::CloseDocument(CQuilloryDoc& doc) {
-    for (CQuilloryFrame* f : FramesOf(doc)) {
+void Application::CloseDocument(Document& doc) {
+    for (DocumentWindow* f : FramesOf(doc)) {
         doc.RemoveView(f->View());
         f->hide();
         DetachFrame(f);
@@ -401,31 +398,31 @@ void CQuilloryApp::CloseDocument(CQuilloryDoc& doc) {
     ForgetDocument(doc);
 }
 
-void CQuilloryApp::DetachFrame(CQuilloryFrame* frame) {
-    if (!m_pMainFrame) return;
-    QMdiArea* area = m_pMainFrame->MdiArea();
+void Application::DetachFrame(DocumentWindow* frame) {
+    if (!mainFrame_) return;
+    QMdiArea* area = mainFrame_->MdiArea();
     if (area->subWindowList().contains(frame)) area->removeSubWindow(frame);
 }
 
-void CQuilloryApp::ForgetDocument(const CQuilloryDoc& doc) {
-    auto it = std::find_if(m_docs.begin(), m_docs.end(),
+void Application::ForgetDocument(const Document& doc) {
+    auto it = std::find_if(docs_.begin(), docs_.end(),
                            [&](const auto& e) { return e->doc.get() == &doc; });
-    if (it != m_docs.end()) m_docs.erase(it);
-    if (m_pMainFrame) m_pMainFrame->UpdateCommandUI();
+    if (it != docs_.end()) docs_.erase(it);
+    if (mainFrame_) mainFrame_->UpdateCommandUI();
 }
 
-void CQuilloryApp::CloseAllDocuments() {
-    while (!m_docs.empty()) CloseDocument(*m_docs.front()->doc);
+void Application::CloseAllDocuments() {
+    while (!docs_.empty()) CloseDocument(*docs_.front()->doc);
 }
 
-bool CQuilloryApp::CanCloseFrame(CQuilloryFrame* frame) {
-    CQuilloryDoc& doc = frame->GetDocument();
+bool Application::CanCloseFrame(DocumentWindow* frame) {
+    Document& doc = frame->GetDocument();
     if (FramesOf(doc).size() > 1) return true;
     return SaveModified(doc);
 }
 
-void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
-    CQuilloryDoc& doc = frame->GetDocument();
+void Application::OnFrameClosed(DocumentWindow* frame) {
+    Document& doc = frame->GetDocument();
     doc.RemoveView(frame->View());
     DetachFrame(frame);
     if (FramesOf(doc).empty())
@@ -437,9 +434,9 @@ void CQuilloryApp::OnFrameClosed(CQuilloryFrame* frame) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-QString CQuilloryApp::AskFileName(int mode, const QString& suggested) {
+QString Application::AskFileName(int mode, const QString& suggested) {
     const bool save = mode == QFileDialog::AcceptSave;
-    QFileDialog dialog(m_pMainFrame.get(),
+    QFileDialog dialog(mainFrame_.get(),
                        save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -449,50 +446,49 @@ QString CQuilloryApp::AskFileName(int mode, const QString& suggested) {
     return dialog.selectedFiles().constFirst();
 }
 
-std::string CQuilloryApp::SettingsKeyFilePath() const {
-    const QString folder = QFileInfo(QString::fromStdString(m_store->FileName())).absolutePath();
+std::string Application::SettingsKeyFilePath() const {
+    const QString folder = QFileInfo(QString::fromStdString(store_->FileName())).absolutePath();
     // The key dialog may save there before the settings are first written.
     QDir().mkpath(folder);
     return quillory::DefaultKeyFilePath(ToPath(folder));
 }
 
-void CQuilloryApp::OnFileOpen() {
+void Application::OnFileOpen() {
     const QString path =
         s_openFileNameHook ? s_openFileNameHook() : AskFileName(QFileDialog::AcceptOpen, QString());
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
-void CQuilloryApp::OnAppAbout() {
-    CAboutDlg dlg(m_pMainFrame.get());
+void Application::OnAppAbout() {
+    AboutDialog dlg(mainFrame_.get());
     dlg.exec();
 }
 
-CQuilloryFrame* CQuilloryApp::NewDocumentFromClipboard() {
+DocumentWindow* Application::NewDocumentFromClipboard() {
     const ui::ClipboardText clip = ui::ReadClipboardText();
-    CQuilloryFrame* frame = NewDocument(clip.bytes);
+    DocumentWindow* frame = NewDocument(clip.bytes);
     if (frame && clip.replaced > 0)
-        ui::ShowMessage(m_pMainFrame.get(), QString::fromUtf8(kPasteReplaced).arg(clip.replaced),
+        ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(kPasteReplaced).arg(clip.replaced),
                         ui::MessageKind::Exclamation);
     return frame;
 }
 
-void CQuilloryApp::AddToRecentFiles(const std::string& path) {
+void Application::AddToRecentFiles(const std::string& path) {
     AddToRecentFileList(FromPath(path));
 }
 
-void CQuilloryApp::ShowWaitCursor(bool waiting) {
+void Application::ShowWaitCursor(bool waiting) {
     if (waiting)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
 }
 
-void CQuilloryApp::RegisterCommands(ui::CommandRegistry& commands) {
+void Application::RegisterCommands(ui::CommandRegistry& commands) {
     using ui::CommandContext;
     auto always = [](const CommandContext&) { return ui::CommandState{}; };
     // The document's commands act on the document of the window they came from.
-    auto onDocument = [&commands, always](std::uint16_t id,
-                                          std::function<void(CQuilloryDoc&)> run) {
+    auto onDocument = [&commands, always](std::uint16_t id, std::function<void(Document&)> run) {
         commands.Add(
             id,
             [run = std::move(run)](const CommandContext& c) {
@@ -500,21 +496,21 @@ void CQuilloryApp::RegisterCommands(ui::CommandRegistry& commands) {
             },
             always);
     };
-    onDocument(cmd::ID_FILE_CLOSE, [this](CQuilloryDoc& doc) {
+    onDocument(cmd::ID_FILE_CLOSE, [this](Document& doc) {
         if (SaveModified(doc)) CloseDocument(doc);
     });
-    onDocument(cmd::ID_FILE_SAVE, [this](CQuilloryDoc& doc) { DoSave(doc, false); });
-    onDocument(cmd::ID_FILE_SAVE_AS, [this](CQuilloryDoc& doc) { DoSave(doc, true); });
+    onDocument(cmd::ID_FILE_SAVE, [this](Document& doc) { DoSave(doc, false); });
+    onDocument(cmd::ID_FILE_SAVE_AS, [this](Document& doc) { DoSave(doc, true); });
 
     for (int i = 0; i < kMaxRecentFiles; ++i)
         commands.Add(
             static_cast<std::uint16_t>(cmd::ID_FILE_MRU_FILE1 + i),
             [this, i](const CommandContext&) {
-                if (i < m_recentFiles.size()) OpenDocumentFile(m_recentFiles[i]);
+                if (i < recentFiles_.size()) OpenDocumentFile(recentFiles_[i]);
             },
             [this, i](const CommandContext&) {
                 ui::CommandState s;
-                s.enabled = i < m_recentFiles.size();
+                s.enabled = i < recentFiles_.size();
                 return s;
             });
     auto add = [&commands, always](std::uint16_t id, std::function<void()> run) {
@@ -525,12 +521,12 @@ void CQuilloryApp::RegisterCommands(ui::CommandRegistry& commands) {
     add(cmd::ID_FILE_NEW, [this] { NewDocument(ui::ReadClipboardText().bytes); });
     add(cmd::ID_FILE_OPEN, [this] { OnFileOpen(); });
     add(cmd::ID_APP_EXIT, [this] {
-        if (m_pMainFrame) m_pMainFrame->close();
+        if (mainFrame_) mainFrame_->close();
     });
     for (std::uint16_t id :
          {cmd::ID_HELP_INDEX, cmd::ID_DEFAULT_HELP, cmd::ID_HELP, cmd::ID_HELP_USING})
         add(id, [this] {
-            if (m_pMainFrame) m_pMainFrame->OnHelpContents();
+            if (mainFrame_) mainFrame_->OnHelpContents();
         });
 }
 

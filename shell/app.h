@@ -24,46 +24,46 @@ class CommandRegistry;
 
 namespace quillory {
 
-class CMainFrame;
+class MainWindow;
 
-struct CCmdUI;
+struct CommandUi;
 
-class CQuilloryApp : public CDocManager, private DocumentHost {
+class Application : public DocumentManager, private DocumentHost {
   public:
     static constexpr int kMaxRecentFiles = 4;
     static constexpr int kRecentDisplayLength = 30;
 
     // `store` null: the user's own settings file.
-    explicit CQuilloryApp(std::unique_ptr<CSettingsStore> store = nullptr);
-    ~CQuilloryApp() override;
+    explicit Application(std::unique_ptr<IniSettings> store = nullptr);
+    ~Application() override;
 
     // `args`: the command line after the program name, as the shell split it.
     bool InitInstance(const QStringList& args);
     int ExitInstance();
 
-    CProfile& Profile();
-    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    SettingsStore& Profile();
+    MainWindow* MainFrame() const { return mainFrame_.get(); }
 
     // ---- documents ----
     // Opens a file into a new window (or activates its window when it is already open).
-    CQuilloryFrame* OpenDocumentFile(const QString& path);
+    DocumentWindow* OpenDocumentFile(const QString& path);
     // A new, unnamed document of `text` (code page 932, lines ending in CR LF), then its window.
-    CQuilloryFrame* NewDocument(std::string_view text = {});
+    DocumentWindow* NewDocument(std::string_view text = {});
     // Paste: a new document of the clipboard's text; reports characters it had to replace.
-    CQuilloryFrame* NewDocumentFromClipboard();
+    DocumentWindow* NewDocumentFromClipboard();
     // Another window on the same document.
-    CQuilloryFrame* CreateFrame(CQuilloryDoc& doc);
-    std::vector<CQuilloryDoc*> Documents() const;
-    QString DocTitle(const CQuilloryDoc& doc) const;
-    std::vector<CQuilloryFrame*> FramesOf(const CQuilloryDoc& doc) const;
+    DocumentWindow* CreateFrame(Document& doc);
+    std::vector<Document*> Documents() const;
+    QString DocTitle(const Document& doc) const;
+    std::vector<DocumentWindow*> FramesOf(const Document& doc) const;
     // Asks about every modified document; false when the user cancels.
     bool SaveAllModified();
     void CloseAllDocuments();
-    bool SaveModified(CQuilloryDoc& doc);
-    bool DoSave(CQuilloryDoc& doc, bool saveAs);
+    bool SaveModified(Document& doc);
+    bool DoSave(Document& doc, bool saveAs);
 
     // ---- recent files ----
-    const QStringList& RecentFiles() const { return m_recentFiles; }
+    const QStringList& RecentFiles() const { return recentFiles_; }
     void AddToRecentFileList(const QString& path);
     // The menu text of a path: at most 30 characters, the file name always whole.
     static QString AbbreviatePath(const QString& path, int maxLength = kRecentDisplayLength);
@@ -73,19 +73,19 @@ class CQuilloryApp : public CDocManager, private DocumentHost {
     void OnAppAbout();
     void OnFileOpen();
 
-    int PreviewPages() const { return m_nPreviewPages; }
+    int PreviewPages() const { return previewPages_; }
 
     // ---- key bindings: the list the key dispatch and the customization dialog use ----
-    CKeycustList& KeyBindings() { return m_keycust; }
-    const CCommandNameTable& CommandNames() const { return m_commandNames; }
+    KeyBindingList& KeyBindings() { return keycust_; }
+    const CommandNameTable& CommandNames() const { return commandNames_; }
 
-    // CDocManager
-    bool CanCloseFrame(CQuilloryFrame* frame) override;
-    void OnFrameClosed(CQuilloryFrame* frame) override;
+    // DocumentManager
+    bool CanCloseFrame(DocumentWindow* frame) override;
+    void OnFrameClosed(DocumentWindow* frame) override;
 
     // Start-up and shutdown steps that belong to the key bindings.
-    static inline std::function<void(CQuilloryApp&)> s_loadKeyBindingsHook;
-    static inline std::function<void(CQuilloryApp&)> s_exitKeyBindingsHook;
+    static inline std::function<void(Application&)> s_loadKeyBindingsHook;
+    static inline std::function<void(Application&)> s_exitKeyBindingsHook;
 
     // Chooses file names for the open and save dialogs; tests replace them.
     static inline std::function<QString()> s_openFileNameHook;
@@ -98,9 +98,9 @@ class CQuilloryApp : public CDocManager, private DocumentHost {
 
     struct DocEntry {
         // Shared with the views, so a view never outlives the lines it shows.
-        std::shared_ptr<CQuilloryDoc> doc;
+        std::shared_ptr<Document> doc;
     };
-    DocEntry* Find(const CQuilloryDoc& doc) const;
+    DocEntry* Find(const Document& doc) const;
     // The open or save dialog (a QFileDialog::AcceptMode); empty when cancelled.
     QString AskFileName(int mode, const QString& suggested);
     // quillory.key in the settings folder.
@@ -108,22 +108,22 @@ class CQuilloryApp : public CDocManager, private DocumentHost {
     void LoadRecentFileList();
     void SaveRecentFileList();
     void ApplyDialogColors();
-    void UpdateFrameTitles(const CQuilloryDoc& doc);
-    void CloseDocument(CQuilloryDoc& doc);
-    void ForgetDocument(const CQuilloryDoc& doc);
-    void DetachFrame(CQuilloryFrame* frame);
-    CQuilloryFrame* MakeFrame(CQuilloryDoc& doc);
+    void UpdateFrameTitles(const Document& doc);
+    void CloseDocument(Document& doc);
+    void ForgetDocument(const Document& doc);
+    void DetachFrame(DocumentWindow* frame);
+    DocumentWindow* MakeFrame(Document& doc);
 
-    std::unique_ptr<CSettingsStore> m_store;
+    std::unique_ptr<IniSettings> store_;
     // After the store: going away, the binding list writes its file path into it.
-    CKeycustList m_keycust;
-    CCommandNameTable m_commandNames;
-    std::unique_ptr<CMainFrame> m_pMainFrame;
-    std::vector<std::unique_ptr<DocEntry>> m_docs;
-    QStringList m_recentFiles;
-    int m_nUntitledCount = 0;
-    int m_nPreviewPages = 0;
-    bool m_bExited = false;
+    KeyBindingList keycust_;
+    CommandNameTable commandNames_;
+    std::unique_ptr<MainWindow> mainFrame_;
+    std::vector<std::unique_ptr<DocEntry>> docs_;
+    QStringList recentFiles_;
+    int untitledCount_ = 0;
+    int previewPages_ = 0;
+    bool exited_ = false;
 };
 
 }  // namespace quillory

@@ -178,18 +178,18 @@ std::string DefaultEditor() {
     return kDesktopOpener;
 }
 
-std::string EditorSetting(CProfile& profile) {
+std::string EditorSetting(SettingsStore& profile) {
     return profile.GetProfileString("System", "Editor", DefaultEditor());
 }
 
-void OnOptionsEditor(QWidget* parent, CProfile& profile) {
-    CEditorDlg dlg(parent);
-    dlg.m_strEditor = EditorSetting(profile);
+void OnOptionsEditor(QWidget* parent, SettingsStore& profile) {
+    EditorDialog dlg(parent);
+    dlg.editor_ = EditorSetting(profile);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return;
-    profile.WriteProfileString("System", "Editor", dlg.m_strEditor);
+    profile.WriteProfileString("System", "Editor", dlg.editor_);
 }
 
-void OnOptionsRunEditor(QWidget* owner, CProfile& profile, const CQuilloryDoc* activeDoc) {
+void OnOptionsRunEditor(QWidget* owner, SettingsStore& profile, const Document* activeDoc) {
     const std::string program = EditorSetting(profile);
     const std::string argument = activeDoc ? activeDoc->GetPathName() : std::string();
     RunEditor(owner, program, argument);

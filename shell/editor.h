@@ -42,15 +42,15 @@ int RunEditor(QWidget* owner, const std::string& program, const std::string& arg
 // opener. Never written to the settings.
 std::string DefaultEditor();
 // "System"/"Editor", read afresh.
-std::string EditorSetting(CProfile& profile);
+std::string EditorSetting(SettingsStore& profile);
 
 // 32792: the editor dialog; OK stores whatever the field holds.
-void OnOptionsEditor(QWidget* parent, CProfile& profile);
+void OnOptionsEditor(QWidget* parent, SettingsStore& profile);
 // 32793: starts the editor on the active document's file; none, or a document made from the
 // clipboard, starts it without a file. The document is not saved first.
-void OnOptionsRunEditor(QWidget* owner, CProfile& profile, const CQuilloryDoc* activeDoc);
+void OnOptionsRunEditor(QWidget* owner, SettingsStore& profile, const Document* activeDoc);
 
 // Registers 32792 and 32793 with the command dispatch; `profile` is the program's settings.
-void RegisterEditorCommands(CProfile& profile);
+void RegisterEditorCommands(SettingsStore& profile);
 
 }  // namespace quillory

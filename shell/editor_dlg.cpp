@@ -28,18 +28,18 @@ constexpr char kFilterAll[] = "全てのﾌｧｲﾙ (*)";
 
 // Under the programs filter only folders and files the user may run. (The file dialog's own
 // executable filter lists nothing: its model knows no permissions when it filters.)
-class CProgramFilter : public QSortFilterProxyModel {
+class ProgramFilter : public QSortFilterProxyModel {
   public:
-    explicit CProgramFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+    explicit ProgramFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
     void SetProgramsOnly(bool only) {
-        if (only == m_bProgramsOnly) return;
-        m_bProgramsOnly = only;
+        if (only == programsOnly_) return;
+        programsOnly_ = only;
         invalidateFilter();
     }
 
   protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-        if (!m_bProgramsOnly) return true;
+        if (!programsOnly_) return true;
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
         if (!files) return true;
         const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
@@ -47,7 +47,7 @@ class CProgramFilter : public QSortFilterProxyModel {
     }
 
   private:
-    bool m_bProgramsOnly = true;
+    bool programsOnly_ = true;
 };
 
 QPushButton* AddButton(QDialog* dlg, int id, const char* text, const QRect& r) {
@@ -59,7 +59,7 @@ QPushButton* AddButton(QDialog* dlg, int id, const char* text, const QRect& r) {
 
 }  // namespace
 
-CEditorDlg::CEditorDlg(QWidget* parent) : QDialog(parent) {
+EditorDialog::EditorDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dialog%1").arg(IDD));
     setWindowTitle(QString::fromUtf8(kTitle));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -68,24 +68,24 @@ CEditorDlg::CEditorDlg(QWidget* parent) : QDialog(parent) {
 
     auto* prompt = new QLabel(QString::fromUtf8("使用するエディタを設定してください"), this);
     prompt->setGeometry(Du(7, 5, 160, 9));
-    m_edit = new QLineEdit(this);
-    m_edit->setObjectName(QString::number(IDC_EDITOR));
-    m_edit->setGeometry(Du(7, 18, 160, 12));
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QString::number(IDC_EDITOR));
+    edit_->setGeometry(Du(7, 18, 160, 12));
 
     QPushButton* ok = AddButton(this, 1, "OK", Du(175, 4, 50, 14));
     ok->setDefault(true);
     QPushButton* cancel = AddButton(this, 2, "ｷｬﾝｾﾙ", Du(175, 21, 50, 14));
     QPushButton* browse = AddButton(this, IDC_BROWSE, "参照(&B)...", Du(120, 31, 47, 11));
     browse->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CEditorDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CEditorDlg::reject);
-    connect(browse, &QPushButton::clicked, this, &CEditorDlg::OnBrowse);
+    connect(ok, &QPushButton::clicked, this, &EditorDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &EditorDialog::reject);
+    connect(browse, &QPushButton::clicked, this, &EditorDialog::OnBrowse);
 }
 
-void CEditorDlg::showEvent(QShowEvent* event) {
-    if (!m_bInitialized) {
+void EditorDialog::showEvent(QShowEvent* event) {
+    if (!initialized_) {
         UpdateData(false);
-        m_bInitialized = true;
+        initialized_ = true;
         // Not centred: at the top-left corner of the owner's client area, which in a main
         // window is the area below its menu and tool bars.
         if (QWidget* owner = parentWidget()) {
@@ -98,19 +98,19 @@ void CEditorDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void CEditorDlg::UpdateData(bool saveAndValidate) {
+void EditorDialog::UpdateData(bool saveAndValidate) {
     if (saveAndValidate)
-        m_strEditor = m_edit->text().toStdString();
+        editor_ = edit_->text().toStdString();
     else
-        m_edit->setText(QString::fromStdString(m_strEditor));
+        edit_->setText(QString::fromStdString(editor_));
 }
 
-void CEditorDlg::accept() {
+void EditorDialog::accept() {
     UpdateData(true);
     QDialog::accept();
 }
 
-void CEditorDlg::OnBrowse() {
+void EditorDialog::OnBrowse() {
     QFileDialog dialog(this, QString::fromUtf8(kTitle));
     dialog.setOption(
         QFileDialog::DontUseNativeDialog);  // the native ones cannot show programs only
@@ -118,16 +118,16 @@ void CEditorDlg::OnBrowse() {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QString programs = QString::fromUtf8(kFilterPrograms);
     dialog.setNameFilters({programs, QString::fromUtf8(kFilterAll)});
-    auto* filter = new CProgramFilter(&dialog);
+    auto* filter = new ProgramFilter(&dialog);
     dialog.setProxyModel(filter);
     connect(
         &dialog, &QFileDialog::filterSelected, &dialog,
         [filter, programs](const QString& chosen) { filter->SetProgramsOnly(chosen == programs); });
     // Start where the current program lives, if the field names one.
-    const QFileInfo current(m_edit->text());
+    const QFileInfo current(edit_->text());
     if (current.isAbsolute() && current.dir().exists()) dialog.setDirectory(current.dir());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    m_strEditor = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
+    editor_ = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
     UpdateData(false);
 }
 

@@ -9,13 +9,13 @@ class QLineEdit;
 
 namespace quillory {
 
-class CEditorDlg : public QDialog {
+class EditorDialog : public QDialog {
     Q_OBJECT
   public:
     enum { IDD = 125 };
     enum ControlId { IDC_EDITOR = 105, IDC_BROWSE = 106 };
 
-    explicit CEditorDlg(QWidget* parent = nullptr);
+    explicit EditorDialog(QWidget* parent = nullptr);
 
     // Fields to controls (false) or back (true).
     void UpdateData(bool saveAndValidate = true);
@@ -23,14 +23,14 @@ class CEditorDlg : public QDialog {
     void OnBrowse();
     void accept() override;
 
-    std::string m_strEditor;
+    std::string editor_;
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    QLineEdit* m_edit;
-    bool m_bInitialized = false;
+    QLineEdit* edit_;
+    bool initialized_ = false;
 };
 
 }  // namespace quillory

@@ -5,7 +5,7 @@
 
 namespace quillory {
 
-void RegisterEditorCommands(CProfile& profile) {
+void RegisterEditorCommands(SettingsStore& profile) {
     ui::RegisterCommandHandler(ui::ID_OPTIONS_EDITOR, [&profile](const ui::CommandContext& c) {
         OnOptionsEditor(c.parent, profile);
     });

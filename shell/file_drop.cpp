@@ -21,7 +21,7 @@ QStringList LocalFiles(const QMimeData* data) {
 class FileDropFilter : public QObject {
   public:
     FileDropFilter(QObject* parent, std::function<void(const QString&)> open)
-        : QObject(parent), m_open(std::move(open)) {}
+        : QObject(parent), open_(std::move(open)) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -41,7 +41,7 @@ class FileDropFilter : public QObject {
                 d->setDropAction(Qt::CopyAction);
                 d->accept();
                 // The dragging program waits for the drop to end; the files open after it.
-                for (const QString& p : paths) m_open(p);
+                for (const QString& p : paths) open_(p);
                 return true;
             }
             default:
@@ -50,7 +50,7 @@ class FileDropFilter : public QObject {
     }
 
   private:
-    std::function<void(const QString&)> m_open;
+    std::function<void(const QString&)> open_;
 };
 
 }  // namespace

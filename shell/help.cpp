@@ -37,17 +37,17 @@ QString MissingHelpText(const QString& path) {
     return QStringLiteral("ヘルプ ファイル %1 を開けません").arg(QDir::toNativeSeparators(path));
 }
 
-CHelpWindow::CHelpWindow(QWidget* parent)
+HelpViewer::HelpViewer(QWidget* parent)
     : QWidget(parent, Qt::Window),
-      m_pBrowser(new QTextBrowser(this)),
-      m_pSearch(new QLineEdit(this)),
-      m_pKeywords(new QListWidget(this)) {
+      browser_(new QTextBrowser(this)),
+      search_(new QLineEdit(this)),
+      keywords_(new QListWidget(this)) {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Quillory ヘルプ"));
-    m_pBrowser->setOpenLinks(true);
-    m_pBrowser->setOpenExternalLinks(false);
-    m_pSearch->setPlaceholderText(QStringLiteral("キーワードを入力してください"));
-    m_pSearch->setClearButtonEnabled(true);
+    browser_->setOpenLinks(true);
+    browser_->setOpenExternalLinks(false);
+    search_->setPlaceholderText(QStringLiteral("キーワードを入力してください"));
+    search_->setClearButtonEnabled(true);
 
     auto* contents = new QPushButton(QStringLiteral("目次(&C)"), this);
     auto* find = new QPushButton(QStringLiteral("本文を検索(&F)"), this);
@@ -55,10 +55,10 @@ CHelpWindow::CHelpWindow(QWidget* parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(QStringLiteral("キーワード(&K):"), left);
-    label->setBuddy(m_pSearch);
+    label->setBuddy(search_);
     leftLayout->addWidget(label);
-    leftLayout->addWidget(m_pSearch);
-    leftLayout->addWidget(m_pKeywords, 1);
+    leftLayout->addWidget(search_);
+    leftLayout->addWidget(keywords_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);
     buttons->addWidget(find);
@@ -66,7 +66,7 @@ CHelpWindow::CHelpWindow(QWidget* parent)
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(left);
-    splitter->addWidget(m_pBrowser);
+    splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
@@ -77,30 +77,30 @@ CHelpWindow::CHelpWindow(QWidget* parent)
          {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
 
-    connect(m_pSearch, &QLineEdit::textChanged, this, &CHelpWindow::FilterKeywords);
-    connect(m_pSearch, &QLineEdit::returnPressed, this, &CHelpWindow::OpenKeyword);
-    connect(m_pKeywords, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        m_pBrowser->scrollToAnchor(item->data(Qt::UserRole).toString());
+    connect(search_, &QLineEdit::textChanged, this, &HelpViewer::FilterKeywords);
+    connect(search_, &QLineEdit::returnPressed, this, &HelpViewer::OpenKeyword);
+    connect(keywords_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        browser_->scrollToAnchor(item->data(Qt::UserRole).toString());
     });
-    connect(m_pKeywords, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_pBrowser->scrollToAnchor(item->data(Qt::UserRole).toString());
+    connect(keywords_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        browser_->scrollToAnchor(item->data(Qt::UserRole).toString());
     });
-    connect(contents, &QPushButton::clicked, this, &CHelpWindow::ShowContents);
-    connect(find, &QPushButton::clicked, this, &CHelpWindow::FindNext);
+    connect(contents, &QPushButton::clicked, this, &HelpViewer::ShowContents);
+    connect(find, &QPushButton::clicked, this, &HelpViewer::FindNext);
 }
 
-bool CHelpWindow::Load(const QString& path) {
+bool HelpViewer::Load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QString html = QString::fromUtf8(f.readAll());
-    if (path != m_strPath || m_pBrowser->document()->isEmpty()) {
-        m_strPath = path;
-        m_pBrowser->setSearchPaths({QFileInfo(path).absolutePath()});
-        m_pBrowser->setHtml(html);
+    if (path != path_ || browser_->document()->isEmpty()) {
+        path_ = path;
+        browser_->setSearchPaths({QFileInfo(path).absolutePath()});
+        browser_->setHtml(html);
     }
     // The keyword index: every link of the list marked id="index", in あいうえお order of
     // the readings (data-reading, or the keyword itself when it is all kana).
-    m_pKeywords->clear();
+    keywords_->clear();
     struct Keyword {
         QString text, anchor, reading;
     };
@@ -123,58 +123,58 @@ bool CHelpWindow::Load(const QString& path) {
         return byReading != 0 ? byReading < 0 : collator.compare(a.text, b.text) < 0;
     });
     for (const Keyword& k : keywords) {
-        auto* item = new QListWidgetItem(k.text, m_pKeywords);
+        auto* item = new QListWidgetItem(k.text, keywords_);
         item->setData(Qt::UserRole, k.anchor);
         item->setData(kReadingRole, k.reading);
     }
-    FilterKeywords(m_pSearch->text());
+    FilterKeywords(search_->text());
     return true;
 }
 
-void CHelpWindow::ShowContents() {
+void HelpViewer::ShowContents() {
     show();
     raise();
     activateWindow();
-    m_pBrowser->scrollToAnchor(QStringLiteral("contents"));
+    browser_->scrollToAnchor(QStringLiteral("contents"));
 }
 
-void CHelpWindow::ShowKeywordSearch(const QString& key) {
+void HelpViewer::ShowKeywordSearch(const QString& key) {
     show();
     raise();
     activateWindow();
-    m_pBrowser->scrollToAnchor(QStringLiteral("index"));
-    m_pSearch->setText(key);
-    m_pSearch->setFocus();
-    m_pSearch->selectAll();
+    browser_->scrollToAnchor(QStringLiteral("index"));
+    search_->setText(key);
+    search_->setFocus();
+    search_->selectAll();
 }
 
-void CHelpWindow::FilterKeywords(const QString& text) {
+void HelpViewer::FilterKeywords(const QString& text) {
     QListWidgetItem* first = nullptr;
-    for (int i = 0; i < m_pKeywords->count(); ++i) {
-        QListWidgetItem* item = m_pKeywords->item(i);
+    for (int i = 0; i < keywords_->count(); ++i) {
+        QListWidgetItem* item = keywords_->item(i);
         const bool match = text.isEmpty() || item->text().contains(text, Qt::CaseInsensitive);
         item->setHidden(!match);
         if (match && !first) first = item;
     }
-    m_pKeywords->setCurrentItem(first);
+    keywords_->setCurrentItem(first);
 }
 
-void CHelpWindow::OpenKeyword() {
-    if (QListWidgetItem* item = m_pKeywords->currentItem(); item && !item->isHidden())
-        m_pBrowser->scrollToAnchor(item->data(Qt::UserRole).toString());
+void HelpViewer::OpenKeyword() {
+    if (QListWidgetItem* item = keywords_->currentItem(); item && !item->isHidden())
+        browser_->scrollToAnchor(item->data(Qt::UserRole).toString());
     else
         FindNext();
 }
 
-bool CHelpWindow::FindNext() {
-    const QString text = m_pSearch->text();
+bool HelpViewer::FindNext() {
+    const QString text = search_->text();
     if (text.isEmpty()) return false;
-    if (m_pBrowser->find(text)) return true;
+    if (browser_->find(text)) return true;
     // Wrap around to the top once.
-    QTextCursor c = m_pBrowser->textCursor();
+    QTextCursor c = browser_->textCursor();
     c.movePosition(QTextCursor::Start);
-    m_pBrowser->setTextCursor(c);
-    return m_pBrowser->find(text);
+    browser_->setTextCursor(c);
+    return browser_->find(text);
 }
 
 }  // namespace quillory

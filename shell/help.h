@@ -17,13 +17,13 @@ QString HelpFilePath();
 // The message for a help file that cannot be read.
 QString MissingHelpText(const QString& path);
 
-class CHelpWindow : public QWidget {
+class HelpViewer : public QWidget {
     Q_OBJECT
   public:
     // Where each keyword item keeps the reading it is sorted by.
     static constexpr int kReadingRole = Qt::UserRole + 1;
 
-    explicit CHelpWindow(QWidget* parent);
+    explicit HelpViewer(QWidget* parent);
     // Reads the file (again when it changed); false when it cannot be read.
     bool Load(const QString& path);
     void ShowContents();
@@ -32,18 +32,18 @@ class CHelpWindow : public QWidget {
     // Finds the next occurrence of the search text in the page; false when there is none.
     bool FindNext();
 
-    QTextBrowser* Browser() const { return m_pBrowser; }
-    QLineEdit* SearchField() const { return m_pSearch; }
-    QListWidget* Keywords() const { return m_pKeywords; }
+    QTextBrowser* Browser() const { return browser_; }
+    QLineEdit* SearchField() const { return search_; }
+    QListWidget* Keywords() const { return keywords_; }
 
   private:
     void FilterKeywords(const QString& text);
     void OpenKeyword();
 
-    QTextBrowser* m_pBrowser;
-    QLineEdit* m_pSearch;
-    QListWidget* m_pKeywords;
-    QString m_strPath;
+    QTextBrowser* browser_;
+    QLineEdit* search_;
+    QListWidget* keywords_;
+    QString path_;
 };
 
 }  // namespace quillory

@@ -23,22 +23,22 @@ xcb_connection_t* X11Connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-class CIndicatorEventFilter : public QAbstractNativeEventFilter {
+class IndicatorEventFilter : public QAbstractNativeEventFilter {
   public:
-    CIndicatorEventFilter(xcb_connection_t* c, QObject* owner, std::function<void()> changed)
-        : m_c(c), m_owner(owner), m_changed(std::move(changed)) {}
+    IndicatorEventFilter(xcb_connection_t* c, QObject* owner, std::function<void()> changed)
+        : c_(c), owner_(owner), changed_(std::move(changed)) {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type == "xcb_generic_event_t" &&
-            xkb::IsIndicatorStateNotify(m_c, static_cast<xcb_generic_event_t*>(message)) && m_owner)
-            QMetaObject::invokeMethod(m_owner, m_changed, Qt::QueuedConnection);
+            xkb::IsIndicatorStateNotify(c_, static_cast<xcb_generic_event_t*>(message)) && owner_)
+            QMetaObject::invokeMethod(owner_, changed_, Qt::QueuedConnection);
         return false;  // Qt keeps its own use of the keyboard events
     }
 
   private:
-    xcb_connection_t* m_c;
-    QPointer<QObject> m_owner;
-    std::function<void()> m_changed;
+    xcb_connection_t* c_;
+    QPointer<QObject> owner_;
+    std::function<void()> changed_;
 };
 #endif
 
@@ -83,7 +83,7 @@ bool WatchLockKeys(QObject* owner, std::function<void()> changed) {
 #ifdef QUILLORY_HAVE_XCB
     xcb_connection_t* c = X11Connection();
     if (!c || !owner || !xkb::SelectIndicatorEvents(c)) return false;
-    auto* filter = new CIndicatorEventFilter(c, owner, std::move(changed));
+    auto* filter = new IndicatorEventFilter(c, owner, std::move(changed));
     QCoreApplication::instance()->installNativeEventFilter(filter);
     QObject::connect(owner, &QObject::destroyed, [filter] {
         if (QCoreApplication* app = QCoreApplication::instance())

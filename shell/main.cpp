@@ -18,7 +18,7 @@ namespace {
 
 // Out of memory in a handler the operations' own guard does not cover: a message, not an
 // abort (an exception must not leave an event handler).
-class CQuilloryApplication : public QApplication {
+class GuardedApplication : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* e) override {
@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
     }
     // A FIFO whose reader went away while we wrote it is a failed save, not the end.
     ::signal(SIGPIPE, SIG_IGN);
-    CQuilloryApplication qapp(argc, argv);
+    GuardedApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillory"));
     QApplication::setOrganizationName(QStringLiteral("Tallowmere"));
     QApplication::setDesktopFileName(QStringLiteral("quillory"));
@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
                      line.error.toLocal8Bit().constData());
         return 2;
     }
-    quillory::CQuilloryApp app;
+    quillory::Application app;
     if (!app.InitInstance(line.words)) return app.ExitInstance();
     const int code = QApplication::exec();
     const int exitCode = app.ExitInstance();

@@ -41,19 +41,19 @@ const char kIdleText[] = "ﾚﾃﾞｨ";
 
 }  // namespace
 
-CMainFrame::CMainFrame(CQuilloryApp& app) : m_app(app), m_pMdiArea(new QMdiArea(this)) {
+MainWindow::MainWindow(Application& app) : app_(app), mdiArea_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QString::fromUtf8(res::kAppTitle));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillory.png")));
-    m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
-    m_pMdiArea->setBackground(QColor(128, 128, 128));
-    setCentralWidget(m_pMdiArea);
+    mdiArea_->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea_->setBackground(QColor(128, 128, 128));
+    setCentralWidget(mdiArea_);
     BuildMenus();
     BuildToolBar();
     BuildAccelerators();
     BuildStatusBar();
     RegisterCommands();
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::OnSubWindowActivated);
     ShowMenu(2);
     RefreshRecentFiles();
     // The lock keys change while any of our windows has the keyboard.
@@ -61,32 +61,32 @@ CMainFrame::CMainFrame(CQuilloryApp& app) : m_app(app), m_pMdiArea(new QMdiArea(
     resize(800, 600);
 }
 
-CMainFrame::~CMainFrame() {
+MainWindow::~MainWindow() {
     // The area and its windows go after this object; they must not call back into it.
-    disconnect(m_pMdiArea, nullptr, this, nullptr);
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) w->removeEventFilter(this);
+    disconnect(mdiArea_, nullptr, this, nullptr);
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) w->removeEventFilter(this);
     qApp->removeEventFilter(this);
-    delete m_pHelp;
+    delete help_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Menus, toolbar, accelerators
 
-QAction* CMainFrame::MakeAction(const QString& label, std::uint16_t id) {
+QAction* MainWindow::MakeAction(const QString& label, std::uint16_t id) {
     auto* a = new QAction(label, this);
     a->setData(static_cast<int>(id));
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    m_actions.emplace(id, a);
+    actions_.emplace(id, a);
     return a;
 }
 
-void CMainFrame::BuildMenus() {
+void MainWindow::BuildMenus() {
     // Both menus come from the command table; the window swaps them in ShowMenu.
     ui::UseFirstOfSharedMnemonics(menuBar());
     const ui::CommandSink sink = [this](std::uint16_t id) { OnCommand(id); };
     for (const ui::MenuKind kind : {ui::MenuKind::NoDocument, ui::MenuKind::Document}) {
         ui::BuiltMenus built = ui::BuildMenus(this, kind, sink, {});
-        for (QAction* a : built.actions) m_actions.emplace(ui::ActionCommandId(a), a);
+        for (QAction* a : built.actions) actions_.emplace(ui::ActionCommandId(a), a);
         // The recent files go between the placeholder and the separator after it.
         QAction* placeholder = built.recentFilePlaceholder;
         placeholder->setObjectName(QStringLiteral("mruPlaceholder"));
@@ -94,49 +94,49 @@ void CMainFrame::BuildMenus() {
         const qsizetype at = items.indexOf(placeholder);
         if (at >= 0 && at + 1 < items.size())
             items[at + 1]->setObjectName(QStringLiteral("mruEnd"));
-        m_fileMenus.push_back(built.fileMenu);
+        fileMenus_.push_back(built.fileMenu);
         if (QMenu* w = built.windowMenu) {
             connect(w, &QMenu::aboutToShow, this, [this, w] { FillWindowMenu(w); });
-            m_windowMenus.push_back(w);
+            windowMenus_.push_back(w);
         }
-        (kind == ui::MenuKind::Document ? m_menu3 : m_menu2) = built.topLevel;
+        (kind == ui::MenuKind::Document ? menu3_ : menu2_) = built.topLevel;
     }
-    m_pFormatMenu = m_menu3.at(ui::kFormatMenuIndex);
-    m_pFormatMenu->setObjectName(QStringLiteral("formatMenu"));
-    for (const auto* list : {&m_menu2, &m_menu3})
-        for (QMenu* m : *list) connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    formatMenu_ = menu3_.at(ui::kFormatMenuIndex);
+    formatMenu_->setObjectName(QStringLiteral("formatMenu"));
+    for (const auto* list : {&menu2_, &menu3_})
+        for (QMenu* m : *list) connect(m, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandUI);
 }
 
-void CMainFrame::BuildToolBar() {
-    m_pToolBar = addToolBar(QStringLiteral("ツールバー"));
-    m_pToolBar->setObjectName(QStringLiteral("toolBar"));
-    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    for (QAction* a : ui::BuildToolBar(m_pToolBar, [this](std::uint16_t id) { OnCommand(id); }))
-        m_actions.emplace(ui::ActionCommandId(a), a);
+void MainWindow::BuildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("ツールバー"));
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+    for (QAction* a : ui::BuildToolBar(toolBar_, [this](std::uint16_t id) { OnCommand(id); }))
+        actions_.emplace(ui::ActionCommandId(a), a);
 }
 
-void CMainFrame::BuildAccelerators() {
+void MainWindow::BuildAccelerators() {
     ui::BuildAccelerators(this, [this](std::uint16_t id) { OnCommand(id); });
 }
 
-void CMainFrame::BuildStatusBar() {
+void MainWindow::BuildStatusBar() {
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("statusBar"));
-    m_pMessagePane = new QLabel(QString::fromUtf8(kIdleText), sb);
-    m_pMessagePane->setObjectName(QStringLiteral("messagePane"));
-    sb->addWidget(m_pMessagePane, 1);
+    messagePane_ = new QLabel(QString::fromUtf8(kIdleText), sb);
+    messagePane_->setObjectName(QStringLiteral("messagePane"));
+    sb->addWidget(messagePane_, 1);
     const QFontMetrics fm(sb->font());
     // The guess pane keeps the width of its longest name.
-    m_pEncodingPane = new QLabel(sb);
-    m_pEncodingPane->setObjectName(QStringLiteral("encodingPane"));
-    m_pEncodingPane->setAlignment(Qt::AlignCenter);
-    m_pEncodingPane->setFrameShape(QFrame::Panel);
-    m_pEncodingPane->setFrameShadow(QFrame::Sunken);
+    encodingPane_ = new QLabel(sb);
+    encodingPane_->setObjectName(QStringLiteral("encodingPane"));
+    encodingPane_->setAlignment(Qt::AlignCenter);
+    encodingPane_->setFrameShape(QFrame::Panel);
+    encodingPane_->setFrameShadow(QFrame::Sunken);
     int widest = 0;
     for (const char* name : {res::kEncodingShiftJis, res::kEncodingUtf16Le, res::kEncodingBinary})
         widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(name)));
-    m_pEncodingPane->setFixedWidth(widest + 12);
-    sb->addPermanentWidget(m_pEncodingPane);
+    encodingPane_->setFixedWidth(widest + 12);
+    sb->addPermanentWidget(encodingPane_);
     for (const char* text : {"KANA", "CAP", "NUM", "SCRL"}) {
         auto* pane = new QLabel(sb);
         pane->setObjectName(QString::fromLatin1(text));
@@ -146,40 +146,40 @@ void CMainFrame::BuildStatusBar() {
         // The pane keeps its width while its key is off.
         pane->setFixedWidth(fm.horizontalAdvance(QString::fromLatin1(text)) + 12);
         sb->addPermanentWidget(pane);
-        m_indicators.push_back(pane);
+        indicators_.push_back(pane);
     }
     RefreshIndicators();
 }
 
-void CMainFrame::ShowMenu(int which) {
-    if (m_nCurrentMenu == which) return;
-    m_nCurrentMenu = which;
+void MainWindow::ShowMenu(int which) {
+    if (currentMenu_ == which) return;
+    currentMenu_ = which;
     QMenuBar* bar = menuBar();
     bar->clear();
-    for (QMenu* m : which == 3 ? m_menu3 : m_menu2) bar->addAction(m->menuAction());
+    for (QMenu* m : which == 3 ? menu3_ : menu2_) bar->addAction(m->menuAction());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Command routing
 
-CQuilloryFrame* CMainFrame::ActiveFrame() const {
-    return qobject_cast<CQuilloryFrame*>(m_pMdiArea->activeSubWindow());
+DocumentWindow* MainWindow::ActiveFrame() const {
+    return qobject_cast<DocumentWindow*>(mdiArea_->activeSubWindow());
 }
 
-CQuilloryView* CMainFrame::ActiveView() const {
-    CQuilloryFrame* f = ActiveFrame();
+DocumentView* MainWindow::ActiveView() const {
+    DocumentWindow* f = ActiveFrame();
     return f ? f->View() : nullptr;
 }
 
-bool CMainFrame::OnCommand(std::uint16_t id) {
+bool MainWindow::OnCommand(std::uint16_t id) {
     return commands_.Dispatch(id, CommandContext());
 }
 
-void CMainFrame::DocumentChanged() {
+void MainWindow::DocumentChanged() {
     if (!commands_.Dispatching()) UpdateCommandUI();
 }
 
-bool CMainFrame::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+bool MainWindow::OnUpdateCommand(std::uint16_t id, CommandUi& ui) {
     const std::optional<ui::CommandState> s = commands_.State(id, CommandContext());
     if (!s) return false;
     ui.enabled = s->enabled;
@@ -188,24 +188,24 @@ bool CMainFrame::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
     return true;
 }
 
-const CKeycustList* CMainFrame::KeyBindings() const {
-    return &m_app.KeyBindings();
+const KeyBindingList* MainWindow::KeyBindings() const {
+    return &app_.KeyBindings();
 }
 
-ui::CommandContext CMainFrame::CommandContext() const {
+ui::CommandContext MainWindow::CommandContext() const {
     ui::CommandContext c;
-    c.parent = const_cast<CMainFrame*>(this);
-    if (CQuilloryFrame* f = ActiveFrame()) {
+    c.parent = const_cast<MainWindow*>(this);
+    if (DocumentWindow* f = ActiveFrame()) {
         c.doc = &f->GetDocument();
         c.view = f->View();
     }
     return c;
 }
 
-void CMainFrame::UpdateCommandUI() {
+void MainWindow::UpdateCommandUI() {
     RefreshEncodingPane();
-    for (auto& [id, action] : m_actions) {
-        CCmdUI ui;
+    for (auto& [id, action] : actions_) {
+        CommandUi ui;
         const bool handled = OnUpdateCommand(id, ui);
         action->setEnabled(handled && ui.enabled);
         action->setCheckable(ui.checkable);
@@ -213,7 +213,7 @@ void CMainFrame::UpdateCommandUI() {
     }
 }
 
-void CMainFrame::RegisterCommands() {
+void MainWindow::RegisterCommands() {
     using ui::CommandContext;
     using ui::CommandState;
     auto always = [](const CommandContext&) { return CommandState{}; };
@@ -231,15 +231,15 @@ void CMainFrame::RegisterCommands() {
     add(
         cmd::ID_HELP_KEYWORD, [this] { OnHelpKeyword(); }, always);
     add(
-        cmd::ID_OPTIONS_SETTINGS, [this] { RunSettingsCommand(m_app.Profile(), this); }, always);
+        cmd::ID_OPTIONS_SETTINGS, [this] { RunSettingsCommand(app_.Profile(), this); }, always);
     commands_.Add(
         cmd::ID_WINDOW_NEW,
         [this](const CommandContext& c) {
-            if (c.doc) m_app.CreateFrame(*c.doc);
+            if (c.doc) app_.CreateFrame(*c.doc);
         },
         withWindow);
     add(
-        cmd::ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); }, withWindow);
+        cmd::ID_WINDOW_CASCADE, [this] { mdiArea_->cascadeSubWindows(); }, withWindow);
     add(
         cmd::ID_WINDOW_TILE_HORZ, [this] { TileWindows(false); }, withWindow);
     add(
@@ -255,39 +255,39 @@ void CMainFrame::RegisterCommands() {
         };
     };
     add(
-        cmd::ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); },
-        shown(m_pToolBar));
+        cmd::ID_VIEW_TOOLBAR, [this] { toolBar_->setVisible(!toolBar_->isVisible()); },
+        shown(toolBar_));
     add(
         cmd::ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
         shown(statusBar()));
-    m_app.RegisterCommands(commands_);
+    app_.RegisterCommands(commands_);
     commands_.SetAfterDispatch([this] { UpdateCommandUI(); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Document windows
 
-void CMainFrame::AddFrame(CQuilloryFrame* frame) {
-    m_pMdiArea->addSubWindow(frame);
+void MainWindow::AddFrame(DocumentWindow* frame) {
+    mdiArea_->addSubWindow(frame);
     frame->installEventFilter(this);
 }
 
-void CMainFrame::OnSubWindowActivated(QMdiSubWindow* w) {
+void MainWindow::OnSubWindowActivated(QMdiSubWindow* w) {
     // The last window's close leaves no active window: back to menu 2.
-    const bool any = !m_pMdiArea->subWindowList().isEmpty();
+    const bool any = !mdiArea_->subWindowList().isEmpty();
     ShowMenu(any ? 3 : 2);
-    if (w) UpdateMenus(m_app.KeyBindings(), this);  // the key texts of the document menu
+    if (w) UpdateMenus(app_.KeyBindings(), this);  // the key texts of the document menu
     RefreshTitle();
     UpdateCommandUI();
 }
 
-void CMainFrame::RefreshTitle() {
+void MainWindow::RefreshTitle() {
     QString title = QString::fromUtf8(res::kAppTitle);
-    if (CQuilloryFrame* f = ActiveFrame()) title += QStringLiteral(" - ") + f->windowTitle();
+    if (DocumentWindow* f = ActiveFrame()) title += QStringLiteral(" - ") + f->windowTitle();
     setWindowTitle(title);
 }
 
-void CMainFrame::FillWindowMenu(QMenu* menu) {
+void MainWindow::FillWindowMenu(QMenu* menu) {
     // Drop the previous list of windows (everything after the fixed items).
     const QList<QAction*> actions = menu->actions();
     for (QAction* a : actions)
@@ -295,7 +295,7 @@ void CMainFrame::FillWindowMenu(QMenu* menu) {
             menu->removeAction(a);
             a->deleteLater();
         }
-    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList();
+    const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
     if (windows.isEmpty()) return;
     QAction* sep = menu->addSeparator();
     sep->setProperty("windowList", true);
@@ -305,23 +305,23 @@ void CMainFrame::FillWindowMenu(QMenu* menu) {
         QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
         a->setProperty("windowList", true);
         a->setCheckable(true);
-        a->setChecked(w == m_pMdiArea->activeSubWindow());
+        a->setChecked(w == mdiArea_->activeSubWindow());
         QPointer<QMdiSubWindow> target(w);
         connect(a, &QAction::triggered, this, [this, target] {
             if (target) {
                 if (target->isMinimized()) target->showNormal();
-                m_pMdiArea->setActiveSubWindow(target);
+                mdiArea_->setActiveSubWindow(target);
             }
         });
     }
 }
 
-void CMainFrame::TileWindows(bool sideBySide) {
+void MainWindow::TileWindows(bool sideBySide) {
     std::vector<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
         if (!w->isMinimized()) windows.push_back(w);
     if (windows.empty()) return;
-    const QRect area = m_pMdiArea->viewport()->rect();
+    const QRect area = mdiArea_->viewport()->rect();
     const int n = static_cast<int>(windows.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* w = windows[static_cast<std::size_t>(i)];
@@ -336,10 +336,10 @@ void CMainFrame::TileWindows(bool sideBySide) {
     }
 }
 
-void CMainFrame::ArrangeIcons() {
-    const QRect area = m_pMdiArea->viewport()->rect();
+void MainWindow::ArrangeIcons() {
+    const QRect area = mdiArea_->viewport()->rect();
     int x = 0;
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) {
+    for (QMdiSubWindow* w : mdiArea_->subWindowList()) {
         if (!w->isMinimized()) continue;
         const QSize s = w->size();
         w->move(x, area.height() - s.height());
@@ -350,38 +350,38 @@ void CMainFrame::ArrangeIcons() {
 // ---------------------------------------------------------------------------------------------
 // Status bar
 
-void CMainFrame::SetMessageText(const QString& text) {
-    m_pMessagePane->setText(text);
+void MainWindow::SetMessageText(const QString& text) {
+    messagePane_->setText(text);
 }
 
-QString CMainFrame::IndicatorText(int pane) const {
-    if (pane < 0 || pane >= static_cast<int>(m_indicators.size())) return {};
-    return m_indicators[static_cast<std::size_t>(pane)]->text();
+QString MainWindow::IndicatorText(int pane) const {
+    if (pane < 0 || pane >= static_cast<int>(indicators_.size())) return {};
+    return indicators_[static_cast<std::size_t>(pane)]->text();
 }
 
-QString CMainFrame::EncodingText() const {
-    return m_pEncodingPane ? m_pEncodingPane->text() : QString();
+QString MainWindow::EncodingText() const {
+    return encodingPane_ ? encodingPane_->text() : QString();
 }
 
-void CMainFrame::RefreshEncodingPane() {
-    if (!m_pEncodingPane) return;
-    CQuilloryFrame* f = ActiveFrame();
+void MainWindow::RefreshEncodingPane() {
+    if (!encodingPane_) return;
+    DocumentWindow* f = ActiveFrame();
     // The document works its guess out again only after an operation changed it.
     const QString text = f ? ui::EncodingPaneText(f->GetDocument().Guess().encoding) : QString();
-    if (m_pEncodingPane->text() != text) m_pEncodingPane->setText(text);
+    if (encodingPane_->text() != text) encodingPane_->setText(text);
 }
 
-void CMainFrame::RefreshIndicators() {
+void MainWindow::RefreshIndicators() {
     static const char* const kTexts[] = {"KANA", "CAP", "NUM", "SCRL"};
     const LockKeys keys = ReadLockKeys();
     const bool on[] = {keys.kana, keys.caps, keys.num, keys.scroll};
-    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
+    for (std::size_t i = 0; i < indicators_.size(); ++i) {
         const QString text = on[i] ? QString::fromLatin1(kTexts[i]) : QString();
-        if (m_indicators[i]->text() != text) m_indicators[i]->setText(text);
+        if (indicators_[i]->text() != text) indicators_[i]->setText(text);
     }
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock ||
@@ -390,7 +390,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     } else if (e->type() == QEvent::WindowActivate && watched == this) {
         RefreshIndicators();
     } else if (e->type() == QEvent::WindowTitleChange &&
-               (watched == this || qobject_cast<CQuilloryFrame*>(watched))) {
+               (watched == this || qobject_cast<DocumentWindow*>(watched))) {
         // A maximised document window adds " - [name]" to this title: the name stays once.
         RefreshTitle();
     }
@@ -400,9 +400,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Recent files
 
-void CMainFrame::RefreshRecentFiles() {
-    const QStringList& files = m_app.RecentFiles();
-    for (QMenu* menu : m_fileMenus) {
+void MainWindow::RefreshRecentFiles() {
+    const QStringList& files = app_.RecentFiles();
+    for (QMenu* menu : fileMenus_) {
         QAction* placeholder = nullptr;
         QAction* end = nullptr;
         for (QAction* a : menu->actions()) {
@@ -410,8 +410,8 @@ void CMainFrame::RefreshRecentFiles() {
             if (a->objectName() == QLatin1String("mruEnd")) end = a;
             if (a->property("mruEntry").toBool()) {
                 menu->removeAction(a);
-                for (auto it = m_actions.begin(); it != m_actions.end();)
-                    it = it->second == a ? m_actions.erase(it) : std::next(it);
+                for (auto it = actions_.begin(); it != actions_.end();)
+                    it = it->second == a ? actions_.erase(it) : std::next(it);
                 a->deleteLater();
             }
         }
@@ -419,7 +419,7 @@ void CMainFrame::RefreshRecentFiles() {
         placeholder->setVisible(files.isEmpty());
         for (int i = 0; i < files.size(); ++i) {
             const QString label =
-                QStringLiteral("&%1 %2").arg(i + 1).arg(CQuilloryApp::AbbreviatePath(files[i]));
+                QStringLiteral("&%1 %2").arg(i + 1).arg(Application::AbbreviatePath(files[i]));
             QAction* a = MakeAction(label, static_cast<std::uint16_t>(cmd::ID_FILE_MRU_FILE1 + i));
             a->setProperty("mruEntry", true);
             a->setStatusTip(QStringLiteral("この文書を開く"));
@@ -432,23 +432,23 @@ void CMainFrame::RefreshRecentFiles() {
 // ---------------------------------------------------------------------------------------------
 // Placement
 
-std::optional<WindowPlacement> CMainFrame::ParsePlacement(const std::string& text) {
+std::optional<WindowPlacement> MainWindow::ParsePlacement(const std::string& text) {
     return quillory::ParsePlacement(text);
 }
 
-std::string CMainFrame::FormatPlacement(const WindowPlacement& wp) {
+std::string MainWindow::FormatPlacement(const WindowPlacement& wp) {
     return quillory::FormatPlacement(wp);
 }
 
-std::optional<WindowPlacement> CMainFrame::ReadWindowPlacement() {
-    return ParsePlacement(m_app.Profile().GetProfileString("Settings", "WindowPos", ""));
+std::optional<WindowPlacement> MainWindow::ReadWindowPlacement() {
+    return ParsePlacement(app_.Profile().GetProfileString("Settings", "WindowPos", ""));
 }
 
-bool CMainFrame::WriteWindowPlacement(const WindowPlacement& wp) {
-    return m_app.Profile().WriteProfileString("Settings", "WindowPos", FormatPlacement(wp));
+bool MainWindow::WriteWindowPlacement(const WindowPlacement& wp) {
+    return app_.Profile().WriteProfileString("Settings", "WindowPos", FormatPlacement(wp));
 }
 
-WindowPlacement CMainFrame::GetWindowPlacement() const {
+WindowPlacement MainWindow::GetWindowPlacement() const {
     WindowPlacement wp;
     const Qt::WindowStates state = windowState();
     wp.showCmd = (state & Qt::WindowMinimized) ? 2 : (state & Qt::WindowMaximized) ? 3 : 1;
@@ -464,11 +464,11 @@ WindowPlacement CMainFrame::GetWindowPlacement() const {
     return wp;
 }
 
-void CMainFrame::SetWindowPlacement(const WindowPlacement& wp) {
+void MainWindow::SetWindowPlacement(const WindowPlacement& wp) {
     if (std::optional<QRect> r = PlacementRect(wp)) setGeometry(*r);
 }
 
-void CMainFrame::InitialShowWindow(int nCmdShow) {
+void MainWindow::InitialShowWindow(int nCmdShow) {
     bool restoreMaximized = false;
     if (std::optional<WindowPlacement> wp = ReadWindowPlacement()) {
         if (nCmdShow != 1) wp->showCmd = static_cast<unsigned>(nCmdShow);
@@ -495,18 +495,18 @@ void CMainFrame::InitialShowWindow(int nCmdShow) {
     }
 }
 
-void CMainFrame::StorePlacement() {
+void MainWindow::StorePlacement() {
     WriteWindowPlacement(GetWindowPlacement());
 }
 
-void CMainFrame::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
     StorePlacement();
-    if (!m_app.SaveAllModified()) {
+    if (!app_.SaveAllModified()) {
         e->ignore();
         return;
     }
-    m_app.CloseAllDocuments();
-    if (m_pHelp) m_pHelp->close();
+    app_.CloseAllDocuments();
+    if (help_) help_->close();
     e->accept();
     QCoreApplication::quit();
 }
@@ -514,26 +514,26 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 // ---------------------------------------------------------------------------------------------
 // Paste and help
 
-void CMainFrame::OnEditPaste() {
-    m_app.NewDocumentFromClipboard();
+void MainWindow::OnEditPaste() {
+    app_.NewDocumentFromClipboard();
 }
 
-void CMainFrame::OnHelpContents() {
-    if (!m_pHelp) m_pHelp = new CHelpWindow(nullptr);
-    if (!m_pHelp->Load(HelpFilePath())) {
+void MainWindow::OnHelpContents() {
+    if (!help_) help_ = new HelpViewer(nullptr);
+    if (!help_->Load(HelpFilePath())) {
         ui::ShowMessage(this, MissingHelpText(HelpFilePath()), ui::MessageKind::Exclamation);
         return;
     }
-    m_pHelp->ShowContents();
+    help_->ShowContents();
 }
 
-void CMainFrame::OnHelpKeyword() {
-    if (!m_pHelp) m_pHelp = new CHelpWindow(nullptr);
-    if (!m_pHelp->Load(HelpFilePath())) {
+void MainWindow::OnHelpKeyword() {
+    if (!help_) help_ = new HelpViewer(nullptr);
+    if (!help_->Load(HelpFilePath())) {
         ui::ShowMessage(this, MissingHelpText(HelpFilePath()), ui::MessageKind::Exclamation);
         return;
     }
-    m_pHelp->ShowKeywordSearch(QString());
+    help_->ShowKeywordSearch(QString());
 }
 
 }  // namespace quillory

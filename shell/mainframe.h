@@ -23,34 +23,34 @@ class QToolBar;
 
 namespace quillory {
 
-class CQuilloryApp;
-class CQuilloryFrame;
+class Application;
+class DocumentWindow;
 
-class CMainFrame : public QMainWindow, public CFrameHost {
+class MainWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
   public:
-    explicit CMainFrame(CQuilloryApp& app);
-    ~CMainFrame() override;
+    explicit MainWindow(Application& app);
+    ~MainWindow() override;
 
-    QMdiArea* MdiArea() const { return m_pMdiArea; }
-    CQuilloryFrame* ActiveFrame() const;
-    CQuilloryView* ActiveView() const;
-    void AddFrame(CQuilloryFrame* frame);
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    DocumentWindow* ActiveFrame() const;
+    DocumentView* ActiveView() const;
+    void AddFrame(DocumentWindow* frame);
 
     // The single command entry, for the active document window's view (or none): one lookup
     // in the registry, then one refresh of the menus and toolbar.
     bool OnCommand(std::uint16_t id);
-    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    bool OnUpdateCommand(std::uint16_t id, CommandUi& ui);
     const ui::CommandRegistry& Commands() const override { return commands_; }
 
-    // CFrameHost
-    QMenu* FormatMenu() override { return m_pFormatMenu; }
+    // WindowHost
+    QMenu* FormatMenu() override { return formatMenu_; }
     void SetMessageText(const QString& text) override;
     // Enabled and checked states may have changed.
     void UpdateCommandUI();
     // Refreshes at once, or once the command that made the change returns.
     void DocumentChanged() override;
-    const CKeycustList* KeyBindings() const override;
+    const KeyBindingList* KeyBindings() const override;
 
     // ---- placement ("Settings"/"WindowPos") ----
     std::optional<WindowPlacement> ReadWindowPlacement();
@@ -64,10 +64,10 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     void StorePlacement();
 
     // The menus in use: 2 without a document window, 3 with one.
-    int CurrentMenu() const { return m_nCurrentMenu; }
-    const std::vector<QMenu*>& Menu2() const { return m_menu2; }
-    const std::vector<QMenu*>& Menu3() const { return m_menu3; }
-    QLabel* MessagePane() const { return m_pMessagePane; }
+    int CurrentMenu() const { return currentMenu_; }
+    const std::vector<QMenu*>& Menu2() const { return menu2_; }
+    const std::vector<QMenu*>& Menu3() const { return menu3_; }
+    QLabel* MessagePane() const { return messagePane_; }
     QString IndicatorText(int pane) const;
     // The encoding guess of the active document ("UTF-8", "シフトJIS", ...); empty without one.
     QString EncodingText() const;
@@ -75,7 +75,7 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     void RefreshRecentFiles();
     void RefreshIndicators();
     void RefreshTitle();
-    CHelpWindow* HelpWindow() const { return m_pHelp; }
+    HelpViewer* HelpWindow() const { return help_; }
 
     void OnEditPaste();
     void OnHelpContents();
@@ -102,20 +102,20 @@ class CMainFrame : public QMainWindow, public CFrameHost {
     void TileWindows(bool sideBySide);
     void ArrangeIcons();
 
-    CQuilloryApp& m_app;
-    QMdiArea* m_pMdiArea;
-    QToolBar* m_pToolBar = nullptr;
-    QLabel* m_pMessagePane = nullptr;
-    std::vector<QLabel*> m_indicators;
-    QLabel* m_pEncodingPane = nullptr;
-    std::vector<QMenu*> m_menu2;
-    std::vector<QMenu*> m_menu3;
-    QMenu* m_pFormatMenu = nullptr;
-    std::vector<QMenu*> m_fileMenus;
-    std::vector<QMenu*> m_windowMenus;
-    std::multimap<std::uint16_t, QAction*> m_actions;
-    int m_nCurrentMenu = 0;
-    QPointer<CHelpWindow> m_pHelp;
+    Application& app_;
+    QMdiArea* mdiArea_;
+    QToolBar* toolBar_ = nullptr;
+    QLabel* messagePane_ = nullptr;
+    std::vector<QLabel*> indicators_;
+    QLabel* encodingPane_ = nullptr;
+    std::vector<QMenu*> menu2_;
+    std::vector<QMenu*> menu3_;
+    QMenu* formatMenu_ = nullptr;
+    std::vector<QMenu*> fileMenus_;
+    std::vector<QMenu*> windowMenus_;
+    std::multimap<std::uint16_t, QAction*> actions_;
+    int currentMenu_ = 0;
+    QPointer<HelpViewer> help_;
     ui::CommandRegistry commands_;
 };
 

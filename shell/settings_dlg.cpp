@@ -17,7 +17,7 @@ namespace {
 // other cleared (so a value no button has leaves none selected); out of them, -1 unless one is
 // selected.
 template <std::size_t N>
-void RadioGroup(ui::CDataExchange& dx, const std::array<QRadioButton*, N>& buttons, int& value) {
+void RadioGroup(ui::DataExchange& dx, const std::array<QRadioButton*, N>& buttons, int& value) {
     if (dx.Saving()) {
         value = -1;
         for (std::size_t i = 0; i < N; ++i)
@@ -41,68 +41,71 @@ QRadioButton* Radio(int id, const QString& text, QWidget* parent, QVBoxLayout* l
 
 }  // namespace
 
-CSettingsDlg::CSettingsDlg(QWidget* parent)
-    : ui::CQuilloryDialog(parent, 108, QStringLiteral("設定")) {
+SettingsDialog::SettingsDialog(QWidget* parent)
+    : ui::DialogBase(parent, 108, QStringLiteral("設定")) {
     auto* jisBox = new QGroupBox(QStringLiteral("JIS出力時(&J)"), this);
     auto* jisLayout = new QVBoxLayout(jisBox);
 
     auto* kanaBox = new QGroupBox(QStringLiteral("半角かな(&K)"), jisBox);
     auto* kanaLayout = new QVBoxLayout(kanaBox);
-    m_kana[0] = Radio(105, QStringLiteral("シフト方式を使う"), kanaBox, kanaLayout);
-    m_kana[1] = Radio(106, QStringLiteral("ｴｽｹｰﾌﾟｼｰｹﾝｽを使う"), kanaBox, kanaLayout);
-    m_kana[2] = Radio(107, QStringLiteral("ｴﾝｺｰﾄﾞしない(8bitJIS)"), kanaBox, kanaLayout);
+    kanaField_[0] = Radio(105, QStringLiteral("シフト方式を使う"), kanaBox, kanaLayout);
+    kanaField_[1] = Radio(106, QStringLiteral("ｴｽｹｰﾌﾟｼｰｹﾝｽを使う"), kanaBox, kanaLayout);
+    kanaField_[2] = Radio(107, QStringLiteral("ｴﾝｺｰﾄﾞしない(8bitJIS)"), kanaBox, kanaLayout);
     jisLayout->addWidget(kanaBox);
 
     auto* kanjiBox = new QGroupBox(QStringLiteral("2バイト文字(&B)"), jisBox);
     auto* kanjiLayout = new QVBoxLayout(kanjiBox);
-    m_jis[0] = Radio(108, QStringLiteral("JIS C 6226-1978(旧JIS) <ESC>$@"), kanjiBox, kanjiLayout);
-    m_jis[1] = Radio(109, QStringLiteral("JIS X 0208-1983(新JIS) <ESC>$B"), kanjiBox, kanjiLayout);
+    jisField_[0] =
+        Radio(108, QStringLiteral("JIS C 6226-1978(旧JIS) <ESC>$@"), kanjiBox, kanjiLayout);
+    jisField_[1] =
+        Radio(109, QStringLiteral("JIS X 0208-1983(新JIS) <ESC>$B"), kanjiBox, kanjiLayout);
     // "&&" is a literal ampersand in a button text.
-    m_jis[2] = Radio(110, QStringLiteral("JIS X 0208-1990 <ESC>&&@<ESC>$B"), kanjiBox, kanjiLayout);
-    m_jis[3] = Radio(111, QStringLiteral("JIS X 0212-1990 <ESC>$(D"), kanjiBox, kanjiLayout);
+    jisField_[2] =
+        Radio(110, QStringLiteral("JIS X 0208-1990 <ESC>&&@<ESC>$B"), kanjiBox, kanjiLayout);
+    jisField_[3] = Radio(111, QStringLiteral("JIS X 0212-1990 <ESC>$(D"), kanjiBox, kanjiLayout);
     jisLayout->addWidget(kanjiBox);
     AddWidgetRow(jisBox, nullptr);
 
     FinishLayout();
-    m_verify = new QCheckBox(QStringLiteral("確認を行う"), this);
-    m_verify->setObjectName(QStringLiteral("112"));
-    AddToButtonColumn(m_verify);
+    verifyBox_ = new QCheckBox(QStringLiteral("確認を行う"), this);
+    verifyBox_->setObjectName(QStringLiteral("112"));
+    AddToButtonColumn(verifyBox_);
     AddToButtonColumn(new QLabel(QStringLiteral("出力改行コード"), this));
-    m_crLf = new QComboBox(this);
-    m_crLf->setObjectName(QStringLiteral("118"));
-    m_crLf->addItem(QStringLiteral("Windows用(CR+LF)"));
-    m_crLf->addItem(QStringLiteral("Macintosh用(CR)"));
-    m_crLf->addItem(QStringLiteral("UNIX用(LF)"));
-    AddToButtonColumn(m_crLf);
+    crLfCombo_ = new QComboBox(this);
+    crLfCombo_->setObjectName(QStringLiteral("118"));
+    crLfCombo_->addItem(QStringLiteral("Windows用(CR+LF)"));
+    crLfCombo_->addItem(QStringLiteral("Macintosh用(CR)"));
+    crLfCombo_->addItem(QStringLiteral("UNIX用(LF)"));
+    AddToButtonColumn(crLfCombo_);
 }
 
-CSettingsDlg::~CSettingsDlg() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void CSettingsDlg::DoDataExchange(ui::CDataExchange& dx) {
-    RadioGroup(dx, m_jis, m_nJis);
-    RadioGroup(dx, m_kana, m_nKana);
+void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
+    RadioGroup(dx, jisField_, jis_);
+    RadioGroup(dx, kanaField_, kana_);
     if (dx.Saving()) {
-        m_bVerify = m_verify->isChecked() ? 1 : 0;
-        m_nCrLf = m_crLf->currentIndex();
+        verify_ = verifyBox_->isChecked() ? 1 : 0;
+        crLf_ = crLfCombo_->currentIndex();
     } else {
-        if (m_bVerify < 0 || m_bVerify > 2) m_bVerify = 0;
+        if (verify_ < 0 || verify_ > 2) verify_ = 0;
         // 2 is the "indeterminate" state, which a two-state box shows as set.
-        m_verify->setChecked(m_bVerify != 0);
-        m_crLf->setCurrentIndex(m_nCrLf >= 0 && m_nCrLf <= 2 ? m_nCrLf : -1);
+        verifyBox_->setChecked(verify_ != 0);
+        crLfCombo_->setCurrentIndex(crLf_ >= 0 && crLf_ <= 2 ? crLf_ : -1);
     }
 }
 
-bool RunSettingsCommand(CProfile& profile, QWidget* parent) {
-    CSettingsDlg dlg(parent);
-    dlg.m_nKana = profile.GetInt("Jis", "Kana", 0);
-    dlg.m_nJis = profile.GetInt("Jis", "Jis", 1);
-    dlg.m_bVerify = profile.GetInt("System", "Verify", 1);
-    dlg.m_nCrLf = profile.GetInt("System", "CrLf", 0);
+bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
+    SettingsDialog dlg(parent);
+    dlg.kana_ = profile.GetInt("Jis", "Kana", 0);
+    dlg.jis_ = profile.GetInt("Jis", "Jis", 1);
+    dlg.verify_ = profile.GetInt("System", "Verify", 1);
+    dlg.crLf_ = profile.GetInt("System", "CrLf", 0);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
-    profile.WriteProfileInt("Jis", "Kana", dlg.m_nKana);
-    profile.WriteProfileInt("Jis", "Jis", dlg.m_nJis);
-    profile.WriteProfileInt("System", "Verify", dlg.m_bVerify);
-    profile.WriteProfileInt("System", "CrLf", dlg.m_nCrLf);
+    profile.WriteProfileInt("Jis", "Kana", dlg.kana_);
+    profile.WriteProfileInt("Jis", "Jis", dlg.jis_);
+    profile.WriteProfileInt("System", "Verify", dlg.verify_);
+    profile.WriteProfileInt("System", "CrLf", dlg.crLf_);
     return true;
 }
 

@@ -12,31 +12,31 @@ class QRadioButton;
 
 namespace quillory {
 
-class CProfile;
+class SettingsStore;
 
-class CSettingsDlg : public ui::CQuilloryDialog {
+class SettingsDialog : public ui::DialogBase {
     Q_OBJECT
   public:
-    explicit CSettingsDlg(QWidget* parent = nullptr);
-    ~CSettingsDlg() override;
+    explicit SettingsDialog(QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
-    int m_nJis = -1;    // designation 0-3 ("Jis"/"Jis")
-    int m_nKana = -1;   // half-width kana method 0-2 ("Jis"/"Kana")
-    int m_bVerify = 0;  // confirm before processing ("System"/"Verify")
-    int m_nCrLf = -1;   // output line ending 0-2 ("System"/"CrLf")
+    int jis_ = -1;    // designation 0-3 ("Jis"/"Jis")
+    int kana_ = -1;   // half-width kana method 0-2 ("Jis"/"Kana")
+    int verify_ = 0;  // confirm before processing ("System"/"Verify")
+    int crLf_ = -1;   // output line ending 0-2 ("System"/"CrLf")
 
   protected:
-    void DoDataExchange(ui::CDataExchange& dx) override;
+    void DoDataExchange(ui::DataExchange& dx) override;
 
   private:
-    std::array<QRadioButton*, 3> m_kana{};
-    std::array<QRadioButton*, 4> m_jis{};
-    QCheckBox* m_verify = nullptr;
-    QComboBox* m_crLf = nullptr;
+    std::array<QRadioButton*, 3> kanaField_{};
+    std::array<QRadioButton*, 4> jisField_{};
+    QCheckBox* verifyBox_ = nullptr;
+    QComboBox* crLfCombo_ = nullptr;
 };
 
 // The main window's settings command: reads the four values, runs the dialog and, on OK only,
 // writes all four back (Kana, Jis, Verify, CrLf), changed or not. True when OK was pressed.
-bool RunSettingsCommand(CProfile& profile, QWidget* parent);
+bool RunSettingsCommand(SettingsStore& profile, QWidget* parent);
 
 }  // namespace quillory

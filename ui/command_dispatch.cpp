@@ -30,25 +30,25 @@ QWidget* DialogParent(QWidget* parent) {
 }
 
 // "System"/"Verify" is read afresh each time, so the settings dialog applies at once.
-bool Confirm(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
+bool Confirm(Document& doc, const Command& c, QWidget* parent) {
     if (doc.Profile().GetInt("System", "Verify", 1) == 0) return true;
     return ShowMessage(parent, QString::fromUtf8(c.confirm), MessageKind::Question) == kIdOk;
 }
 
-void Repaint(CQuilloryDoc& doc) {
+void Repaint(Document& doc) {
     doc.UpdateAllViews(nullptr);
 }
 
 // Runs the operation. When memory runs out part-way the document is put back as it stood
 // and the user is told; false then.
-bool Run(CQuilloryDoc& doc, const Command& c, const Parameters& parameters, QWidget* parent,
+bool Run(Document& doc, const Command& c, const Parameters& parameters, QWidget* parent,
          Outcome& outcome) {
     if (RunOrRollBack(doc, [&] { outcome = c.run(doc, parameters); })) return true;
     ShowMessage(parent, QString::fromUtf8(res::kMsgOutOfMemory), MessageKind::Exclamation);
     return false;
 }
 
-void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
+void RunConfirmed(Document& doc, const Command& c, QWidget* parent) {
     if (!Confirm(doc, c, parent)) return;
     Outcome outcome;
     if (!Run(doc, c, Parameters{}, parent, outcome)) return;
@@ -62,7 +62,7 @@ void RunConfirmed(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
         ShowMessage(parent, UnconvertibleText(outcome.unconvertible), MessageKind::Exclamation);
 }
 
-void RunCountingReplace(CQuilloryDoc& doc, const Command& c, QWidget* parent,
+void RunCountingReplace(Document& doc, const Command& c, QWidget* parent,
                         const Parameters& parameters) {
     Outcome outcome;
     if (!Run(doc, c, parameters, parent, outcome)) return;
@@ -76,90 +76,90 @@ void RunCountingReplace(CQuilloryDoc& doc, const Command& c, QWidget* parent,
     }
 }
 
-void RunParameter(CQuilloryDoc& doc, const Command& c, QWidget* parent) {
+void RunParameter(Document& doc, const Command& c, QWidget* parent) {
     QWidget* owner = DialogParent(parent);
     Parameters args;
     switch (c.dialog) {
         case DialogKind::TargetLines: {
-            CTargetLinesDlg dlg(owner);
+            TargetLinesDialog dlg(owner);
             const TargetLines& t = doc.Target();
-            dlg.m_nStartLine = t.start();
-            dlg.m_nEndLine = t.end();
-            dlg.m_strSearch = t.search();
-            dlg.m_nInterval = t.interval();
-            dlg.m_nLineCount = static_cast<int>(doc.GetLineCount());
+            dlg.startLine_ = t.start();
+            dlg.endLine_ = t.end();
+            dlg.search_ = t.search();
+            dlg.interval_ = t.interval();
+            dlg.lineCount_ = static_cast<int>(doc.GetLineCount());
             if (RunDialog(dlg) == QDialog::Accepted)
-                doc.SetTarget(TargetLines(dlg.m_nStartLine, dlg.m_nEndLine, dlg.m_strSearch,
-                                          dlg.m_nInterval, t.exclusive()));
+                doc.SetTarget(TargetLines(dlg.startLine_, dlg.endLine_, dlg.search_, dlg.interval_,
+                                          t.exclusive()));
             // Repaints after Cancel too.
             Repaint(doc);
             return;
         }
         case DialogKind::EmbedString: {
-            CEmbedStringDlg dlg(owner);
-            dlg.m_nEmbedPos = doc.Last().embed.position;
-            dlg.m_strEmbed = doc.Last().embed.text;
+            EmbedStringDialog dlg(owner);
+            dlg.embedPos_ = doc.Last().embed.position;
+            dlg.embed_ = doc.Last().embed.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().embed = {dlg.m_nEmbedPos, dlg.m_strEmbed};
-            args = TextAt{dlg.m_nEmbedPos, dlg.m_strEmbed};
+            doc.Last().embed = {dlg.embedPos_, dlg.embed_};
+            args = TextAt{dlg.embedPos_, dlg.embed_};
             break;
         }
         case DialogKind::SerialNumber: {
-            CSerialNumberDlg dlg(owner);
+            SerialNumberDialog dlg(owner);
             const format::SerialFormat& last = doc.Last().serial;
-            dlg.m_nSerialPos = last.position;
-            dlg.m_nSerialDigits = last.digits;
-            dlg.m_nSerialInitial = last.initial;
-            dlg.m_nSerialIncrement = last.increment;
-            dlg.m_bSerialSpaceFill = last.spaceFill ? 1 : 0;
+            dlg.serialPos_ = last.position;
+            dlg.serialDigits_ = last.digits;
+            dlg.serialInitial_ = last.initial;
+            dlg.serialIncrement_ = last.increment;
+            dlg.serialSpaceFill_ = last.spaceFill ? 1 : 0;
             if (RunDialog(dlg) != QDialog::Accepted) return;
             doc.Last().serial =
-                format::SerialFormat{dlg.m_nSerialPos, dlg.m_nSerialDigits, dlg.m_nSerialInitial,
-                                     dlg.m_nSerialIncrement, dlg.m_bSerialSpaceFill != 0};
+                format::SerialFormat{dlg.serialPos_, dlg.serialDigits_, dlg.serialInitial_,
+                                     dlg.serialIncrement_, dlg.serialSpaceFill_ != 0};
             args = doc.Last().serial;
             break;
         }
         case DialogKind::InsertString: {
-            CInsertStringDlg dlg(owner);
-            dlg.m_nInsertPos = doc.Last().insert.position;
-            dlg.m_strInsert = doc.Last().insert.text;
+            InsertStringDialog dlg(owner);
+            dlg.insertPos_ = doc.Last().insert.position;
+            dlg.insert_ = doc.Last().insert.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().insert = {dlg.m_nInsertPos, dlg.m_strInsert};
-            args = TextAt{dlg.m_nInsertPos, dlg.m_strInsert};
+            doc.Last().insert = {dlg.insertPos_, dlg.insert_};
+            args = TextAt{dlg.insertPos_, dlg.insert_};
             break;
         }
         case DialogKind::DeleteColumns: {
-            CDeleteColumnsDlg dlg(owner);
+            DeleteColumnsDialog dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = ColumnRange{dlg.m_nFirstColumn, dlg.m_nLastColumn};
+            args = ColumnRange{dlg.firstColumn_, dlg.lastColumn_};
             break;
         }
         case DialogKind::InputString: {
-            CInputStringDlg dlg(owner);
-            dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
+            InputStringDialog dlg(owner);
+            dlg.prompt_ = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = Text{dlg.m_strText};
+            args = Text{dlg.text_};
             break;
         }
         case DialogKind::InputNumber: {
-            CInputNumberDlg dlg(owner);
-            dlg.m_strPrompt = QString::fromUtf8(c.dialogPrompt);
+            InputNumberDialog dlg(owner);
+            dlg.prompt_ = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().columns = dlg.m_nValue;
-            args = Columns{dlg.m_nValue};
+            doc.Last().columns = dlg.value_;
+            args = Columns{dlg.value_};
             break;
         }
         case DialogKind::Replace: {
-            CReplaceDlg dlg(owner);
+            ReplaceDialog dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = ReplaceText{dlg.m_strSearch, dlg.m_strReplace};
+            args = ReplaceText{dlg.search_, dlg.replace_};
             RunCountingReplace(doc, c, parent, args);
             return;
         }
         case DialogKind::RangeReplace: {
-            CRangeReplaceDlg dlg(owner);
+            RangeReplaceDialog dlg(owner);
             if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = ReplaceBetween{dlg.m_strStart, dlg.m_strEnd, dlg.m_strReplace};
+            args = ReplaceBetween{dlg.start_, dlg.end_, dlg.replace_};
             RunCountingReplace(doc, c, parent, args);
             return;
         }
@@ -184,7 +184,7 @@ bool HasCommandHandler(std::uint16_t id) {
     return it != Hooks().end() && it->second.handler;
 }
 
-bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
+bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent) {
     const Command* c = FindCommand(id);
     if (!c || c->route != Route::View) return false;
     switch (c->kind) {
@@ -198,12 +198,12 @@ bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent) {
         case CommandKind::Immediate:
             // Keys reach commands whatever their menu state; an undo without a snapshot would
             // empty the document.
-            if (id == ID_EDIT_UNDO && doc.m_bUndoAvailable != 1) return true;
+            if (id == ID_EDIT_UNDO && doc.undoAvailable_ != 1) return true;
             if (Outcome outcome; Run(doc, *c, Parameters{}, parent, outcome)) Repaint(doc);
             return true;
         case CommandKind::CharCount: {
-            CCharCountDlg dlg(DialogParent(parent));
-            dlg.m_nCount = doc.CountChars();
+            CharCountDialog dlg(DialogParent(parent));
+            dlg.count_ = doc.CountChars();
             RunDialog(dlg);
             return true;
         }
@@ -252,7 +252,7 @@ CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
         if (id == ID_EDIT_EXCLUSIVE) s.checkable = true;
         return s;
     }
-    if (id == ID_EDIT_UNDO) s.enabled = context.doc->m_bUndoAvailable == 1;
+    if (id == ID_EDIT_UNDO) s.enabled = context.doc->undoAvailable_ == 1;
     if (id == ID_EDIT_EXCLUSIVE) {
         s.checkable = true;
         s.checked = context.doc->Target().exclusive();

@@ -9,7 +9,7 @@
 class QWidget;
 
 namespace quillory {
-class CQuilloryDoc;
+class Document;
 }
 
 namespace quillory::ui {
@@ -22,9 +22,9 @@ struct CommandState {
 
 // Where a command is sent from, as the routing sees it.
 struct CommandContext {
-    CQuilloryDoc* doc = nullptr;  // the active view's document; null while no document window
-    QWidget* view = nullptr;      // the active view, when there is one
-    QWidget* parent = nullptr;    // dialogs and messages centre over this window's top level
+    Document* doc = nullptr;    // the active view's document; null while no document window
+    QWidget* view = nullptr;    // the active view, when there is one
+    QWidget* parent = nullptr;  // dialogs and messages centre over this window's top level
 };
 
 // Commands handled by other parts (print, print preview, printer setup, print format, the
@@ -39,14 +39,14 @@ bool HasCommandHandler(std::uint16_t id);
 // The view's part of the routing: runs a document command of the table (or a registered view
 // hook) and returns true; returns false for every command the view leaves to the next target
 // (including its own scrolling and copy commands, which the view handles itself).
-bool HandleViewCommand(CQuilloryDoc& doc, std::uint16_t id, QWidget* parent);
+bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent);
 
 // Runs the handler registered for `id`: true when there is one. The view runs its own hooks
 // through HandleViewCommand; the main window passes on only those of other commands (editor,
 // printer setup), since a view's command has no target while no document window is open.
 bool HandleHookedCommand(std::uint16_t id, const CommandContext& context);
 
-// The update handlers: undo enabled exactly while m_bUndoAvailable is 1, the exclusive item
+// The update handlers: undo enabled exactly while undoAvailable_ is 1, the exclusive item
 // checked exactly while the target is exclusive, view and document commands disabled without a
 // document. Bars and window lists are the main window's own business.
 CommandState UpdateCommand(const CommandContext& context, std::uint16_t id);

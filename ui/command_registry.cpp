@@ -11,7 +11,7 @@ namespace {
 // The view's own commands: they act on the view the command came from.
 CommandRegistry::Handler ViewOwn(std::uint16_t id) {
     return [id](const CommandContext& c) {
-        if (auto* view = qobject_cast<CQuilloryView*>(c.view)) view->RunOwnCommand(id);
+        if (auto* view = qobject_cast<DocumentView*>(c.view)) view->RunOwnCommand(id);
     };
 }
 

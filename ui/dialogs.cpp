@@ -18,188 +18,188 @@ QString AppTitle() {
 
 // ---- target lines ----
 
-CTargetLinesDlg::CTargetLinesDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 102, QStringLiteral("対象行指定")) {
-    m_start = AddEdit(114, QStringLiteral("開始行(&S):"));
-    m_end = AddEdit(106, QStringLiteral("終了行(&S):"));
-    m_search = AddEdit(108, QStringLiteral("検索文字列(&S):"));
-    m_interval = AddEdit(109, QStringLiteral("何行毎？(&N):"));
+TargetLinesDialog::TargetLinesDialog(QWidget* parent)
+    : DialogBase(parent, 102, QStringLiteral("対象行指定")) {
+    startEdit_ = AddEdit(114, QStringLiteral("開始行(&S):"));
+    endEdit_ = AddEdit(106, QStringLiteral("終了行(&S):"));
+    searchEdit_ = AddEdit(108, QStringLiteral("検索文字列(&S):"));
+    intervalEdit_ = AddEdit(109, QStringLiteral("何行毎？(&N):"));
     FinishLayout();
     QPushButton* all = AddButton(104, QStringLiteral("全行(&A)"));
-    connect(all, &QPushButton::clicked, this, &CTargetLinesDlg::OnAllLines);
+    connect(all, &QPushButton::clicked, this, &TargetLinesDialog::OnAllLines);
 }
 
-void CTargetLinesDlg::DoDataExchange(CDataExchange& dx) {
-    dx.Int(m_start, m_nStartLine);
-    dx.Int(m_end, m_nEndLine);
-    dx.Text(m_search, m_strSearch);
-    dx.IntRange(m_interval, m_nInterval, kRangeMin, kRangeMax);
+void TargetLinesDialog::DoDataExchange(DataExchange& dx) {
+    dx.Int(startEdit_, startLine_);
+    dx.Int(endEdit_, endLine_);
+    dx.Text(searchEdit_, search_);
+    dx.IntRange(intervalEdit_, interval_, kRangeMin, kRangeMax);
 }
 
-void CTargetLinesDlg::OnAllLines() {
+void TargetLinesDialog::OnAllLines() {
     // A field that fails is reported; the button does its work all the same.
     UpdateData(true);
-    m_nStartLine = 1;
-    m_nEndLine = m_nLineCount;
-    m_nInterval = 1;
-    m_strSearch.clear();
+    startLine_ = 1;
+    endLine_ = lineCount_;
+    interval_ = 1;
+    search_.clear();
     UpdateData(false);
 }
 
 // ---- embed string ----
 
-CEmbedStringDlg::CEmbedStringDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 103, QStringLiteral("埋め込み文字")) {
-    m_pos = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
-    m_text = AddEdit(112, QStringLiteral("埋め込み文字(&S):"));
+EmbedStringDialog::EmbedStringDialog(QWidget* parent)
+    : DialogBase(parent, 103, QStringLiteral("埋め込み文字")) {
+    pos_ = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
+    textEdit_ = AddEdit(112, QStringLiteral("埋め込み文字(&S):"));
     FinishLayout();
 }
 
-void CEmbedStringDlg::DoDataExchange(CDataExchange& dx) {
-    dx.IntRange(m_pos, m_nEmbedPos, kRangeMin, kRangeMax);
-    dx.Text(m_text, m_strEmbed);
+void EmbedStringDialog::DoDataExchange(DataExchange& dx) {
+    dx.IntRange(pos_, embedPos_, kRangeMin, kRangeMax);
+    dx.Text(textEdit_, embed_);
 }
 
 // ---- serial numbers ----
 
-CSerialNumberDlg::CSerialNumberDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 104, QStringLiteral("連番の埋め込み")) {
-    m_pos = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
-    m_digits = AddEdit(105, QStringLiteral("埋め込み桁数(&K):"));
-    m_initial = AddEdit(114, QStringLiteral("初期値(&S):"));
-    m_increment = AddEdit(115, QStringLiteral("増分(&Z):"));
-    m_spaceFill = AddCheck(116, QStringLiteral("先頭の0をスペースに変換(&H)"));
+SerialNumberDialog::SerialNumberDialog(QWidget* parent)
+    : DialogBase(parent, 104, QStringLiteral("連番の埋め込み")) {
+    pos_ = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
+    digits_ = AddEdit(105, QStringLiteral("埋め込み桁数(&K):"));
+    initial_ = AddEdit(114, QStringLiteral("初期値(&S):"));
+    increment_ = AddEdit(115, QStringLiteral("増分(&Z):"));
+    spaceFill_ = AddCheck(116, QStringLiteral("先頭の0をスペースに変換(&H)"));
     FinishLayout();
 }
 
-void CSerialNumberDlg::DoDataExchange(CDataExchange& dx) {
-    dx.IntRange(m_pos, m_nSerialPos, kRangeMin, kRangeMax);
-    dx.IntRange(m_digits, m_nSerialDigits, kRangeMin, kRangeMax);
-    dx.Int(m_initial, m_nSerialInitial);
-    dx.Int(m_increment, m_nSerialIncrement);
-    dx.Check(m_spaceFill, m_bSerialSpaceFill);
+void SerialNumberDialog::DoDataExchange(DataExchange& dx) {
+    dx.IntRange(pos_, serialPos_, kRangeMin, kRangeMax);
+    dx.IntRange(digits_, serialDigits_, kRangeMin, kRangeMax);
+    dx.Int(initial_, serialInitial_);
+    dx.Int(increment_, serialIncrement_);
+    dx.Check(spaceFill_, serialSpaceFill_);
 }
 
 // ---- insert string ----
 
-CInsertStringDlg::CInsertStringDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 123, QStringLiteral("文字列の挿入")) {
-    m_pos = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
-    m_text = AddEdit(101, QStringLiteral("挿入文字列(&S):"));
+InsertStringDialog::InsertStringDialog(QWidget* parent)
+    : DialogBase(parent, 123, QStringLiteral("文字列の挿入")) {
+    pos_ = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
+    textEdit_ = AddEdit(101, QStringLiteral("挿入文字列(&S):"));
     FinishLayout();
 }
 
-void CInsertStringDlg::DoDataExchange(CDataExchange& dx) {
-    dx.IntRange(m_pos, m_nInsertPos, kRangeMin, kRangeMax);
-    dx.Text(m_text, m_strInsert);
+void InsertStringDialog::DoDataExchange(DataExchange& dx) {
+    dx.IntRange(pos_, insertPos_, kRangeMin, kRangeMax);
+    dx.Text(textEdit_, insert_);
 }
 
 // ---- delete columns ----
 
-CDeleteColumnsDlg::CDeleteColumnsDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 124, QStringLiteral("桁の削除")) {
-    m_first = AddEdit(114, QStringLiteral("削除開始桁(&S):"));
-    m_last = AddEdit(102, QStringLiteral("削除終了桁(&E):"));
+DeleteColumnsDialog::DeleteColumnsDialog(QWidget* parent)
+    : DialogBase(parent, 124, QStringLiteral("桁の削除")) {
+    first_ = AddEdit(114, QStringLiteral("削除開始桁(&S):"));
+    last_ = AddEdit(102, QStringLiteral("削除終了桁(&E):"));
     FinishLayout();
 }
 
-void CDeleteColumnsDlg::DoDataExchange(CDataExchange& dx) {
+void DeleteColumnsDialog::DoDataExchange(DataExchange& dx) {
     // The last column is read and tested first, so an untouched dialog points at it.
-    dx.IntRange(m_last, m_nLastColumn, kRangeMin, kRangeMax);
-    dx.IntRange(m_first, m_nFirstColumn, kRangeMin, kRangeMax);
+    dx.IntRange(last_, lastColumn_, kRangeMin, kRangeMax);
+    dx.IntRange(first_, firstColumn_, kRangeMin, kRangeMax);
 }
 
 // ---- the prompt dialogs ----
 
-CInputStringDlg::CInputStringDlg(QWidget* parent) : CQuilloryDialog(parent, 121, AppTitle()) {
-    m_prompt = new QLabel(this);
-    m_prompt->setObjectName(QStringLiteral("105"));
-    m_text = new QLineEdit(this);
-    m_text->setObjectName(QStringLiteral("109"));
-    m_text->setMinimumWidth(240);
-    AddWidgetRow(m_prompt, nullptr);
-    AddWidgetRow(m_text, nullptr);
+InputStringDialog::InputStringDialog(QWidget* parent) : DialogBase(parent, 121, AppTitle()) {
+    promptLabel_ = new QLabel(this);
+    promptLabel_->setObjectName(QStringLiteral("105"));
+    textEdit_ = new QLineEdit(this);
+    textEdit_->setObjectName(QStringLiteral("109"));
+    textEdit_->setMinimumWidth(240);
+    AddWidgetRow(promptLabel_, nullptr);
+    AddWidgetRow(textEdit_, nullptr);
     FinishLayout();
 }
 
-void CInputStringDlg::OnInitDialog() {
-    m_prompt->setText(m_strPrompt);
-    CQuilloryDialog::OnInitDialog();
+void InputStringDialog::OnInitDialog() {
+    promptLabel_->setText(prompt_);
+    DialogBase::OnInitDialog();
 }
 
-void CInputStringDlg::DoDataExchange(CDataExchange& dx) {
-    dx.Text(m_text, m_strText);
+void InputStringDialog::DoDataExchange(DataExchange& dx) {
+    dx.Text(textEdit_, text_);
 }
 
-CInputNumberDlg::CInputNumberDlg(QWidget* parent) : CQuilloryDialog(parent, 122, AppTitle()) {
-    m_prompt = new QLabel(this);
-    m_prompt->setObjectName(QStringLiteral("105"));
-    m_value = new QLineEdit(this);
-    m_value->setObjectName(QStringLiteral("109"));
-    AddWidgetRow(m_prompt, nullptr);
-    AddWidgetRow(m_value, nullptr);
+InputNumberDialog::InputNumberDialog(QWidget* parent) : DialogBase(parent, 122, AppTitle()) {
+    promptLabel_ = new QLabel(this);
+    promptLabel_->setObjectName(QStringLiteral("105"));
+    valueEdit_ = new QLineEdit(this);
+    valueEdit_->setObjectName(QStringLiteral("109"));
+    AddWidgetRow(promptLabel_, nullptr);
+    AddWidgetRow(valueEdit_, nullptr);
     FinishLayout();
 }
 
-void CInputNumberDlg::OnInitDialog() {
-    m_prompt->setText(m_strPrompt);
-    CQuilloryDialog::OnInitDialog();
+void InputNumberDialog::OnInitDialog() {
+    promptLabel_->setText(prompt_);
+    DialogBase::OnInitDialog();
 }
 
-void CInputNumberDlg::DoDataExchange(CDataExchange& dx) {
-    dx.Int(m_value, m_nValue);
+void InputNumberDialog::DoDataExchange(DataExchange& dx) {
+    dx.Int(valueEdit_, value_);
 }
 
 // ---- replace ----
 
-CReplaceDlg::CReplaceDlg(QWidget* parent) : CQuilloryDialog(parent, 107, QStringLiteral("置換")) {
-    m_search = AddEdit(108, QStringLiteral("検索文字列(&S):"));
-    m_replace = AddEdit(104, QStringLiteral("置換文字列(&R):"));
-    m_search->setMinimumWidth(200);
+ReplaceDialog::ReplaceDialog(QWidget* parent) : DialogBase(parent, 107, QStringLiteral("置換")) {
+    searchEdit_ = AddEdit(108, QStringLiteral("検索文字列(&S):"));
+    replaceEdit_ = AddEdit(104, QStringLiteral("置換文字列(&R):"));
+    searchEdit_->setMinimumWidth(200);
     FinishLayout();
 }
 
-void CReplaceDlg::DoDataExchange(CDataExchange& dx) {
-    dx.Text(m_search, m_strSearch);
-    dx.Text(m_replace, m_strReplace);
+void ReplaceDialog::DoDataExchange(DataExchange& dx) {
+    dx.Text(searchEdit_, search_);
+    dx.Text(replaceEdit_, replace_);
 }
 
-CRangeReplaceDlg::CRangeReplaceDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 111, QStringLiteral("複雑な置換")) {
-    m_start = AddEdit(114, QStringLiteral("検索開始文字列(&S):"));
-    m_end = AddEdit(102, QStringLiteral("検索終了文字列(&E):"));
-    m_replace = AddEdit(116, QStringLiteral("置換後文字列(&A):"));
-    m_start->setMinimumWidth(200);
+RangeReplaceDialog::RangeReplaceDialog(QWidget* parent)
+    : DialogBase(parent, 111, QStringLiteral("複雑な置換")) {
+    startEdit_ = AddEdit(114, QStringLiteral("検索開始文字列(&S):"));
+    endEdit_ = AddEdit(102, QStringLiteral("検索終了文字列(&E):"));
+    replaceEdit_ = AddEdit(116, QStringLiteral("置換後文字列(&A):"));
+    startEdit_->setMinimumWidth(200);
     FinishLayout();
 }
 
-void CRangeReplaceDlg::DoDataExchange(CDataExchange& dx) {
-    dx.Text(m_start, m_strStart);
-    dx.Text(m_end, m_strEnd);
-    dx.Text(m_replace, m_strReplace);
+void RangeReplaceDialog::DoDataExchange(DataExchange& dx) {
+    dx.Text(startEdit_, start_);
+    dx.Text(endEdit_, end_);
+    dx.Text(replaceEdit_, replace_);
 }
 
 // ---- character count ----
 
-CCharCountDlg::CCharCountDlg(QWidget* parent)
-    : CQuilloryDialog(parent, 109, QStringLiteral("文字数のカウント")) {
+CharCountDialog::CharCountDialog(QWidget* parent)
+    : DialogBase(parent, 109, QStringLiteral("文字数のカウント")) {
     auto* row = new QWidget(this);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(QStringLiteral("文字数"), row);
-    m_count = new QLineEdit(row);
-    m_count->setObjectName(QStringLiteral("115"));
-    m_count->setReadOnly(true);
-    m_count->setAlignment(Qt::AlignRight);
+    countEdit_ = new QLineEdit(row);
+    countEdit_->setObjectName(QStringLiteral("115"));
+    countEdit_->setReadOnly(true);
+    countEdit_->setAlignment(Qt::AlignRight);
     h->addWidget(label);
-    h->addWidget(m_count);
+    h->addWidget(countEdit_);
     h->addWidget(new QLabel(QStringLiteral("文字"), row));
     AddWidgetRow(row, nullptr);
     FinishLayout(false);
 }
 
-void CCharCountDlg::DoDataExchange(CDataExchange& dx) {
-    if (!dx.Saving()) m_count->setText(QString::number(m_nCount));
+void CharCountDialog::DoDataExchange(DataExchange& dx) {
+    if (!dx.Saving()) countEdit_->setText(QString::number(count_));
 }
 
 }  // namespace quillory::ui

@@ -16,178 +16,178 @@ inline constexpr int kRangeMin = 1;
 inline constexpr int kRangeMax = 32767;
 
 // Template 102: the target-line conditions.
-class CTargetLinesDlg : public CQuilloryDialog {
+class TargetLinesDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CTargetLinesDlg(QWidget* parent = nullptr);
-    int m_nStartLine = 1;
-    int m_nEndLine = 0;
-    std::string m_strSearch;
-    int m_nInterval = 1;
-    int m_nLineCount = 0;  // the document's number of lines, for "全行(&A)"
+    explicit TargetLinesDialog(QWidget* parent = nullptr);
+    int startLine_ = 1;
+    int endLine_ = 0;
+    std::string search_;
+    int interval_ = 1;
+    int lineCount_ = 0;  // the document's number of lines, for "全行(&A)"
 
     void OnAllLines();
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_start;
-    QLineEdit* m_end;
-    QLineEdit* m_search;
-    QLineEdit* m_interval;
+    QLineEdit* startEdit_;
+    QLineEdit* endEdit_;
+    QLineEdit* searchEdit_;
+    QLineEdit* intervalEdit_;
 };
 
 // Template 103.
-class CEmbedStringDlg : public CQuilloryDialog {
+class EmbedStringDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CEmbedStringDlg(QWidget* parent = nullptr);
-    int m_nEmbedPos = 1;
-    std::string m_strEmbed;
+    explicit EmbedStringDialog(QWidget* parent = nullptr);
+    int embedPos_ = 1;
+    std::string embed_;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_pos;
-    QLineEdit* m_text;
+    QLineEdit* pos_;
+    QLineEdit* textEdit_;
 };
 
 // Template 104.
-class CSerialNumberDlg : public CQuilloryDialog {
+class SerialNumberDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CSerialNumberDlg(QWidget* parent = nullptr);
-    int m_nSerialPos = 1;
-    int m_nSerialDigits = 1;
-    int m_nSerialInitial = 1;
-    int m_nSerialIncrement = 1;
-    int m_bSerialSpaceFill = 1;
+    explicit SerialNumberDialog(QWidget* parent = nullptr);
+    int serialPos_ = 1;
+    int serialDigits_ = 1;
+    int serialInitial_ = 1;
+    int serialIncrement_ = 1;
+    int serialSpaceFill_ = 1;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_pos;
-    QLineEdit* m_digits;
-    QLineEdit* m_initial;
-    QLineEdit* m_increment;
-    QCheckBox* m_spaceFill;
+    QLineEdit* pos_;
+    QLineEdit* digits_;
+    QLineEdit* initial_;
+    QLineEdit* increment_;
+    QCheckBox* spaceFill_;
 };
 
 // Template 123.
-class CInsertStringDlg : public CQuilloryDialog {
+class InsertStringDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CInsertStringDlg(QWidget* parent = nullptr);
-    int m_nInsertPos = 1;
-    std::string m_strInsert;
+    explicit InsertStringDialog(QWidget* parent = nullptr);
+    int insertPos_ = 1;
+    std::string insert_;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_pos;
-    QLineEdit* m_text;
+    QLineEdit* pos_;
+    QLineEdit* textEdit_;
 };
 
 // Template 124. Both columns open at 0, so OK without editing is refused.
-class CDeleteColumnsDlg : public CQuilloryDialog {
+class DeleteColumnsDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CDeleteColumnsDlg(QWidget* parent = nullptr);
-    int m_nFirstColumn = 0;
-    int m_nLastColumn = 0;
+    explicit DeleteColumnsDialog(QWidget* parent = nullptr);
+    int firstColumn_ = 0;
+    int lastColumn_ = 0;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_first;
-    QLineEdit* m_last;
+    QLineEdit* first_;
+    QLineEdit* last_;
 };
 
 // Template 121: one line of text under a prompt the command sets.
-class CInputStringDlg : public CQuilloryDialog {
+class InputStringDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CInputStringDlg(QWidget* parent = nullptr);
-    QString m_strPrompt;
-    std::string m_strText;
+    explicit InputStringDialog(QWidget* parent = nullptr);
+    QString prompt_;
+    std::string text_;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
     void OnInitDialog() override;
 
   private:
-    QLabel* m_prompt;
-    QLineEdit* m_text;
+    QLabel* promptLabel_;
+    QLineEdit* textEdit_;
 };
 
 // Template 122: one integer (no range check) under a prompt the command sets.
-class CInputNumberDlg : public CQuilloryDialog {
+class InputNumberDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CInputNumberDlg(QWidget* parent = nullptr);
-    QString m_strPrompt;
-    int m_nValue = 0;
+    explicit InputNumberDialog(QWidget* parent = nullptr);
+    QString prompt_;
+    int value_ = 0;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
     void OnInitDialog() override;
 
   private:
-    QLabel* m_prompt;
-    QLineEdit* m_value;
+    QLabel* promptLabel_;
+    QLineEdit* valueEdit_;
 };
 
 // Template 107.
-class CReplaceDlg : public CQuilloryDialog {
+class ReplaceDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CReplaceDlg(QWidget* parent = nullptr);
-    std::string m_strSearch;
-    std::string m_strReplace;
+    explicit ReplaceDialog(QWidget* parent = nullptr);
+    std::string search_;
+    std::string replace_;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_search;
-    QLineEdit* m_replace;
+    QLineEdit* searchEdit_;
+    QLineEdit* replaceEdit_;
 };
 
 // Template 111.
-class CRangeReplaceDlg : public CQuilloryDialog {
+class RangeReplaceDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CRangeReplaceDlg(QWidget* parent = nullptr);
-    std::string m_strStart;
-    std::string m_strEnd;
-    std::string m_strReplace;
+    explicit RangeReplaceDialog(QWidget* parent = nullptr);
+    std::string start_;
+    std::string end_;
+    std::string replace_;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_start;
-    QLineEdit* m_end;
-    QLineEdit* m_replace;
+    QLineEdit* startEdit_;
+    QLineEdit* endEdit_;
+    QLineEdit* replaceEdit_;
 };
 
 // Template 109: shows the character count; OK only.
-class CCharCountDlg : public CQuilloryDialog {
+class CharCountDialog : public DialogBase {
     Q_OBJECT
   public:
-    explicit CCharCountDlg(QWidget* parent = nullptr);
-    long m_nCount = 0;
+    explicit CharCountDialog(QWidget* parent = nullptr);
+    long count_ = 0;
 
   protected:
-    void DoDataExchange(CDataExchange& dx) override;
+    void DoDataExchange(DataExchange& dx) override;
 
   private:
-    QLineEdit* m_count;
+    QLineEdit* countEdit_;
 };
 
 }  // namespace quillory::ui

@@ -35,7 +35,7 @@ DialogRunner& Runner() {
 
 // Qt places a message box before it has its final size, so it ends up above its parent's
 // centre, over the very fields it speaks of; it is centred again once it is laid out.
-class CCenteredMessageBox : public QMessageBox {
+class CenteredMessageBox : public QMessageBox {
   public:
     using QMessageBox::QMessageBox;
 
@@ -58,7 +58,7 @@ int RealMessageBox(QWidget* parent, const QString& text, MessageKind kind) {
         icon = QMessageBox::Question;
         buttons = QMessageBox::Yes | QMessageBox::No;
     }
-    CCenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
+    CenteredMessageBox box(icon, QString::fromUtf8(res::kAppTitle), text, buttons, parent);
     ApplyDialogColours(&box);
     switch (box.exec()) {
         case QMessageBox::Ok:
@@ -146,20 +146,20 @@ QString UnencodableMessage(char32_t c) {
 
 // ---- field exchange ----
 
-void CDataExchange::Fail(QWidget* control, const QString& message) {
-    m_failed = true;
-    ShowMessage(m_dialog, message, MessageKind::Exclamation);
+void DataExchange::Fail(QWidget* control, const QString& message) {
+    failed_ = true;
+    ShowMessage(dialog_, message, MessageKind::Exclamation);
     control->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
 }
 
-void CDataExchange::Int(QLineEdit* edit, int& value) {
+void DataExchange::Int(QLineEdit* edit, int& value) {
     IntRange(edit, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
-void CDataExchange::IntRange(QLineEdit* edit, int& value, int lo, int hi) {
-    if (m_failed) return;
-    if (!m_save) {
+void DataExchange::IntRange(QLineEdit* edit, int& value, int lo, int hi) {
+    if (failed_) return;
+    if (!save_) {
         edit->setText(QString::number(value));
         return;
     }
@@ -173,18 +173,18 @@ void CDataExchange::IntRange(QLineEdit* edit, int& value, int lo, int hi) {
     if (v < lo || v > hi) Fail(edit, QString::fromUtf8(kMsgEnterIntegerRange).arg(lo).arg(hi));
 }
 
-void CDataExchange::Text(QLineEdit* edit, std::string& bytes) {
-    if (m_failed) return;
-    if (!m_save) {
+void DataExchange::Text(QLineEdit* edit, std::string& bytes) {
+    if (failed_) return;
+    if (!save_) {
         const QString shown = QString::fromStdString(cp932::ToUtf8(bytes));
         edit->setText(shown);
-        if (m_prefill) (*m_prefill)[edit] = {shown, bytes};
+        if (prefill_) (*prefill_)[edit] = {shown, bytes};
         return;
     }
     const QString typed = edit->text();
-    if (m_prefill) {
-        auto it = m_prefill->find(edit);
-        if (it != m_prefill->end() && it->second.first == typed) {
+    if (prefill_) {
+        auto it = prefill_->find(edit);
+        if (it != prefill_->end() && it->second.first == typed) {
             bytes = it->second.second;
             return;
         }
@@ -197,9 +197,9 @@ void CDataExchange::Text(QLineEdit* edit, std::string& bytes) {
     bytes = std::move(r.bytes);
 }
 
-void CDataExchange::Check(QCheckBox* box, int& value) {
-    if (m_failed) return;
-    if (!m_save) {
+void DataExchange::Check(QCheckBox* box, int& value) {
+    if (failed_) return;
+    if (!save_) {
         box->setChecked(value != 0);
         return;
     }
@@ -208,34 +208,33 @@ void CDataExchange::Check(QCheckBox* box, int& value) {
 
 // ---- the dialog base ----
 
-CQuilloryDialog::CQuilloryDialog(QWidget* parent, int templateId, const QString& title)
-    : QDialog(parent) {
+DialogBase::DialogBase(QWidget* parent, int templateId, const QString& title) : QDialog(parent) {
     setObjectName(QStringLiteral("dialog%1").arg(templateId));
     setWindowTitle(title);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ApplyDialogColours(this);
     auto* outer = new QHBoxLayout(this);
-    m_fields = new QGridLayout;
-    m_buttons = new QVBoxLayout;
-    outer->addLayout(m_fields, 1);
-    outer->addLayout(m_buttons);
+    fields_ = new QGridLayout;
+    buttons_ = new QVBoxLayout;
+    outer->addLayout(fields_, 1);
+    outer->addLayout(buttons_);
 }
 
-bool CQuilloryDialog::UpdateData(bool save) {
-    CDataExchange dx(this, save, &m_prefill);
+bool DialogBase::UpdateData(bool save) {
+    DataExchange dx(this, save, &prefill_);
     DoDataExchange(dx);
     return !dx.Failed();
 }
 
-void CQuilloryDialog::setVisible(bool visible) {
-    if (visible && !m_initDone) {
-        m_initDone = true;
+void DialogBase::setVisible(bool visible) {
+    if (visible && !initDone_) {
+        initDone_ = true;
         OnInitDialog();
     }
     QDialog::setVisible(visible);
 }
 
-void CQuilloryDialog::OnInitDialog() {
+void DialogBase::OnInitDialog() {
     UpdateData(false);
     adjustSize();
     // The frame's size is known once the window exists; centring counts the whole window.
@@ -243,72 +242,72 @@ void CQuilloryDialog::OnInitDialog() {
     CenterOverParent(this);
 }
 
-void CQuilloryDialog::accept() {
+void DialogBase::accept() {
     if (!UpdateData(true)) return;
     QDialog::accept();
 }
 
-QLineEdit* CQuilloryDialog::AddEdit(int id, const QString& label) {
+QLineEdit* DialogBase::AddEdit(int id, const QString& label) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::number(id));
     auto* text = new QLabel(label, this);
     text->setBuddy(edit);
-    m_fields->addWidget(text, m_row, 0);
-    m_fields->addWidget(edit, m_row, 1);
-    ++m_row;
+    fields_->addWidget(text, row_, 0);
+    fields_->addWidget(edit, row_, 1);
+    ++row_;
     return edit;
 }
 
-QCheckBox* CQuilloryDialog::AddCheck(int id, const QString& label) {
+QCheckBox* DialogBase::AddCheck(int id, const QString& label) {
     auto* box = new QCheckBox(label, this);
     box->setObjectName(QString::number(id));
-    m_fields->addWidget(box, m_row, 0, 1, 2);
-    ++m_row;
+    fields_->addWidget(box, row_, 0, 1, 2);
+    ++row_;
     return box;
 }
 
-void CQuilloryDialog::AddWidgetRow(QWidget* left, QWidget* right) {
+void DialogBase::AddWidgetRow(QWidget* left, QWidget* right) {
     if (right) {
-        m_fields->addWidget(left, m_row, 0);
-        m_fields->addWidget(right, m_row, 1);
+        fields_->addWidget(left, row_, 0);
+        fields_->addWidget(right, row_, 1);
     } else {
-        m_fields->addWidget(left, m_row, 0, 1, 2);
+        fields_->addWidget(left, row_, 0, 1, 2);
     }
-    ++m_row;
+    ++row_;
 }
 
-QPushButton* CQuilloryDialog::AddButton(int id, const QString& text) {
+QPushButton* DialogBase::AddButton(int id, const QString& text) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(QString::number(id));
     button->setAutoDefault(false);
-    m_buttons->addWidget(button);
+    buttons_->addWidget(button);
     return button;
 }
 
-void CQuilloryDialog::AddToButtonColumn(QWidget* widget) {
+void DialogBase::AddToButtonColumn(QWidget* widget) {
     // Above the closing stretch once the layout is finished, so the column stays together.
-    if (m_ok)
-        m_buttons->insertWidget(m_buttons->count() - 1, widget);
+    if (ok_)
+        buttons_->insertWidget(buttons_->count() - 1, widget);
     else
-        m_buttons->addWidget(widget);
+        buttons_->addWidget(widget);
 }
 
-void CQuilloryDialog::FinishLayout(bool withCancel) {
+void DialogBase::FinishLayout(bool withCancel) {
     // OK and Cancel head the button column; buttons added before stay below them.
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("1"));
-    m_ok->setDefault(true);
-    m_buttons->insertWidget(0, m_ok);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("1"));
+    ok_->setDefault(true);
+    buttons_->insertWidget(0, ok_);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     if (withCancel) {
-        m_cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-        m_cancel->setObjectName(QStringLiteral("2"));
-        m_cancel->setAutoDefault(false);
-        m_buttons->insertWidget(1, m_cancel);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+        cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+        cancel_->setObjectName(QStringLiteral("2"));
+        cancel_->setAutoDefault(false);
+        buttons_->insertWidget(1, cancel_);
+        connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     }
-    m_buttons->addStretch(1);
-    m_fields->setRowStretch(m_row, 1);
+    buttons_->addStretch(1);
+    fields_->setRowStretch(row_, 1);
 }
 
 }  // namespace quillory::ui

@@ -58,13 +58,13 @@ void CenterOverParent(QWidget* dialog);
 // The exchange between a dialog's fields and its controls. Loading never fails; saving stops at
 // the first field that fails: its message is shown, the focus goes back to its control and the
 // dialog stays open.
-class CDataExchange {
+class DataExchange {
   public:
-    CDataExchange(QWidget* dialog, bool save,
-                  std::map<QLineEdit*, std::pair<QString, std::string>>* prefill)
-        : m_dialog(dialog), m_save(save), m_prefill(prefill) {}
-    bool Saving() const { return m_save; }
-    bool Failed() const { return m_failed; }
+    DataExchange(QWidget* dialog, bool save,
+                 std::map<QLineEdit*, std::pair<QString, std::string>>* prefill)
+        : dialog_(dialog), save_(save), prefill_(prefill) {}
+    bool Saving() const { return save_; }
+    bool Failed() const { return failed_; }
 
     // A signed decimal integer.
     void Int(QLineEdit* edit, int& value);
@@ -77,31 +77,31 @@ class CDataExchange {
 
   private:
     void Fail(QWidget* control, const QString& message);
-    QWidget* m_dialog;
-    bool m_save;
-    bool m_failed = false;
-    std::map<QLineEdit*, std::pair<QString, std::string>>* m_prefill;
+    QWidget* dialog_;
+    bool save_;
+    bool failed_ = false;
+    std::map<QLineEdit*, std::pair<QString, std::string>>* prefill_;
 };
 
 // The base of the parameter dialogs: fields are moved into the controls when the dialog first
 // shows, then it centres itself; OK moves them back and closes only when every field passes.
-class CQuilloryDialog : public QDialog {
+class DialogBase : public QDialog {
     Q_OBJECT
   public:
     // The dialog's object name is "dialog" and its template number; controls are named by their
     // numbers ("114"), OK "1" and Cancel "2".
-    CQuilloryDialog(QWidget* parent, int templateId, const QString& title);
+    DialogBase(QWidget* parent, int templateId, const QString& title);
 
     // Moves the fields out of (save) or into the controls; false when a field failed.
     bool UpdateData(bool save);
     void setVisible(bool visible) override;
     void accept() override;
 
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
 
   protected:
-    virtual void DoDataExchange(CDataExchange& dx) = 0;
+    virtual void DoDataExchange(DataExchange& dx) = 0;
     // The framework's initialisation (fields into controls), then the placement.
     virtual void OnInitDialog();
 
@@ -114,13 +114,13 @@ class CQuilloryDialog : public QDialog {
     void FinishLayout(bool withCancel = true);
 
   private:
-    bool m_initDone = false;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QGridLayout* m_fields = nullptr;
-    QVBoxLayout* m_buttons = nullptr;
-    int m_row = 0;
-    std::map<QLineEdit*, std::pair<QString, std::string>> m_prefill;
+    bool initDone_ = false;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QGridLayout* fields_ = nullptr;
+    QVBoxLayout* buttons_ = nullptr;
+    int row_ = 0;
+    std::map<QLineEdit*, std::pair<QString, std::string>> prefill_;
 };
 
 // "「X」(U+XXXX) はシフトJISで表せない文字です。"

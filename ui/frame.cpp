@@ -14,45 +14,45 @@
 
 namespace quillory {
 
-CPositionBar::CPositionBar(QWidget* parent) : QWidget(parent), m_pRuler(new QLabel(this)) {
+PositionBarWidget::PositionBarWidget(QWidget* parent) : QWidget(parent), ruler_(new QLabel(this)) {
     setObjectName(QStringLiteral("positionBar"));
-    m_pRuler->setObjectName(QStringLiteral("ruler"));
-    m_pRuler->setFont(display::DisplayFont());
-    m_pRuler->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_pRuler->setTextFormat(Qt::PlainText);
-    m_pRuler->setMargin(0);
-    m_pRuler->setIndent(0);
+    ruler_->setObjectName(QStringLiteral("ruler"));
+    ruler_->setFont(display::DisplayFont());
+    ruler_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ruler_->setTextFormat(Qt::PlainText);
+    ruler_->setMargin(0);
+    ruler_->setIndent(0);
     // The text, not the label, decides nothing about the bar's width.
-    m_pRuler->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    ruler_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // One line of the display font, one pixel around it and the border below.
     setFixedHeight(display::FontMetrics().charHeight + 3);
     FitRuler();
 }
 
-void CPositionBar::FitRuler() {
-    m_pRuler->setGeometry(rect().adjusted(1, 1, -1, -1));
-    m_pRuler->update();
+void PositionBarWidget::FitRuler() {
+    ruler_->setGeometry(rect().adjusted(1, 1, -1, -1));
+    ruler_->update();
 }
 
-void CPositionBar::paintEvent(QPaintEvent*) {
+void PositionBarWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
-CQuilloryFrame::CQuilloryFrame(CQuilloryDoc& doc, CDocManager* manager, QWidget* parent)
-    : QMdiSubWindow(parent), m_pManager(manager) {
+DocumentWindow::DocumentWindow(Document& doc, DocumentManager* manager, QWidget* parent)
+    : QMdiSubWindow(parent), manager_(manager) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* client = new QWidget(this);
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_pPositionBar = new CPositionBar(client);
-    m_pView = new CQuilloryView(doc, client);
-    layout->addWidget(m_pPositionBar);
-    layout->addWidget(m_pView, 1);
+    positionBar_ = new PositionBarWidget(client);
+    view_ = new DocumentView(doc, client);
+    layout->addWidget(positionBar_);
+    layout->addWidget(view_, 1);
     setWidget(client);
-    setFocusProxy(m_pView);
+    setFocusProxy(view_);
     // Ctrl+W is 閉じる of the command table; Qt's window menu keeps Ctrl+F4 for closing one
     // window. With both, neither would run.
     if (QMenu* menu = systemMenu())
@@ -60,16 +60,16 @@ CQuilloryFrame::CQuilloryFrame(CQuilloryDoc& doc, CDocManager* manager, QWidget*
             QList<QKeySequence> keys = a->shortcuts();
             if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W)) > 0) a->setShortcuts(keys);
         }
-    m_pView->OnInitialUpdate();
+    view_->OnInitialUpdate();
 }
 
-CQuilloryFrame::~CQuilloryFrame() = default;
+DocumentWindow::~DocumentWindow() = default;
 
-CQuilloryDoc& CQuilloryFrame::GetDocument() const {
-    return m_pView->GetDocument();
+Document& DocumentWindow::GetDocument() const {
+    return view_->GetDocument();
 }
 
-void CQuilloryFrame::ActivateFrame(int nCmdShow) {
+void DocumentWindow::ActivateFrame(int nCmdShow) {
     if (nCmdShow == -1) nCmdShow = s_nShowCmd;
     if (nCmdShow == 3)
         showMaximized();
@@ -80,11 +80,11 @@ void CQuilloryFrame::ActivateFrame(int nCmdShow) {
     else
         show();
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
-    m_pView->setFocus();
-    m_pPositionBar->FitRuler();
+    view_->setFocus();
+    positionBar_->FitRuler();
 }
 
-void CQuilloryFrame::FollowShowState() {
+void DocumentWindow::FollowShowState() {
     if (!isVisible()) return;  // a hidden window's size says nothing
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized) {
@@ -94,28 +94,28 @@ void CQuilloryFrame::FollowShowState() {
     } else {
         s_nShowCmd = 1;
     }
-    m_pPositionBar->FitRuler();
+    positionBar_->FitRuler();
 }
 
-void CQuilloryFrame::resizeEvent(QResizeEvent* e) {
+void DocumentWindow::resizeEvent(QResizeEvent* e) {
     QMdiSubWindow::resizeEvent(e);
     FollowShowState();
 }
 
-void CQuilloryFrame::changeEvent(QEvent* e) {
+void DocumentWindow::changeEvent(QEvent* e) {
     QMdiSubWindow::changeEvent(e);
     // Maximising and restoring resize the window while it is hidden for a moment, so the
     // new state is taken once the change is complete.
     if (e->type() == QEvent::WindowStateChange) FollowShowState();
 }
 
-void CQuilloryFrame::closeEvent(QCloseEvent* e) {
-    if (m_pManager && !m_pManager->CanCloseFrame(this)) {
+void DocumentWindow::closeEvent(QCloseEvent* e) {
+    if (manager_ && !manager_->CanCloseFrame(this)) {
         e->ignore();
         return;
     }
     QMdiSubWindow::closeEvent(e);
-    if (e->isAccepted() && m_pManager) m_pManager->OnFrameClosed(this);
+    if (e->isAccepted() && manager_) manager_->OnFrameClosed(this);
 }
 
 }  // namespace quillory

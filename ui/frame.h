@@ -12,25 +12,25 @@
 
 namespace quillory {
 
-class CQuilloryDoc;
-class CQuilloryView;
-class CQuilloryFrame;
+class Document;
+class DocumentView;
+class DocumentWindow;
 
 // The owner of documents and their windows (the application).
-class CDocManager {
+class DocumentManager {
   public:
-    virtual ~CDocManager() = default;
+    virtual ~DocumentManager() = default;
     // Asks about saving when `frame` is the last window of a modified document.
-    virtual bool CanCloseFrame(CQuilloryFrame* frame) = 0;
-    virtual void OnFrameClosed(CQuilloryFrame* frame) = 0;
+    virtual bool CanCloseFrame(DocumentWindow* frame) = 0;
+    virtual void OnFrameClosed(DocumentWindow* frame) = 0;
 };
 
 // The one-line bar above the view; its label shows the ruler.
-class CPositionBar : public QWidget {
+class PositionBarWidget : public QWidget {
     Q_OBJECT
   public:
-    explicit CPositionBar(QWidget* parent);
-    QLabel* Ruler() const { return m_pRuler; }
+    explicit PositionBarWidget(QWidget* parent);
+    QLabel* Ruler() const { return ruler_; }
     // Fits the ruler to the bar less one pixel on every side.
     void FitRuler();
 
@@ -38,18 +38,18 @@ class CPositionBar : public QWidget {
     void paintEvent(QPaintEvent* e) override;
 
   private:
-    QLabel* m_pRuler;
+    QLabel* ruler_;
 };
 
-class CQuilloryFrame : public QMdiSubWindow {
+class DocumentWindow : public QMdiSubWindow {
     Q_OBJECT
   public:
-    CQuilloryFrame(CQuilloryDoc& doc, CDocManager* manager, QWidget* parent = nullptr);
-    ~CQuilloryFrame() override;
+    DocumentWindow(Document& doc, DocumentManager* manager, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
 
-    CQuilloryView* View() const { return m_pView; }
-    CPositionBar* PositionBar() const { return m_pPositionBar; }
-    CQuilloryDoc& GetDocument() const;
+    DocumentView* View() const { return view_; }
+    PositionBarWidget* PositionBar() const { return positionBar_; }
+    Document& GetDocument() const;
 
     // Shows and activates the window; -1 takes the program-wide show state.
     void ActivateFrame(int nCmdShow = -1);
@@ -65,9 +65,9 @@ class CQuilloryFrame : public QMdiSubWindow {
   private:
     void FollowShowState();
 
-    CDocManager* m_pManager;
-    CPositionBar* m_pPositionBar;
-    CQuilloryView* m_pView;
+    DocumentManager* manager_;
+    PositionBarWidget* positionBar_;
+    DocumentView* view_;
 };
 
 }  // namespace quillory

@@ -9,11 +9,11 @@
 
 namespace quillory {
 
-void RegisterKeyCustomizeCommand(CKeycustList& bindings, const CCommandNameTable& commands) {
+void RegisterKeyCustomizeCommand(KeyBindingList& bindings, const CommandNameTable& commands) {
     ui::RegisterCommandHandler(
         ui::ID_OPTIONS_KEY_CUSTOMIZE, [&bindings, &commands](const ui::CommandContext& context) {
             QWidget* main = context.parent ? context.parent->window() : nullptr;
-            CKeyCustomizeDlg dlg(bindings, commands, main, main);
+            KeyCustomizeDialog dlg(bindings, commands, main, main);
             ui::RunDialog(dlg);  // the result does not matter
         });
 }

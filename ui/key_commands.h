@@ -9,7 +9,7 @@ namespace quillory {
 // From now on the key customization command opens the dialog on `bindings` over the window the
 // command came from; that window's menu bar receives the key texts. Both objects must outlive
 // the registration (UnregisterKeyCustomizeCommand ends it).
-void RegisterKeyCustomizeCommand(CKeycustList& bindings, const CCommandNameTable& commands);
+void RegisterKeyCustomizeCommand(KeyBindingList& bindings, const CommandNameTable& commands);
 void UnregisterKeyCustomizeCommand();
 
 }  // namespace quillory

@@ -34,57 +34,57 @@ std::string LocalPath(const QString& name) {
 
 }  // namespace
 
-CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTable& commands,
-                                   QWidget* mainWindow, QWidget* parent)
-    : QDialog(parent), m_bindings(bindings), m_commands(commands), m_pMainWnd(mainWindow) {
+KeyCustomizeDialog::KeyCustomizeDialog(KeyBindingList& bindings, const CommandNameTable& commands,
+                                       QWidget* mainWindow, QWidget* parent)
+    : QDialog(parent), bindings_(bindings), commands_(commands), mainWnd_(mainWindow) {
     setWindowTitle(QString::fromUtf8(kTitle));
     ui::ApplyDialogColours(this);
 
-    m_keyList = new QListWidget(this);
-    m_keyList->setObjectName(QStringLiteral("159"));
-    m_commandList = new QListWidget(this);
-    m_commandList->setObjectName(QStringLiteral("164"));
-    for (QListWidget* l : {m_keyList, m_commandList}) {
+    keyList_ = new QListWidget(this);
+    keyList_->setObjectName(QStringLiteral("159"));
+    commandList_ = new QListWidget(this);
+    commandList_->setObjectName(QStringLiteral("164"));
+    for (QListWidget* l : {keyList_, commandList_}) {
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
-    m_ctrlBox = new QCheckBox(QStringLiteral("Ctrl(&C)"), this);
-    m_shiftBox = new QCheckBox(QStringLiteral("Shift(&S)"), this);
-    m_altBox = new QCheckBox(QStringLiteral("Alt(&A)"), this);
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_okButton->setDefault(true);
-    m_saveButton = new QPushButton(QString::fromUtf8("保存(&S)"), this);
-    m_loadButton = new QPushButton(QString::fromUtf8("読込(&R)"), this);
+    ctrlBox_ = new QCheckBox(QStringLiteral("Ctrl(&C)"), this);
+    shiftBox_ = new QCheckBox(QStringLiteral("Shift(&S)"), this);
+    altBox_ = new QCheckBox(QStringLiteral("Alt(&A)"), this);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setDefault(true);
+    saveButton_ = new QPushButton(QString::fromUtf8("保存(&S)"), this);
+    loadButton_ = new QPushButton(QString::fromUtf8("読込(&R)"), this);
     // Controls are named by their template identifiers.
-    m_ctrlBox->setObjectName(QStringLiteral("160"));
-    m_shiftBox->setObjectName(QStringLiteral("161"));
-    m_altBox->setObjectName(QStringLiteral("162"));
-    m_okButton->setObjectName(QStringLiteral("1"));
-    m_saveButton->setObjectName(QStringLiteral("155"));
-    m_loadButton->setObjectName(QStringLiteral("156"));
+    ctrlBox_->setObjectName(QStringLiteral("160"));
+    shiftBox_->setObjectName(QStringLiteral("161"));
+    altBox_->setObjectName(QStringLiteral("162"));
+    okButton_->setObjectName(QStringLiteral("1"));
+    saveButton_->setObjectName(QStringLiteral("155"));
+    loadButton_->setObjectName(QStringLiteral("156"));
     auto* keyLabel = new QLabel(QString::fromUtf8("キー(&K):"), this);
-    keyLabel->setBuddy(m_keyList);
+    keyLabel->setBuddy(keyList_);
     auto* commandLabel = new QLabel(QString::fromUtf8("メニュー(&M):"), this);
-    commandLabel->setBuddy(m_commandList);
+    commandLabel->setBuddy(commandList_);
 
     auto* keyColumn = new QVBoxLayout;
     keyColumn->addWidget(keyLabel);
-    keyColumn->addWidget(m_keyList, 1);
+    keyColumn->addWidget(keyList_, 1);
     auto* boxColumn = new QVBoxLayout;
     boxColumn->addSpacing(keyLabel->sizeHint().height());
-    boxColumn->addWidget(m_ctrlBox);
-    boxColumn->addWidget(m_shiftBox);
-    boxColumn->addWidget(m_altBox);
+    boxColumn->addWidget(ctrlBox_);
+    boxColumn->addWidget(shiftBox_);
+    boxColumn->addWidget(altBox_);
     boxColumn->addStretch(1);
     auto* commandColumn = new QVBoxLayout;
     commandColumn->addWidget(commandLabel);
-    commandColumn->addWidget(m_commandList, 1);
+    commandColumn->addWidget(commandList_, 1);
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->addSpacing(keyLabel->sizeHint().height());
-    buttonColumn->addWidget(m_okButton);
+    buttonColumn->addWidget(okButton_);
     buttonColumn->addSpacing(8);
-    buttonColumn->addWidget(m_saveButton);
-    buttonColumn->addWidget(m_loadButton);
+    buttonColumn->addWidget(saveButton_);
+    buttonColumn->addWidget(loadButton_);
     buttonColumn->addStretch(1);
     auto* row = new QHBoxLayout(this);
     row->addLayout(keyColumn, 3);
@@ -95,26 +95,26 @@ CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTab
     // Wide enough for the longest key text and command name, at least 248 x 139 dialog units.
     const QFontMetrics fm(font());
     const int bar =
-        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * m_keyList->frameWidth() + 12;
-    m_keyList->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Alt+Shift+Ctrl+BackSpace")) +
-                               bar);
+        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4 * keyList_->frameWidth() + 12;
+    keyList_->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Alt+Shift+Ctrl+BackSpace")) +
+                              bar);
     int widest = 0;
-    for (const std::string& name : m_commands.Names())
+    for (const std::string& name : commands_.Names())
         widest = std::max(widest, fm.horizontalAdvance(QString::fromStdString(name)));
-    m_commandList->setMinimumWidth(widest + bar);
+    commandList_->setMinimumWidth(widest + bar);
     const QSize hint = minimumSizeHint();
     resize(std::max(hint.width(), 248 * fm.averageCharWidth() / 4),
            std::max(hint.height(), 139 * fm.height() / 8));
 
-    connect(m_ctrlBox, &QCheckBox::clicked, this, &CKeyCustomizeDlg::OnCheckModifier);
-    connect(m_shiftBox, &QCheckBox::clicked, this, &CKeyCustomizeDlg::OnCheckModifier);
-    connect(m_altBox, &QCheckBox::clicked, this, &CKeyCustomizeDlg::OnCheckModifier);
-    connect(m_keyList, &QListWidget::currentRowChanged, this, &CKeyCustomizeDlg::OnSelectKey);
-    connect(m_commandList, &QListWidget::currentRowChanged, this,
-            &CKeyCustomizeDlg::OnSelectCommand);
-    connect(m_okButton, &QPushButton::clicked, this, &CKeyCustomizeDlg::OnOk);
-    connect(m_saveButton, &QPushButton::clicked, this, &CKeyCustomizeDlg::OnSave);
-    connect(m_loadButton, &QPushButton::clicked, this, &CKeyCustomizeDlg::OnLoad);
+    connect(ctrlBox_, &QCheckBox::clicked, this, &KeyCustomizeDialog::OnCheckModifier);
+    connect(shiftBox_, &QCheckBox::clicked, this, &KeyCustomizeDialog::OnCheckModifier);
+    connect(altBox_, &QCheckBox::clicked, this, &KeyCustomizeDialog::OnCheckModifier);
+    connect(keyList_, &QListWidget::currentRowChanged, this, &KeyCustomizeDialog::OnSelectKey);
+    connect(commandList_, &QListWidget::currentRowChanged, this,
+            &KeyCustomizeDialog::OnSelectCommand);
+    connect(okButton_, &QPushButton::clicked, this, &KeyCustomizeDialog::OnOk);
+    connect(saveButton_, &QPushButton::clicked, this, &KeyCustomizeDialog::OnSave);
+    connect(loadButton_, &QPushButton::clicked, this, &KeyCustomizeDialog::OnLoad);
 
     UpdateData(false);
     FillKeyList();
@@ -122,145 +122,143 @@ CKeyCustomizeDlg::CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTab
     UpdateData(false);
 }
 
-void CKeyCustomizeDlg::showEvent(QShowEvent* e) {
+void KeyCustomizeDialog::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (m_bCentred) return;
-    m_bCentred = true;
+    if (centred_) return;
+    centred_ = true;
     ui::CenterOverParent(this);
 }
 
-void CKeyCustomizeDlg::UpdateData(bool save) {
+void KeyCustomizeDialog::UpdateData(bool save) {
     if (save) {
-        m_nKeyIndex = m_keyList->currentRow();
-        m_nCommandIndex = m_commandList->currentRow();
-        m_bAlt = m_altBox->isChecked() ? 1 : 0;
-        m_bCtrl = m_ctrlBox->isChecked() ? 1 : 0;
-        m_bShift = m_shiftBox->isChecked() ? 1 : 0;
+        keyIndex_ = keyList_->currentRow();
+        commandIndex_ = commandList_->currentRow();
+        alt_ = altBox_->isChecked() ? 1 : 0;
+        ctrl_ = ctrlBox_->isChecked() ? 1 : 0;
+        shift_ = shiftBox_->isChecked() ? 1 : 0;
         return;
     }
     // Programmatic changes are no user selections.
-    const QSignalBlocker b1(m_keyList), b2(m_commandList);
-    m_keyList->setCurrentRow(m_nKeyIndex);
-    m_commandList->setCurrentRow(m_nCommandIndex);
-    m_altBox->setChecked(m_bAlt != 0);
-    m_ctrlBox->setChecked(m_bCtrl != 0);
-    m_shiftBox->setChecked(m_bShift != 0);
+    const QSignalBlocker b1(keyList_), b2(commandList_);
+    keyList_->setCurrentRow(keyIndex_);
+    commandList_->setCurrentRow(commandIndex_);
+    altBox_->setChecked(alt_ != 0);
+    ctrlBox_->setChecked(ctrl_ != 0);
+    shiftBox_->setChecked(shift_ != 0);
 }
 
-void CKeyCustomizeDlg::FillKeyList() {
-    const QSignalBlocker block(m_keyList);
-    m_keyList->setUpdatesEnabled(false);
-    m_keyList->clear();
-    const bool any = m_bAlt || m_bCtrl || m_bShift;
-    const int count = any ? m_bindings.KeyCount() : kFunctionKeys;
-    const std::string prefix = m_bindings.KeyText(0, m_bAlt, m_bShift, m_bCtrl);  // 0: no name
+void KeyCustomizeDialog::FillKeyList() {
+    const QSignalBlocker block(keyList_);
+    keyList_->setUpdatesEnabled(false);
+    keyList_->clear();
+    const bool any = alt_ || ctrl_ || shift_;
+    const int count = any ? bindings_.KeyCount() : kFunctionKeys;
+    const std::string prefix = bindings_.KeyText(0, alt_, shift_, ctrl_);  // 0: no name
     for (int i = 0; i < count; ++i)
-        m_keyList->addItem(QString::fromStdString(prefix + m_bindings.KeyNameAt(i)));
-    m_keyList->setUpdatesEnabled(true);
-    m_keyList->setCurrentRow(0);
+        keyList_->addItem(QString::fromStdString(prefix + bindings_.KeyNameAt(i)));
+    keyList_->setUpdatesEnabled(true);
+    keyList_->setCurrentRow(0);
 }
 
-void CKeyCustomizeDlg::FillCommandList() {
+void KeyCustomizeDialog::FillCommandList() {
     {
-        const QSignalBlocker block(m_commandList);
-        m_commandList->setUpdatesEnabled(false);
-        m_commandList->clear();
-        m_commandList->addItem(QString::fromUtf8(kNoCommand));
-        for (const std::string& name : m_commands.Names())
-            m_commandList->addItem(QString::fromStdString(name));
-        m_commandList->setUpdatesEnabled(true);
+        const QSignalBlocker block(commandList_);
+        commandList_->setUpdatesEnabled(false);
+        commandList_->clear();
+        commandList_->addItem(QString::fromUtf8(kNoCommand));
+        for (const std::string& name : commands_.Names())
+            commandList_->addItem(QString::fromStdString(name));
+        commandList_->setUpdatesEnabled(true);
     }
-    m_nCommandIndex = CurrentCommand();
+    commandIndex_ = CurrentCommand();
 }
 
-int CKeyCustomizeDlg::CurrentCommand() {
+int KeyCustomizeDialog::CurrentCommand() {
     UpdateData(true);
-    if (m_nKeyIndex < 0 || m_nKeyIndex >= m_bindings.KeyCount()) return 0;
+    if (keyIndex_ < 0 || keyIndex_ >= bindings_.KeyCount()) return 0;
     const std::uint32_t command =
-        m_bindings.FindCommand(m_bindings.KeyCodeAt(m_nKeyIndex), m_bAlt, m_bShift, m_bCtrl);
+        bindings_.FindCommand(bindings_.KeyCodeAt(keyIndex_), alt_, shift_, ctrl_);
     if (command == 0) return 0;
-    const int pos = m_commands.IndexOf(command);
+    const int pos = commands_.IndexOf(command);
     return pos < 0 ? 0 : pos + 1;
 }
 
-void CKeyCustomizeDlg::OnCheckModifier() {
+void KeyCustomizeDialog::OnCheckModifier() {
     UpdateData(true);
     FillKeyList();
-    m_nCommandIndex = CurrentCommand();
+    commandIndex_ = CurrentCommand();
     UpdateData(false);
 }
 
-void CKeyCustomizeDlg::OnSelectKey() {
+void KeyCustomizeDialog::OnSelectKey() {
     UpdateData(true);
-    m_nCommandIndex = CurrentCommand();
+    commandIndex_ = CurrentCommand();
     UpdateData(false);
 }
 
-void CKeyCustomizeDlg::OnSelectCommand() {
+void KeyCustomizeDialog::OnSelectCommand() {
     UpdateData(true);
-    if (m_nKeyIndex < 0 || m_nKeyIndex >= m_keyList->count() || m_nCommandIndex < 0 ||
-        m_nCommandIndex > m_commands.GetSize()) {
+    if (keyIndex_ < 0 || keyIndex_ >= keyList_->count() || commandIndex_ < 0 ||
+        commandIndex_ > commands_.GetSize()) {
         UpdateData(false);
         return;
     }
-    const std::uint32_t key = m_bindings.KeyCodeAt(m_nKeyIndex);
-    const int b = m_bindings.FindBinding(key, m_bAlt, m_bShift, m_bCtrl);
+    const std::uint32_t key = bindings_.KeyCodeAt(keyIndex_);
+    const int b = bindings_.FindBinding(key, alt_, shift_, ctrl_);
     std::uint32_t newCommand = 0;
-    if (m_nCommandIndex > 0)
-        newCommand = m_commands.Ids()[static_cast<size_t>(m_nCommandIndex - 1)];
+    if (commandIndex_ > 0) newCommand = commands_.Ids()[static_cast<size_t>(commandIndex_ - 1)];
 
     if (b != -1) {
-        const std::uint32_t oldCommand = m_bindings.GetAt(b).m_nCommand;
-        if (m_nCommandIndex == 0)
-            m_bindings.RemoveAt(b);
+        const std::uint32_t oldCommand = bindings_.GetAt(b).command_;
+        if (commandIndex_ == 0)
+            bindings_.RemoveAt(b);
         else
-            m_bindings.SetCommand(b, newCommand);
+            bindings_.SetCommand(b, newCommand);
         // The old command's item shows another key of it, or none.
-        const int other = m_bindings.FindByCommand(oldCommand);
+        const int other = bindings_.FindByCommand(oldCommand);
         if (other != -1)
-            SetMenuKeyText(m_pMainWnd,
-                           QString::fromStdString(m_bindings.KeyText(m_bindings.GetAt(other))),
+            SetMenuKeyText(mainWnd_,
+                           QString::fromStdString(bindings_.KeyText(bindings_.GetAt(other))),
                            oldCommand);
         else
-            SetMenuKeyText(m_pMainWnd, std::nullopt, oldCommand);
-    } else if (m_nCommandIndex > 0) {
-        m_bindings.Add(CKeycust(key, m_bAlt, m_bShift, m_bCtrl, newCommand));
+            SetMenuKeyText(mainWnd_, std::nullopt, oldCommand);
+    } else if (commandIndex_ > 0) {
+        bindings_.Add(KeyBinding(key, alt_, shift_, ctrl_, newCommand));
     }
-    if (m_nCommandIndex > 0)
-        SetMenuKeyText(m_pMainWnd, m_keyList->item(m_nKeyIndex)->text(), newCommand);
+    if (commandIndex_ > 0) SetMenuKeyText(mainWnd_, keyList_->item(keyIndex_)->text(), newCommand);
     // A shortcut the combination took or gave back shows where it now works.
-    UpdateShortcutTexts(m_bindings, m_pMainWnd);
+    UpdateShortcutTexts(bindings_, mainWnd_);
     UpdateData(false);
 }
 
-void CKeyCustomizeDlg::OnSave() {
+void KeyCustomizeDialog::OnSave() {
     const std::optional<QString> name = AskFileName(true);
     if (!name) return;
-    if (!m_bindings.Save(LocalPath(*name))) ShowMessage(QString::fromUtf8(kMsgCannotSave));
+    if (!bindings_.Save(LocalPath(*name))) ShowMessage(QString::fromUtf8(kMsgCannotSave));
     UpdateData(false);
 }
 
-void CKeyCustomizeDlg::OnLoad() {
+void KeyCustomizeDialog::OnLoad() {
     const std::optional<QString> name = AskFileName(false);
     if (!name) return;
-    if (m_bindings.Load(LocalPath(*name)))
-        m_nCommandIndex = CurrentCommand();
+    if (bindings_.Load(LocalPath(*name)))
+        commandIndex_ = CurrentCommand();
     else
         ShowMessage(QString::fromUtf8(kMsgCannotLoad));
     UpdateData(false);
 }
 
-void CKeyCustomizeDlg::OnOk() {
+void KeyCustomizeDialog::OnOk() {
     UpdateData(true);
-    if (!m_bindings.Save()) ShowMessage(QString::fromUtf8(kMsgCannotSave));
+    if (!bindings_.Save()) ShowMessage(QString::fromUtf8(kMsgCannotSave));
     accept();
 }
 
-std::optional<QString> CKeyCustomizeDlg::AskFileName(bool forSave) {
+std::optional<QString> KeyCustomizeDialog::AskFileName(bool forSave) {
     if (s_fileNameHook) return s_fileNameHook(forSave);
     QString dir;
-    if (!m_bindings.GetPath().empty())
-        dir = QFileInfo(QFile::decodeName(QByteArray::fromStdString(m_bindings.GetPath())))
+    if (!bindings_.GetPath().empty())
+        dir = QFileInfo(QFile::decodeName(QByteArray::fromStdString(bindings_.GetPath())))
                   .absolutePath();
     QFileDialog dlg(this, QString::fromUtf8(kFileTitle), dir, QString::fromUtf8(kFileFilter));
     dlg.setDefaultSuffix(QStringLiteral("KEY"));
@@ -273,7 +271,7 @@ std::optional<QString> CKeyCustomizeDlg::AskFileName(bool forSave) {
     return dlg.selectedFiles().constFirst();
 }
 
-void CKeyCustomizeDlg::ShowMessage(const QString& text) {
+void KeyCustomizeDialog::ShowMessage(const QString& text) {
     ui::ShowMessage(this, text, ui::MessageKind::Exclamation);
 }
 

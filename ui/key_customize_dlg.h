@@ -16,30 +16,30 @@ class QPushButton;
 
 namespace quillory {
 
-class CKeyCustomizeDlg : public QDialog {
+class KeyCustomizeDialog : public QDialog {
     Q_OBJECT
   public:
     enum { IDD = 135 };
 
     // Works directly on `bindings`; `mainWindow`'s menu bar receives the key texts.
-    CKeyCustomizeDlg(CKeycustList& bindings, const CCommandNameTable& commands, QWidget* mainWindow,
-                     QWidget* parent = nullptr);
+    KeyCustomizeDialog(KeyBindingList& bindings, const CommandNameTable& commands,
+                       QWidget* mainWindow, QWidget* parent = nullptr);
 
     // The fields the controls show.
-    int m_nKeyIndex = -1;
-    int m_nCommandIndex = -1;
-    int m_bAlt = 0;
-    int m_bCtrl = 0;
-    int m_bShift = 0;
+    int keyIndex_ = -1;
+    int commandIndex_ = -1;
+    int alt_ = 0;
+    int ctrl_ = 0;
+    int shift_ = 0;
 
-    QListWidget* KeyList() const { return m_keyList; }
-    QListWidget* CommandList() const { return m_commandList; }
-    QCheckBox* CtrlBox() const { return m_ctrlBox; }
-    QCheckBox* ShiftBox() const { return m_shiftBox; }
-    QCheckBox* AltBox() const { return m_altBox; }
-    QPushButton* OkButton() const { return m_okButton; }
-    QPushButton* SaveButton() const { return m_saveButton; }
-    QPushButton* LoadButton() const { return m_loadButton; }
+    QListWidget* KeyList() const { return keyList_; }
+    QListWidget* CommandList() const { return commandList_; }
+    QCheckBox* CtrlBox() const { return ctrlBox_; }
+    QCheckBox* ShiftBox() const { return shiftBox_; }
+    QCheckBox* AltBox() const { return altBox_; }
+    QPushButton* OkButton() const { return okButton_; }
+    QPushButton* SaveButton() const { return saveButton_; }
+    QPushButton* LoadButton() const { return loadButton_; }
 
     // Replaces the file dialogs of every instance (tests; empty: the real ones): returns the
     // chosen name, or nullopt for a cancelled dialog. Messages go through ui::ShowMessage.
@@ -64,19 +64,19 @@ class CKeyCustomizeDlg : public QDialog {
     void OnLoad();
     void OnOk();
 
-    CKeycustList& m_bindings;
-    const CCommandNameTable& m_commands;
-    QWidget* m_pMainWnd;
-    bool m_bCentred = false;
+    KeyBindingList& bindings_;
+    const CommandNameTable& commands_;
+    QWidget* mainWnd_;
+    bool centred_ = false;
 
-    QListWidget* m_keyList = nullptr;
-    QListWidget* m_commandList = nullptr;
-    QCheckBox* m_ctrlBox = nullptr;
-    QCheckBox* m_shiftBox = nullptr;
-    QCheckBox* m_altBox = nullptr;
-    QPushButton* m_okButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QPushButton* m_loadButton = nullptr;
+    QListWidget* keyList_ = nullptr;
+    QListWidget* commandList_ = nullptr;
+    QCheckBox* ctrlBox_ = nullptr;
+    QCheckBox* shiftBox_ = nullptr;
+    QCheckBox* altBox_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* loadButton_ = nullptr;
 };
 
 }  // namespace quillory

@@ -79,7 +79,7 @@ using commands::IsAcceleratorKey;
 
 // The command bound to the pressed key with exactly its Alt, Shift and Ctrl states; 0 when it is
 // unbound or an accelerator. Auto-repeated presses count like any other.
-inline std::uint16_t BoundCommandForKey(const CKeycustList& bindings, const QKeyEvent& event) {
+inline std::uint16_t BoundCommandForKey(const KeyBindingList& bindings, const QKeyEvent& event) {
     const Qt::KeyboardModifiers mods = event.modifiers();
     const std::uint32_t vk = VirtualKeyFromQt(event.key(), mods);
     if (vk == 0) return 0;
@@ -92,7 +92,7 @@ inline std::uint16_t BoundCommandForKey(const CKeycustList& bindings, const QKey
 
 // For the view's ShortcutOverride: accepts the event when the key is bound, so the binding wins
 // over menu mnemonics and shortcuts (the press then reaches keyPressEvent). True when accepted.
-inline bool AcceptBoundShortcut(const CKeycustList& bindings, QKeyEvent& event) {
+inline bool AcceptBoundShortcut(const KeyBindingList& bindings, QKeyEvent& event) {
     if (BoundCommandForKey(bindings, event) == 0) return false;
     event.accept();
     return true;

@@ -30,24 +30,24 @@ QMenuBar* FrameMenuBar(QWidget* frame) {
     return frame->findChild<QMenuBar*>();
 }
 
-void UpdateMenus(const CKeycustList& bindings, QWidget* frame) {
+void UpdateMenus(const KeyBindingList& bindings, QWidget* frame) {
     UpdateShortcutTexts(bindings, frame);
-    for (const CKeycust& b : bindings.Bindings())
-        SetMenuKeyText(frame, QString::fromStdString(bindings.KeyText(b)), b.m_nCommand);
+    for (const KeyBinding& b : bindings.Bindings())
+        SetMenuKeyText(frame, QString::fromStdString(bindings.KeyText(b)), b.command_);
 }
 
-void UpdateShortcutTexts(const CKeycustList& bindings, QWidget* frame) {
+void UpdateShortcutTexts(const KeyBindingList& bindings, QWidget* frame) {
     for (const commands::Command& c : commands::Commands())
         if (c.shortcuts[0].key != 0 && bindings.FindByCommand(c.id) == -1)
             SetMenuKeyText(frame, FreeShortcutText(bindings, c.id), c.id);
 }
 
 QString ShortcutText(const commands::Accelerator& key) {
-    static const CKeycustList names;  // only its key table
+    static const KeyBindingList names;  // only its key table
     return QString::fromStdString(names.KeyText(key.key, key.alt, key.shift, key.ctrl));
 }
 
-std::optional<QString> FreeShortcutText(const CKeycustList& bindings, std::uint32_t command) {
+std::optional<QString> FreeShortcutText(const KeyBindingList& bindings, std::uint32_t command) {
     if (command > 0xFFFF) return std::nullopt;
     const commands::Command* c = commands::FindCommand(static_cast<std::uint16_t>(command));
     if (!c) return std::nullopt;

@@ -23,16 +23,16 @@ QMenuBar* FrameMenuBar(QWidget* frame);
 // Writes the key text of every binding into its command's item, in list order (so of several
 // bindings of one command the last one shows). An unbound command with a desktop shortcut
 // shows the shortcut, unless a binding took its key; other unbound items are left alone.
-void UpdateMenus(const CKeycustList& bindings, QWidget* frame);
+void UpdateMenus(const KeyBindingList& bindings, QWidget* frame);
 // The shortcut part of that: every unbound command with a shortcut shows it, or no key when a
 // binding took it.
-void UpdateShortcutTexts(const CKeycustList& bindings, QWidget* frame);
+void UpdateShortcutTexts(const KeyBindingList& bindings, QWidget* frame);
 
 // The key text of a desktop shortcut, named as bindings are ("Ctrl+O", "Ctrl+Home").
 QString ShortcutText(const commands::Accelerator& key);
 // What the item of an unbound command shows: its first shortcut that no binding took;
 // nullopt when there is none.
-std::optional<QString> FreeShortcutText(const CKeycustList& bindings, std::uint32_t command);
+std::optional<QString> FreeShortcutText(const KeyBindingList& bindings, std::uint32_t command);
 
 // Puts `keyText` after the first tab of the command's label (adding the tab), or with no text
 // cuts the label at its first tab. False when no menu of the frame holds the command.

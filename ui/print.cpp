@@ -46,7 +46,7 @@ QString DecodeLine(std::string_view bytes) {
 
 }  // namespace
 
-PrintFontDesc ReadPrintFontDesc(CProfile& profile) {
+PrintFontDesc ReadPrintFontDesc(SettingsStore& profile) {
     PrintFontDesc d;
     d.faceName = profile.GetProfileString("PFont", "FaceName", kDefaultPrintFace);
     d.size = profile.GetInt("PFont", "Size", 10);
@@ -56,7 +56,7 @@ PrintFontDesc ReadPrintFontDesc(CProfile& profile) {
     return d;
 }
 
-void WritePrintFontDesc(CProfile& profile, const PrintFontDesc& desc) {
+void WritePrintFontDesc(SettingsStore& profile, const PrintFontDesc& desc) {
     profile.WriteProfileString("PFont", "FaceName", desc.faceName);
     profile.WriteProfileInt("PFont", "Size", desc.size);
     profile.WriteProfileInt("PFont", "Weight", desc.weight);
@@ -93,7 +93,7 @@ QFont CreatePrintFont(const PrintFontDesc& desc) {
     return font;
 }
 
-PrintSettings ReadPrintSettings(CProfile& profile) {
+PrintSettings ReadPrintSettings(SettingsStore& profile) {
     PrintSettings s;
     s.left = profile.GetInt("Print", "Left", 30);
     s.top = profile.GetInt("Print", "Top", 30);
@@ -103,7 +103,7 @@ PrintSettings ReadPrintSettings(CProfile& profile) {
     return s;
 }
 
-void WritePrintSettings(CProfile& profile, const PrintSettings& s) {
+void WritePrintSettings(SettingsStore& profile, const PrintSettings& s) {
     profile.WriteProfileInt("Print", "Left", s.left);
     profile.WriteProfileInt("Print", "Top", s.top);
     profile.WriteProfileInt("Print", "Right", s.right);
@@ -111,41 +111,41 @@ void WritePrintSettings(CProfile& profile, const PrintSettings& s) {
     profile.WriteProfileInt("Print", "LineMax", s.lineMax);
 }
 
-void CPrintJob::BeginPrinting() {
-    m_pageStarts.assign(1, 0);
-    m_nCurPrintLine = 0;
+void PrintJob::BeginPrinting() {
+    pageStarts_.assign(1, 0);
+    curPrintLine_ = 0;
 }
 
-void CPrintJob::EndPrinting() {
-    m_pageStarts.clear();
+void PrintJob::EndPrinting() {
+    pageStarts_.clear();
 }
 
-bool CPrintJob::PrepareDC(QPaintDevice& device, int page) {
+bool PrintJob::PrepareDC(QPaintDevice& device, int page) {
     if (page < 1) return false;
-    if (static_cast<std::size_t>(page) <= m_pageStarts.size()) return true;
+    if (static_cast<std::size_t>(page) <= pageStarts_.size()) return true;
     // Reach the page by laying out the ones before it; nothing of them is drawn.
-    int pageNo = static_cast<int>(m_pageStarts.size());
+    int pageNo = static_cast<int>(pageStarts_.size());
     while (page > pageNo) {
-        const std::size_t known = m_pageStarts.size();
+        const std::size_t known = pageStarts_.size();
         PrintPage(nullptr, device, pageNo);
-        if (m_pageStarts.size() == known) break;
+        if (pageStarts_.size() == known) break;
         ++pageNo;
     }
     return pageNo == page;
 }
 
-void CPrintJob::PrintPage(QPainter* painter, QPaintDevice& device, int page) {
-    if (page < 1 || static_cast<std::size_t>(page) > m_pageStarts.size()) return;
-    const std::size_t pageStart = m_pageStarts[page - 1];
-    m_nCurPrintLine = static_cast<std::int32_t>(pageStart);
+void PrintJob::PrintPage(QPainter* painter, QPaintDevice& device, int page) {
+    if (page < 1 || static_cast<std::size_t>(page) > pageStarts_.size()) return;
+    const std::size_t pageStart = pageStarts_[page - 1];
+    curPrintLine_ = static_cast<std::int32_t>(pageStart);
 
     // Margins and the line limit are read for every page, so a change applies at once.
-    const PrintSettings settings = ReadPrintSettings(m_profile);
+    const PrintSettings settings = ReadPrintSettings(profile_);
     const TextArea area = ComputeTextArea(device, settings);
     const double sx = DpiX(device) / 100.0;
     const double sy = DpiY(device) / 100.0;
 
-    const QFont font = m_font ? *m_font : (painter ? painter->font() : QFont());
+    const QFont font = font_ ? *font_ : (painter ? painter->font() : QFont());
     const QFontMetricsF fm(font, &device);
     const int h = static_cast<int>(std::lround(fm.height() / sy));
     const int aveWidth = std::max(1, static_cast<int>(std::lround(fm.averageCharWidth() / sx)));
@@ -163,12 +163,12 @@ void CPrintJob::PrintPage(QPainter* painter, QPaintDevice& device, int page) {
         painter->setClipRect(clip, Qt::IntersectClip);
     }
 
-    const std::int64_t lineCount = static_cast<std::int64_t>(m_doc.GetLineCount());
-    const std::int64_t lineLimit = static_cast<std::int64_t>(m_nCurPrintLine) + settings.lineMax;
+    const std::int64_t lineCount = static_cast<std::int64_t>(doc_.GetLineCount());
+    const std::int64_t lineLimit = static_cast<std::int64_t>(curPrintLine_) + settings.lineMax;
     std::int64_t y = area.top;
-    while (y < area.bottom && m_nCurPrintLine < lineLimit && m_nCurPrintLine < lineCount) {
+    while (y < area.bottom && curPrintLine_ < lineLimit && curPrintLine_ < lineCount) {
         if (painter) {
-            const std::string_view line = m_doc.GetLine(static_cast<std::size_t>(m_nCurPrintLine));
+            const std::string_view line = doc_.GetLine(static_cast<std::size_t>(curPrintLine_));
             const double baseline = y * sy + fm.ascent();
             // Tab stops count from the page's left printable edge, not from the margin.
             double x = area.left * sx;
@@ -187,22 +187,22 @@ void CPrintJob::PrintPage(QPainter* painter, QPaintDevice& device, int page) {
                 begin = tab + 1;
             }
         }
-        ++m_nCurPrintLine;
+        ++curPrintLine_;
         y += h + h / 4;
     }
 
     // A page that took no line would repeat forever: it ends the job instead.
-    if (static_cast<std::size_t>(page) == m_pageStarts.size() &&
-        m_nCurPrintLine<lineCount&& static_cast<std::size_t>(m_nCurPrintLine)> pageStart)
-        m_pageStarts.push_back(static_cast<std::uint32_t>(m_nCurPrintLine));
+    if (static_cast<std::size_t>(page) == pageStarts_.size() &&
+        curPrintLine_<lineCount&& static_cast<std::size_t>(curPrintLine_)> pageStart)
+        pageStarts_.push_back(static_cast<std::uint32_t>(curPrintLine_));
 
     if (painter) painter->restore();
 }
 
-PrintOutcome PrintDocument(const CQuilloryDoc& doc, CProfile& profile, const QFont* font,
+PrintOutcome PrintDocument(const Document& doc, SettingsStore& profile, const QFont* font,
                            QPrinter& printer, int from, int to) {
     PrintOutcome outcome;
-    CPrintJob job(doc, profile, font);
+    PrintJob job(doc, profile, font);
     const int first = std::max(from, 1);
     const int last = to <= 0 ? kLastPageNumber : std::min(to, kLastPageNumber);
     QPainter painter;

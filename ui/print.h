@@ -43,8 +43,8 @@ constexpr int PrintFontHeight(int size) {
     return magnitude > kMaxPrintFontHeight ? kMaxPrintFontHeight : static_cast<int>(magnitude);
 }
 
-PrintFontDesc ReadPrintFontDesc(CProfile& profile);
-void WritePrintFontDesc(CProfile& profile, const PrintFontDesc& desc);
+PrintFontDesc ReadPrintFontDesc(SettingsStore& profile);
+void WritePrintFontDesc(SettingsStore& profile, const PrintFontDesc& desc);
 
 // The font a page is drawn with. Its point size is such that, on any device, the character
 // (or cell) height is |size| hundredths of an inch.
@@ -53,11 +53,11 @@ QFont CreatePrintFont(const PrintFontDesc& desc);
 // What a view keeps for printing: the font made at its initial update (or by the print-format
 // dialog's font button) and the description it was made from. No font: pages use the printer's
 // default font.
-struct CPrintFont {
+struct PrintFontChoice {
     std::optional<QFont> font;
     PrintFontDesc desc;
 
-    void CreateFromProfile(CProfile& profile) {
+    void CreateFromProfile(SettingsStore& profile) {
         desc = ReadPrintFontDesc(profile);
         font = CreatePrintFont(desc);
     }
@@ -73,8 +73,8 @@ struct PrintSettings {
     int bottom = 30;
     int lineMax = 50;
 };
-PrintSettings ReadPrintSettings(CProfile& profile);
-void WritePrintSettings(CProfile& profile, const PrintSettings& settings);
+PrintSettings ReadPrintSettings(SettingsStore& profile);
+void WritePrintSettings(SettingsStore& profile, const PrintSettings& settings);
 
 // Hundredths of an inch a margin value moves its edge by. A stored value beyond +-32767
 // (over 800 inches, far past any page) moves it no further; the stored value stays.
@@ -88,11 +88,11 @@ constexpr int MarginOffset(int marginUnits) {
 
 // One print job or preview: from BeginPrinting to EndPrinting. Pages may be asked for in any
 // order; a page beyond the known ones is reached by laying out the pages before it unseen.
-class CPrintJob {
+class PrintJob {
   public:
     // `font` null: the device's default font.
-    CPrintJob(const CQuilloryDoc& doc, CProfile& profile, const QFont* font)
-        : m_doc(doc), m_profile(profile), m_font(font) {}
+    PrintJob(const Document& doc, SettingsStore& profile, const QFont* font)
+        : doc_(doc), profile_(profile), font_(font) {}
 
     void BeginPrinting();
     void EndPrinting();
@@ -104,14 +104,14 @@ class CPrintJob {
     void PrintPage(QPainter* painter, QPaintDevice& device, int page);
 
     // Entry k is the first line (from 0) of page k + 1.
-    const std::vector<std::uint32_t>& PageStarts() const { return m_pageStarts; }
+    const std::vector<std::uint32_t>& PageStarts() const { return pageStarts_; }
 
   private:
-    const CQuilloryDoc& m_doc;
-    CProfile& m_profile;
-    const QFont* m_font;
-    std::vector<std::uint32_t> m_pageStarts;
-    std::int32_t m_nCurPrintLine = 0;
+    const Document& doc_;
+    SettingsStore& profile_;
+    const QFont* font_;
+    std::vector<std::uint32_t> pageStarts_;
+    std::int32_t curPrintLine_ = 0;
 };
 
 struct PrintOutcome {
@@ -121,7 +121,7 @@ struct PrintOutcome {
 
 // The print loop: pages `from` to `to` (from 1; `to` 0 means to the end), each asked for in
 // turn until one does not exist. Nothing is started when the first page does not exist.
-PrintOutcome PrintDocument(const CQuilloryDoc& doc, CProfile& profile, const QFont* font,
+PrintOutcome PrintDocument(const Document& doc, SettingsStore& profile, const QFont* font,
                            QPrinter& printer, int from = 1, int to = 0);
 
 }  // namespace quillory

@@ -14,13 +14,13 @@ namespace quillory {
 
 namespace {
 
-std::map<const QObject*, CPrintFont>& PrintFonts() {
-    static std::map<const QObject*, CPrintFont> fonts;
+std::map<const QObject*, PrintFontChoice>& PrintFonts() {
+    static std::map<const QObject*, PrintFontChoice> fonts;
     return fonts;
 }
 
 // The job and the preview carry the document's name: its file's, or NewTxt3 for a paste.
-void NameJob(QPrinter& printer, const CQuilloryDoc& doc) {
+void NameJob(QPrinter& printer, const Document& doc) {
     QString name = QString::fromStdString(doc.GetTitle());
     if (name.isEmpty()) name = QFileInfo(QString::fromStdString(doc.GetPathName())).fileName();
     printer.setDocName(name.isEmpty() ? QString::fromUtf8("無題") : name);
@@ -39,8 +39,8 @@ void OnFilePrintSetup(QWidget* parent) {
     ui::RunDialog(dialog);
 }
 
-PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
-                            const CPrintFont& font, QPrinter& printer) {
+PrintOutcome PrintWithRange(QWidget* parent, const Document& doc, SettingsStore& profile,
+                            const PrintFontChoice& font, QPrinter& printer) {
     int from = 1;
     int to = 0;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -55,8 +55,8 @@ PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& 
     return outcome;
 }
 
-void OnFilePrint(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
-                 const CPrintFont& font) {
+void OnFilePrint(QWidget* parent, const Document& doc, SettingsStore& profile,
+                 const PrintFontChoice& font) {
     QPrinter& printer = SharedPrinter();
     NameJob(printer, doc);
     QPrintDialog dialog(&printer, parent);
@@ -68,8 +68,8 @@ void OnFilePrint(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
     PrintWithRange(parent, doc, profile, font, printer);
 }
 
-void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
-                        const CPrintFont& font) {
+void OnFilePrintPreview(QWidget* parent, const Document& doc, SettingsStore& profile,
+                        const PrintFontChoice& font) {
     QPrinter& printer = SharedPrinter();
     NameJob(printer, doc);
     // The preview always shows every page; printing from it takes the range its dialog sets.
@@ -81,7 +81,7 @@ void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& prof
     ui::RunDialog(dialog);
 }
 
-CPrintFont& AttachPrintFont(QWidget* view, CProfile& profile) {
+PrintFontChoice& AttachPrintFont(QWidget* view, SettingsStore& profile) {
     auto [it, inserted] = PrintFonts().try_emplace(view);
     if (inserted && view)
         QObject::connect(view, &QObject::destroyed, [view] { PrintFonts().erase(view); });
@@ -89,7 +89,7 @@ CPrintFont& AttachPrintFont(QWidget* view, CProfile& profile) {
     return it->second;
 }
 
-CPrintFont& PrintFontFor(QWidget* view, CProfile& profile) {
+PrintFontChoice& PrintFontFor(QWidget* view, SettingsStore& profile) {
     auto it = PrintFonts().find(view);
     if (it != PrintFonts().end()) return it->second;
     return AttachPrintFont(view, profile);

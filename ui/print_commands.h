@@ -21,22 +21,22 @@ QPrinter& SharedPrinter();
 // 57606: the page setup of the shared printer.
 void OnFilePrintSetup(QWidget* parent);
 // 57607: the print dialog (page range 1 to 65535), then the pages asked for.
-void OnFilePrint(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
-                 const CPrintFont& font);
+void OnFilePrint(QWidget* parent, const Document& doc, SettingsStore& profile,
+                 const PrintFontChoice& font);
 // 57608: the preview, laid out by the same rules as printing.
-void OnFilePrintPreview(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
-                        const CPrintFont& font);
+void OnFilePrintPreview(QWidget* parent, const Document& doc, SettingsStore& profile,
+                        const PrintFontChoice& font);
 // The print font of a view, kept beside it for as long as the view lives. Attach at the view's
 // initial update (it reads "PFont" then); a view that never attached gets one at first use.
-CPrintFont& AttachPrintFont(QWidget* view, CProfile& profile);
-CPrintFont& PrintFontFor(QWidget* view, CProfile& profile);
+PrintFontChoice& AttachPrintFont(QWidget* view, SettingsStore& profile);
+PrintFontChoice& PrintFontFor(QWidget* view, SettingsStore& profile);
 
 // Registers 57606, 57607, 57608 and 32811 with the command dispatch.
 void RegisterPrintCommands();
 
 // Prints with the printer's own page range (every page when it has none); reports a printer
 // that would not start.
-PrintOutcome PrintWithRange(QWidget* parent, const CQuilloryDoc& doc, CProfile& profile,
-                            const CPrintFont& font, QPrinter& printer);
+PrintOutcome PrintWithRange(QWidget* parent, const Document& doc, SettingsStore& profile,
+                            const PrintFontChoice& font, QPrinter& printer);
 
 }  // namespace quillory

@@ -30,7 +30,7 @@ double ScreenDpiY() {
 
 // The font dialog works in screen pixels; the print font's height is taken over as they are.
 // The face is the one pages print with: a stored face that is not installed shows its stand-in.
-QFont DialogFontFrom(const CPrintFont& pf) {
+QFont DialogFontFrom(const PrintFontChoice& pf) {
     QFont f(pf.font ? pf.font->family() : QString::fromStdString(pf.desc.faceName));
     const int size = pf.desc.size == 0 ? 10 : PrintFontHeight(pf.desc.size);
     f.setPointSizeF(size * 72.0 / ScreenDpiY());
@@ -78,68 +78,69 @@ QPushButton* AddButton(QDialog* dlg, int id, const char* text, const QRect& r) {
 
 }  // namespace
 
-CPrintFormatDlg::CPrintFormatDlg(CProfile& profile, CPrintFont* printFont, QWidget* parent)
-    : QDialog(parent), m_profile(profile), m_printFont(printFont) {
+PrintFormatDialog::PrintFormatDialog(SettingsStore& profile, PrintFontChoice* printFont,
+                                     QWidget* parent)
+    : QDialog(parent), profile_(profile), printFont_(printFont) {
     setObjectName(QStringLiteral("dialog%1").arg(IDD));
     setWindowTitle(QString::fromUtf8("印刷形式"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui::ApplyDialogColours(this);
     setFixedSize(172 * kDu, 95 * kDu);
 
-    m_editLeft = AddEdit(this, IDC_LEFT, Du(66, 7, 21, 11));
-    m_editTop = AddEdit(this, IDC_TOP, Du(66, 24, 21, 11));
-    m_editRight = AddEdit(this, IDC_RIGHT, Du(66, 39, 21, 11));
-    m_editBottom = AddEdit(this, IDC_BOTTOM, Du(66, 56, 21, 11));
-    m_editLineMax = AddEdit(this, IDC_LINEMAX, Du(84, 76, 28, 10));
-    AddLabel(this, "左マージン(&L):", Du(8, 8, 54, 8), m_editLeft);
-    AddLabel(this, "上マージン(&M):", Du(8, 25, 56, 8), m_editTop);
-    AddLabel(this, "右マージン(&R):", Du(8, 40, 54, 8), m_editRight);
-    AddLabel(this, "下マージン(&B):", Du(8, 56, 54, 8), m_editBottom);
+    editLeft_ = AddEdit(this, IDC_LEFT, Du(66, 7, 21, 11));
+    editTop_ = AddEdit(this, IDC_TOP, Du(66, 24, 21, 11));
+    editRight_ = AddEdit(this, IDC_RIGHT, Du(66, 39, 21, 11));
+    editBottom_ = AddEdit(this, IDC_BOTTOM, Du(66, 56, 21, 11));
+    editLineMax_ = AddEdit(this, IDC_LINEMAX, Du(84, 76, 28, 10));
+    AddLabel(this, "左マージン(&L):", Du(8, 8, 54, 8), editLeft_);
+    AddLabel(this, "上マージン(&M):", Du(8, 25, 56, 8), editTop_);
+    AddLabel(this, "右マージン(&R):", Du(8, 40, 54, 8), editRight_);
+    AddLabel(this, "下マージン(&B):", Du(8, 56, 54, 8), editBottom_);
     for (int y : {8, 24, 40, 56}) AddLabel(this, "mm", Du(88, y, 16, 11));
-    AddLabel(this, "１ページの行数(&G):", Du(8, 76, 74, 9), m_editLineMax);
+    AddLabel(this, "１ページの行数(&G):", Du(8, 76, 74, 9), editLineMax_);
 
     QPushButton* ok = AddButton(this, 1, "OK", Du(112, 4, 50, 14));
     ok->setDefault(true);
     QPushButton* cancel = AddButton(this, 2, "ｷｬﾝｾﾙ", Du(112, 21, 50, 14));
     QPushButton* font = AddButton(this, IDC_FONT, "ﾌｫﾝﾄ(&F)...", Du(112, 40, 50, 16));
     font->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &CPrintFormatDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CPrintFormatDlg::reject);
-    connect(font, &QPushButton::clicked, this, &CPrintFormatDlg::OnFont);
+    connect(ok, &QPushButton::clicked, this, &PrintFormatDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &PrintFormatDialog::reject);
+    connect(font, &QPushButton::clicked, this, &PrintFormatDialog::OnFont);
 }
 
-void CPrintFormatDlg::showEvent(QShowEvent* event) {
-    if (!m_bInitialized) {
+void PrintFormatDialog::showEvent(QShowEvent* event) {
+    if (!initialized_) {
         UpdateData(false);
-        m_bInitialized = true;
+        initialized_ = true;
         ui::CenterOverParent(this);
     }
     QDialog::showEvent(event);
 }
 
-bool CPrintFormatDlg::UpdateData(bool saveAndValidate) {
+bool PrintFormatDialog::UpdateData(bool saveAndValidate) {
     // Signed margins with no range check; a page takes at least one line, or printing would
     // never reach the end. A failing field keeps the dialog open.
-    ui::CDataExchange dx(this, saveAndValidate, nullptr);
-    dx.Int(m_editLeft, m_nLeft);
-    dx.Int(m_editTop, m_nTop);
-    dx.Int(m_editRight, m_nRight);
-    dx.Int(m_editBottom, m_nBottom);
-    dx.IntRange(m_editLineMax, m_nLineMax, kMinLinesPerPage, kMaxLinesPerPage);
+    ui::DataExchange dx(this, saveAndValidate, nullptr);
+    dx.Int(editLeft_, left_);
+    dx.Int(editTop_, top_);
+    dx.Int(editRight_, right_);
+    dx.Int(editBottom_, bottom_);
+    dx.IntRange(editLineMax_, lineMax_, kMinLinesPerPage, kMaxLinesPerPage);
     return !dx.Failed();
 }
 
-void CPrintFormatDlg::accept() {
+void PrintFormatDialog::accept() {
     if (!UpdateData(true)) return;
     QDialog::accept();
 }
 
-void CPrintFormatDlg::OnFont() {
-    CPrintFont current;
-    if (m_printFont)
-        current = *m_printFont;
+void PrintFormatDialog::OnFont() {
+    PrintFontChoice current;
+    if (printFont_)
+        current = *printFont_;
     else
-        current.CreateFromProfile(m_profile);
+        current.CreateFromProfile(profile_);
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, DialogFontFrom(current), this);
     if (!ok) return;
@@ -147,24 +148,23 @@ void CPrintFormatDlg::OnFont() {
     QFont font = CreatePrintFont(desc);
     // Strike-out applies to this font only; it is not stored.
     font.setStrikeOut(chosen.strikeOut());
-    if (m_printFont) {
-        m_printFont->font = font;
-        m_printFont->desc = desc;
+    if (printFont_) {
+        printFont_->font = font;
+        printFont_->desc = desc;
     }
-    WritePrintFontDesc(m_profile, desc);
+    WritePrintFontDesc(profile_, desc);
 }
 
-void OnFilePrintFormat(QWidget* parent, CProfile& profile, CPrintFont* printFont) {
+void OnFilePrintFormat(QWidget* parent, SettingsStore& profile, PrintFontChoice* printFont) {
     const PrintSettings current = ReadPrintSettings(profile);
-    CPrintFormatDlg dlg(profile, printFont, parent);
-    dlg.m_nLeft = current.left;
-    dlg.m_nTop = current.top;
-    dlg.m_nRight = current.right;
-    dlg.m_nBottom = current.bottom;
-    dlg.m_nLineMax = current.lineMax;
+    PrintFormatDialog dlg(profile, printFont, parent);
+    dlg.left_ = current.left;
+    dlg.top_ = current.top;
+    dlg.right_ = current.right;
+    dlg.bottom_ = current.bottom;
+    dlg.lineMax_ = current.lineMax;
     if (ui::RunDialog(dlg) != QDialog::Accepted) return;
-    WritePrintSettings(profile,
-                       {dlg.m_nLeft, dlg.m_nTop, dlg.m_nRight, dlg.m_nBottom, dlg.m_nLineMax});
+    WritePrintSettings(profile, {dlg.left_, dlg.top_, dlg.right_, dlg.bottom_, dlg.lineMax_});
 }
 
 }  // namespace quillory

@@ -15,7 +15,7 @@ namespace quillory {
 inline constexpr int kMinLinesPerPage = 1;
 inline constexpr int kMaxLinesPerPage = 32767;
 
-class CPrintFormatDlg : public QDialog {
+class PrintFormatDialog : public QDialog {
     Q_OBJECT
   public:
     enum { IDD = 115 };
@@ -30,7 +30,8 @@ class CPrintFormatDlg : public QDialog {
 
     // `printFont` is the font of the view the command came from; the font button replaces it
     // (null: the button stores the choice only).
-    CPrintFormatDlg(CProfile& profile, CPrintFont* printFont, QWidget* parent = nullptr);
+    PrintFormatDialog(SettingsStore& profile, PrintFontChoice* printFont,
+                      QWidget* parent = nullptr);
 
     // Fields to controls (false) or controls to fields (true); false when a field holds no
     // integer (or lines per page below 1), after saying so and putting the focus there.
@@ -39,27 +40,27 @@ class CPrintFormatDlg : public QDialog {
     void OnFont();
     void accept() override;
 
-    int m_nLeft = 30;
-    int m_nTop = 30;
-    int m_nRight = 30;
-    int m_nBottom = 30;
-    int m_nLineMax = 50;
+    int left_ = 30;
+    int top_ = 30;
+    int right_ = 30;
+    int bottom_ = 30;
+    int lineMax_ = 50;
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    CProfile& m_profile;
-    CPrintFont* m_printFont;
-    QLineEdit* m_editLeft;
-    QLineEdit* m_editTop;
-    QLineEdit* m_editRight;
-    QLineEdit* m_editBottom;
-    QLineEdit* m_editLineMax;
-    bool m_bInitialized = false;
+    SettingsStore& profile_;
+    PrintFontChoice* printFont_;
+    QLineEdit* editLeft_;
+    QLineEdit* editTop_;
+    QLineEdit* editRight_;
+    QLineEdit* editBottom_;
+    QLineEdit* editLineMax_;
+    bool initialized_ = false;
 };
 
 // The print-format command: reads "Print", shows the dialog, writes the five values on OK.
-void OnFilePrintFormat(QWidget* parent, CProfile& profile, CPrintFont* printFont);
+void OnFilePrintFormat(QWidget* parent, SettingsStore& profile, PrintFontChoice* printFont);
 
 }  // namespace quillory

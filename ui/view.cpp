@@ -39,8 +39,8 @@ class WaitCursor {
 
 }  // namespace
 
-CQuilloryView::CQuilloryView(CQuilloryDoc& doc, QWidget* parent)
-    : QAbstractScrollArea(parent), m_doc(doc) {
+DocumentView::DocumentView(Document& doc, QWidget* parent)
+    : QAbstractScrollArea(parent), doc_(doc) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -52,51 +52,51 @@ CQuilloryView::CQuilloryView(CQuilloryDoc& doc, QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_doc.AddView(this);
+    doc_.AddView(this);
 }
 
-CQuilloryView::~CQuilloryView() {
-    m_doc.RemoveView(this);
+DocumentView::~DocumentView() {
+    doc_.RemoveView(this);
 }
 
-void CQuilloryView::OnInitialUpdate() {
+void DocumentView::OnInitialUpdate() {
     setFont(display::DisplayFont());
-    m_nCharWidth = 8;
-    m_nCharHeight = 16;
-    m_totalSize = QSize(100, 100);
+    charWidth_ = 8;
+    charHeight_ = 16;
+    totalSize_ = QSize(100, 100);
     // From here on the cells are those of the display font (measured once per run).
     const display::Metrics& m = display::FontMetrics();
-    m_nCharWidth = m.charWidth;
-    m_nCharHeight = m.charHeight;
+    charWidth_ = m.charWidth;
+    charHeight_ = m.charHeight;
     UpdateScrollSizes();
     viewport()->update();
     // The print font is read from "PFont" now, once per view.
-    AttachPrintFont(this, m_doc.Profile());
+    AttachPrintFont(this, doc_.Profile());
 }
 
-CFrameHost* CQuilloryView::Host() const {
-    return dynamic_cast<CFrameHost*>(window());
+WindowHost* DocumentView::Host() const {
+    return dynamic_cast<WindowHost*>(window());
 }
 
-CQuilloryFrame* CQuilloryView::ParentFrame() const {
+DocumentWindow* DocumentView::ParentFrame() const {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* f = qobject_cast<CQuilloryFrame*>(w)) return f;
+        if (auto* f = qobject_cast<DocumentWindow*>(w)) return f;
     return nullptr;
 }
 
-QPoint CQuilloryView::ScrollPosition() const {
+QPoint DocumentView::ScrollPosition() const {
     return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
-void CQuilloryView::ScrollToPosition(QPoint pos) {
+void DocumentView::ScrollToPosition(QPoint pos) {
     horizontalScrollBar()->setValue(pos.x());
     verticalScrollBar()->setValue(pos.y());
 }
 
-void CQuilloryView::UpdateScrollSizes() {
-    const int w = m_nCharWidth;
-    const int h = m_nCharHeight;
-    const long long n = static_cast<long long>(m_doc.GetLineCount());
+void DocumentView::UpdateScrollSizes() {
+    const int w = charWidth_;
+    const int h = charHeight_;
+    const long long n = static_cast<long long>(doc_.GetLineCount());
     const QPoint pos = ScrollPosition();
     const int top = pos.y();
     const int bottom = top + viewport()->height();
@@ -107,46 +107,46 @@ void CQuilloryView::UpdateScrollSizes() {
         const long long first = std::max(0, top) / h;
         const long long last = std::min<long long>(n - 1, (std::max(bottom, 1) - 1) / h);
         for (long long i = first; i <= last; ++i) {
-            const long long cx = static_cast<long long>(m_doc.GetLine(i).size()) * w;
+            const long long cx = static_cast<long long>(doc_.GetLine(i).size()) * w;
             widest = std::max(widest, cx);
         }
     }
     const long long totalHeight = (n + 1) * h;
     const int maxInt = std::numeric_limits<int>::max() / 2;
-    m_totalSize = QSize(static_cast<int>(std::min<long long>(widest, maxInt)),
-                        static_cast<int>(std::min<long long>(totalHeight, maxInt)));
-    m_pageSize = QSize(3 * w, 10 * h);
-    m_lineSize = QSize(w, h);
+    totalSize_ = QSize(static_cast<int>(std::min<long long>(widest, maxInt)),
+                       static_cast<int>(std::min<long long>(totalHeight, maxInt)));
+    pageSize_ = QSize(3 * w, 10 * h);
+    lineSize_ = QSize(w, h);
 
     QScrollBar* hs = horizontalScrollBar();
     QScrollBar* vs = verticalScrollBar();
     hs->setSingleStep(w);
-    hs->setPageStep(m_pageSize.width());
-    hs->setRange(0, std::max(0, m_totalSize.width() - viewport()->width()));
+    hs->setPageStep(pageSize_.width());
+    hs->setRange(0, std::max(0, totalSize_.width() - viewport()->width()));
     vs->setSingleStep(h);
-    vs->setPageStep(m_pageSize.height());
-    vs->setRange(0, std::max(0, m_totalSize.height() - viewport()->height()));
+    vs->setPageStep(pageSize_.height());
+    vs->setRange(0, std::max(0, totalSize_.height() - viewport()->height()));
 
-    m_nRulerScroll = hs->value();
-    if (CQuilloryFrame* frame = ParentFrame()) {
+    rulerScroll_ = hs->value();
+    if (DocumentWindow* frame = ParentFrame()) {
         // A line of megabytes would make a ruler of millions of marks; the bar shows only
         // the ones over the window.
         QLabel* ruler = frame->PositionBar()->Ruler();
         const int fits = std::max(ruler->width(), viewport()->width()) / std::max(w, 1) + 2;
-        const QString text = display::RulerText(m_nRulerScroll, m_totalSize.width(), w, fits);
+        const QString text = display::RulerText(rulerScroll_, totalSize_.width(), w, fits);
         if (ruler->text() != text) ruler->setText(text);
     }
 }
 
-QString CQuilloryView::Ruler() const {
-    return display::RulerText(m_nRulerScroll, m_totalSize.width(), m_nCharWidth);
+QString DocumentView::Ruler() const {
+    return display::RulerText(rulerScroll_, totalSize_.width(), charWidth_);
 }
 
-void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
-    const int w = m_nCharWidth;
-    const int h = m_nCharHeight;
+void DocumentView::Draw(QPainter& p, const QRect& clip) {
+    const int w = charWidth_;
+    const int h = charHeight_;
     const QPoint pos = ScrollPosition();
-    const long long n = static_cast<long long>(m_doc.GetLineCount());
+    const long long n = static_cast<long long>(doc_.GetLineCount());
     // Logical coordinates: the document's origin moved by the scroll position.
     const int top = pos.y() + clip.top();
     const int bottom = pos.y() + clip.bottom() + 1;
@@ -156,10 +156,10 @@ void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
     for (long long i = first; i < n; ++i) {
         const long long y = i * h;
         if (y >= bottom) break;
-        const std::string_view line = m_doc.GetLine(static_cast<std::size_t>(i));
+        const std::string_view line = doc_.GetLine(static_cast<std::size_t>(i));
         const int vy = static_cast<int>(y - pos.y());
         const int vx = -pos.x();
-        const bool target = m_doc.IsTargetLine(static_cast<std::size_t>(i)) != 0;
+        const bool target = doc_.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
                           target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1);
         long long cx = vx + static_cast<long long>(line.size()) * w;
@@ -174,51 +174,51 @@ void CQuilloryView::Draw(QPainter& p, const QRect& clip) {
     }
 }
 
-void CQuilloryView::paintEvent(QPaintEvent* e) {
+void DocumentView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     Draw(p, e->rect());
 }
 
-void CQuilloryView::resizeEvent(QResizeEvent* e) {
+void DocumentView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     UpdateScrollSizes();
 }
 
-void CQuilloryView::scrollContentsBy(int, int) {
+void DocumentView::scrollContentsBy(int, int) {
     UpdateScrollSizes();
     viewport()->update();
 }
 
-void CQuilloryView::OnDocumentUpdate(CDocView*) {
+void DocumentView::OnDocumentUpdate(DocumentObserver*) {
     UpdateScrollSizes();
     viewport()->update();
     // One refresh a change, however many views the document has.
-    if (!m_doc.GetViews().empty() && m_doc.GetViews().front() == this)
-        if (CFrameHost* host = Host()) host->DocumentChanged();
+    if (!doc_.GetViews().empty() && doc_.GetViews().front() == this)
+        if (WindowHost* host = Host()) host->DocumentChanged();
 }
 
-void CQuilloryView::mouseMoveEvent(QMouseEvent* e) {
+void DocumentView::mouseMoveEvent(QMouseEvent* e) {
     QAbstractScrollArea::mouseMoveEvent(e);
     const QPoint pt = e->position().toPoint();
     const QPoint pos = ScrollPosition();
     const QString text =
-        display::PointerText(pt.x(), pt.y(), pos.x(), pos.y(), m_nCharWidth, m_nCharHeight);
-    if (CFrameHost* host = Host()) host->SetMessageText(text);
-    const int line = (pt.y() + pos.y()) / m_nCharHeight + 1;
-    if (m_bDragSelection) {
-        const TargetLines before = m_doc.Target();
-        m_doc.SetRangeDrag(line);
-        if (!(m_doc.Target() == before)) m_doc.UpdateAllViews();
+        display::PointerText(pt.x(), pt.y(), pos.x(), pos.y(), charWidth_, charHeight_);
+    if (WindowHost* host = Host()) host->SetMessageText(text);
+    const int line = (pt.y() + pos.y()) / charHeight_ + 1;
+    if (dragSelection_) {
+        const TargetLines before = doc_.Target();
+        doc_.SetRangeDrag(line);
+        if (!(doc_.Target() == before)) doc_.UpdateAllViews();
     }
 }
 
-void CQuilloryView::mousePressEvent(QMouseEvent* e) {
+void DocumentView::mousePressEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
     if (e->button() == Qt::RightButton) {
-        CFrameHost* host = Host();
+        WindowHost* host = Host();
         QMenu* menu = host ? host->FormatMenu() : nullptr;
         if (menu) {
-            m_pLastContextMenu = menu;
+            lastContextMenu_ = menu;
             menu->popup(e->globalPosition().toPoint());
         }
         QAbstractScrollArea::mousePressEvent(e);
@@ -227,26 +227,26 @@ void CQuilloryView::mousePressEvent(QMouseEvent* e) {
     QAbstractScrollArea::mousePressEvent(e);
     if (e->button() != Qt::LeftButton) return;
     setFocus(Qt::MouseFocusReason);
-    const int line = (pt.y() + ScrollPosition().y()) / m_nCharHeight + 1;
+    const int line = (pt.y() + ScrollPosition().y()) / charHeight_ + 1;
     if (e->modifiers() & Qt::ShiftModifier)
-        m_doc.SetRangeShiftClick(line);
+        doc_.SetRangeShiftClick(line);
     else
-        m_doc.SetRangeClick(line);
-    m_bDragSelection = true;
-    m_doc.UpdateAllViews();
+        doc_.SetRangeClick(line);
+    dragSelection_ = true;
+    doc_.UpdateAllViews();
 }
 
-void CQuilloryView::mouseReleaseEvent(QMouseEvent* e) {
+void DocumentView::mouseReleaseEvent(QMouseEvent* e) {
     QAbstractScrollArea::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton) return;
-    m_bDragSelection = false;  // the range is in order already: the drag kept it so
+    dragSelection_ = false;  // the range is in order already: the drag kept it so
 }
 
-void CQuilloryView::keyPressEvent(QKeyEvent* e) {
+void DocumentView::keyPressEvent(QKeyEvent* e) {
     // A key the user bound runs its command here, as a menu item would (the main window's
     // accelerators never get here); every other key takes its default processing.
-    if (CFrameHost* host = Host())
-        if (const CKeycustList* keys = host->KeyBindings())
+    if (WindowHost* host = Host())
+        if (const KeyBindingList* keys = host->KeyBindings())
             if (const std::uint16_t id = BoundCommandForKey(*keys, *e)) {
                 e->accept();
                 Registry().Dispatch(id, Context());
@@ -255,35 +255,35 @@ void CQuilloryView::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
-bool CQuilloryView::event(QEvent* e) {
+bool DocumentView::event(QEvent* e) {
     // A bound key wins over menu mnemonics and shortcuts on the same keys.
     if (e->type() == QEvent::ShortcutOverride)
-        if (CFrameHost* host = Host())
-            if (const CKeycustList* keys = host->KeyBindings())
+        if (WindowHost* host = Host())
+            if (const KeyBindingList* keys = host->KeyBindings())
                 if (AcceptBoundShortcut(*keys, *static_cast<QKeyEvent*>(e))) return true;
     return QAbstractScrollArea::event(e);
 }
 
-void CQuilloryView::ScrollVertically(int delta) {
+void DocumentView::ScrollVertically(int delta) {
     QScrollBar* vs = verticalScrollBar();
     vs->setValue(std::clamp(vs->value() + delta, vs->minimum(), vs->maximum()));
 }
 
-const ui::CommandRegistry& CQuilloryView::Registry() const {
-    if (CFrameHost* host = Host()) return host->Commands();
+const ui::CommandRegistry& DocumentView::Registry() const {
+    if (WindowHost* host = Host()) return host->Commands();
     return ui::StandardCommands();
 }
 
-ui::CommandContext CQuilloryView::Context() {
-    return ui::CommandContext{&m_doc, this, window()};
+ui::CommandContext DocumentView::Context() {
+    return ui::CommandContext{&doc_, this, window()};
 }
 
-bool CQuilloryView::OnCommand(std::uint16_t id) {
+bool DocumentView::OnCommand(std::uint16_t id) {
     if (!ui::IsViewCommand(id)) return false;
     return Registry().Dispatch(id, Context());
 }
 
-bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
+bool DocumentView::OnUpdateCommand(std::uint16_t id, CommandUi& ui) {
     if (!ui::IsViewCommand(id)) return false;
     const std::optional<ui::CommandState> s = Registry().State(id, Context());
     if (!s) return false;
@@ -293,19 +293,19 @@ bool CQuilloryView::OnUpdateCommand(std::uint16_t id, CCmdUI& ui) {
     return true;
 }
 
-bool CQuilloryView::RunOwnCommand(std::uint16_t id) {
+bool DocumentView::RunOwnCommand(std::uint16_t id) {
     switch (id) {
         case cmd::ID_VIEW_LINE_DOWN:
-            ScrollVertically(m_lineSize.height());
+            ScrollVertically(lineSize_.height());
             return true;
         case cmd::ID_VIEW_LINE_UP:
-            ScrollVertically(-m_lineSize.height());
+            ScrollVertically(-lineSize_.height());
             return true;
         case cmd::ID_VIEW_PAGE_DOWN:
-            ScrollVertically(m_pageSize.height());
+            ScrollVertically(pageSize_.height());
             return true;
         case cmd::ID_VIEW_PAGE_UP:
-            ScrollVertically(-m_pageSize.height());
+            ScrollVertically(-pageSize_.height());
             return true;
         // No caret to move: Home and End go through the document, as in a reader, and back
         // to the first column.
@@ -326,14 +326,14 @@ bool CQuilloryView::RunOwnCommand(std::uint16_t id) {
     }
 }
 
-void CQuilloryView::OnEditCopy() {
+void DocumentView::OnEditCopy() {
     WaitCursor wait;
     std::string text;
-    const long long n = static_cast<long long>(m_doc.GetLineCount());
-    const long long first = std::max<long long>(1, m_doc.Target().start());
-    const long long last = std::min<long long>(n, m_doc.Target().end());
+    const long long n = static_cast<long long>(doc_.GetLineCount());
+    const long long first = std::max<long long>(1, doc_.Target().start());
+    const long long last = std::min<long long>(n, doc_.Target().end());
     for (long long line = first; line <= last; ++line) {
-        text += m_doc.GetLine(static_cast<std::size_t>(line - 1));
+        text += doc_.GetLine(static_cast<std::size_t>(line - 1));
         text += "\r\n";
     }
     // An empty range leaves whatever the clipboard held.

@@ -21,22 +21,22 @@ class CommandRegistry;
 
 namespace quillory {
 
-class CKeycustList;
+class KeyBindingList;
 
 // Command identifiers live once, with the command table.
 namespace cmd = ::quillory::ui;
 
 // What an update handler reports for a menu item or toolbar button.
-struct CCmdUI {
+struct CommandUi {
     bool enabled = false;
     bool checked = false;
     bool checkable = false;
 };
 
-// What the view needs from the main window (implemented by CMainFrame).
-class CFrameHost {
+// What the view needs from the main window (implemented by MainWindow).
+class WindowHost {
   public:
-    virtual ~CFrameHost() = default;
+    virtual ~WindowHost() = default;
     // The popup the right button shows: the formatting menu of the document menu.
     virtual QMenu* FormatMenu() = 0;
     // The message pane of the status bar.
@@ -47,42 +47,42 @@ class CFrameHost {
     // A document changed: enabled and checked states may follow.
     virtual void DocumentChanged() = 0;
     // The user's key bindings, looked up at each key press; null: none.
-    virtual const CKeycustList* KeyBindings() const { return nullptr; }
+    virtual const KeyBindingList* KeyBindings() const { return nullptr; }
 };
 
-class CQuilloryFrame;
+class DocumentWindow;
 
-class CQuilloryView : public QAbstractScrollArea, public CDocView {
+class DocumentView : public QAbstractScrollArea, public DocumentObserver {
     Q_OBJECT
   public:
-    explicit CQuilloryView(CQuilloryDoc& doc, QWidget* parent = nullptr);
-    ~CQuilloryView() override;
+    explicit DocumentView(Document& doc, QWidget* parent = nullptr);
+    ~DocumentView() override;
 
-    CQuilloryDoc& GetDocument() { return m_doc; }
+    Document& GetDocument() { return doc_; }
     // Keeps the document alive for as long as this view exists.
-    void KeepAlive(std::shared_ptr<CQuilloryDoc> doc) { m_keepAlive = std::move(doc); }
+    void KeepAlive(std::shared_ptr<Document> doc) { keepAlive_ = std::move(doc); }
 
     // A command of the view's route run for this view, and its state; false when `id` is not
     // the view's.
     bool OnCommand(std::uint16_t id);
-    bool OnUpdateCommand(std::uint16_t id, CCmdUI& ui);
+    bool OnUpdateCommand(std::uint16_t id, CommandUi& ui);
     // The view's own commands: scrolling, copy, the panes; false for any other.
     bool RunOwnCommand(std::uint16_t id);
 
     void OnInitialUpdate();
 
-    // CDocView
-    void OnDocumentUpdate(CDocView* sender) override;
+    // DocumentObserver
+    void OnDocumentUpdate(DocumentObserver* sender) override;
 
-    int CharWidth() const { return m_nCharWidth; }
-    int CharHeight() const { return m_nCharHeight; }
+    int CharWidth() const { return charWidth_; }
+    int CharHeight() const { return charHeight_; }
     QPoint ScrollPosition() const;
     void ScrollToPosition(QPoint pos);
-    QSize TotalSize() const { return m_totalSize; }
+    QSize TotalSize() const { return totalSize_; }
     // The whole ruler from the first visible column; the bar shows as much of it as fits.
     QString Ruler() const;
     // The popup shown by the last right-button press (for the window's own checks).
-    QMenu* LastContextMenu() const { return m_pLastContextMenu; }
+    QMenu* LastContextMenu() const { return lastContextMenu_; }
 
     // Paints the visible part of the document into `p` (the viewport's coordinates).
     void Draw(QPainter& p, const QRect& clip);
@@ -98,8 +98,8 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     bool event(QEvent* e) override;
 
   private:
-    CFrameHost* Host() const;
-    CQuilloryFrame* ParentFrame() const;
+    WindowHost* Host() const;
+    DocumentWindow* ParentFrame() const;
     // Widest visible line (at least 80 columns), scroll ranges and the ruler.
     void UpdateScrollSizes();
     void ScrollVertically(int delta);
@@ -107,16 +107,16 @@ class CQuilloryView : public QAbstractScrollArea, public CDocView {
     const ui::CommandRegistry& Registry() const;
     ui::CommandContext Context();
 
-    CQuilloryDoc& m_doc;
-    int m_nCharWidth = 8;
-    int m_nCharHeight = 16;
-    bool m_bDragSelection = false;
-    QSize m_totalSize{100, 100};
-    QSize m_pageSize;
-    QSize m_lineSize;
-    int m_nRulerScroll = 0;  // the ruler's start, from the horizontal scroll position
-    QMenu* m_pLastContextMenu = nullptr;
-    std::shared_ptr<CQuilloryDoc> m_keepAlive;  // destroyed after the view has left the doc
+    Document& doc_;
+    int charWidth_ = 8;
+    int charHeight_ = 16;
+    bool dragSelection_ = false;
+    QSize totalSize_{100, 100};
+    QSize pageSize_;
+    QSize lineSize_;
+    int rulerScroll_ = 0;  // the ruler's start, from the horizontal scroll position
+    QMenu* lastContextMenu_ = nullptr;
+    std::shared_ptr<Document> keepAlive_;  // destroyed after the view has left the doc
 };
 
 }  // namespace quillory

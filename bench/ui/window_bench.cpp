@@ -27,7 +27,7 @@ using namespace quillory;
 namespace {
 
 // One full repaint of the view's window, as the screen would get it.
-double PaintSeconds(CQuilloryView* view, int reps) {
+double PaintSeconds(DocumentView* view, int reps) {
     QImage img(view->viewport()->size(), QImage::Format_RGB32);
     return bench::Best(reps, [&] {
         img.fill(Qt::white);
@@ -36,13 +36,13 @@ double PaintSeconds(CQuilloryView* view, int reps) {
     });
 }
 
-CQuilloryFrame* Synthetic(CQuilloryApp& app, long lines) {
+DocumentWindow* Synthetic(Application& app, long lines) {
     QByteArray text;
     const QByteArray line = QByteArray::fromStdString(
         cp932::FromUtf8("日本語のテキスト行です。ｶﾀｶﾅ ABC 0123456789 漢字かな交じり文").bytes);
     text.reserve(static_cast<qsizetype>(lines) * (line.size() + 2));
     for (long i = 0; i < lines; ++i) text += line + "\r\n";
-    CQuilloryFrame* f = app.NewDocument();
+    DocumentWindow* f = app.NewDocument();
     f->GetDocument().NewFromText(std::string_view(text.constData(), text.size()));
     f->GetDocument().SetTarget(f->GetDocument().Target().WithRange(
         1, static_cast<int>(lines / 2)));  // half the window inverted
@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
         return ui::kIdOk;
     });
-    CQuilloryApp app(std::make_unique<CSettingsStore>(dir.filePath("q.conf").toStdString()));
+    Application app(std::make_unique<IniSettings>(dir.filePath("q.conf").toStdString()));
     app.InitInstance({});
     app.MainFrame()->setGeometry(0, 0, 1280, 960);
 
@@ -74,7 +74,7 @@ int main(int argc, char* argv[]) {
     double open = 1e30;
     for (int rep = 0; rep < 3; ++rep) {
         auto t0 = std::chrono::steady_clock::now();
-        CQuilloryFrame* f = app.OpenDocumentFile(corpus);
+        DocumentWindow* f = app.OpenDocumentFile(corpus);
         if (!f) return 1;
         f->View()->viewport()->repaint();
         QCoreApplication::processEvents();
@@ -85,15 +85,15 @@ int main(int argc, char* argv[]) {
     bench::Report("open into a window", bytes, open);
     std::printf("peak RSS %ld MiB\n", bench::PeakRssKiB() / 1024);
 
-    CQuilloryFrame* small = Synthetic(app, 1000);
+    DocumentWindow* small = Synthetic(app, 1000);
     const double paintSmall = PaintSeconds(small->View(), 50);
     std::printf("paint %5dx%-4d 1,000 lines           %8.3f ms\n",
                 small->View()->viewport()->width(), small->View()->viewport()->height(),
                 paintSmall * 1e3);
     app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: small
 
-    CQuilloryFrame* big = Synthetic(app, 2000000);
-    CQuilloryView* view = big->View();
+    DocumentWindow* big = Synthetic(app, 2000000);
+    DocumentView* view = big->View();
     const double paintTop = PaintSeconds(view, 50);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
     const double paintMiddle = PaintSeconds(view, 50);
@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
     app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);  // the active window: big
 
     // One line of 100 MB (a file with CR line ends), scrolled into its middle.
-    CQuilloryFrame* longLine = app.NewDocument();
+    DocumentWindow* longLine = app.NewDocument();
     std::string one;
     const std::string piece = cp932::FromUtf8("字xあいう ").bytes;
     while (one.size() < 100u * 1024 * 1024) one += piece;

@@ -818,7 +818,7 @@ const char kFixture[] =
 struct Family {
     const char* name;
     std::vector<std::string> args;
-    std::function<void(CQuilloryDoc&, CMemoryProfile&)> run;
+    std::function<void(Document&, MemorySettings&)> run;
 };
 
 TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
@@ -830,7 +830,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "--from-code", "--sjis-to-euc", "--euc-to-sjis", "--to-jis-code", "--from-jis-code",
           "--jis-kana", "2", "--sjis-to-jis", "--cr-to-newline", "--lf-to-newline",
           "--count-chars"},
-         [](CQuilloryDoc& d, CMemoryProfile& p) {
+         [](Document& d, MemorySettings& p) {
              d.SetTarget(TargetLines(3, 10, "", 1, d.Target().exclusive()));
              d.JisToSjis();
              d.UrlPercentToSjis();
@@ -873,7 +873,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "digits",
           "--to-narrow",
           "alpha"},
-         [](CQuilloryDoc& d, CMemoryProfile&) {
+         [](Document& d, MemorySettings&) {
              d.SetTarget(d.Target().WithInterval(2));
              d.ToFullWidth(WidthMode::All);
              d.UpperAscii();
@@ -944,7 +944,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "4",
           "6",
           "--join"},
-         [](CQuilloryDoc& d, CMemoryProfile&) {
+         [](Document& d, MemorySettings&) {
              d.SetTarget(d.Target().WithSearch("e"));
              d.IndentWrap(12);
              d.TrimLeadingBlanks();
@@ -975,8 +975,8 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
          }},
     };
     for (const auto& f : families) {
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         ASSERT_TRUE(doc.OnOpenDocument(file).ok());
         f.run(doc, profile);
         const std::string expected = dir_.File(std::string(f.name) + ".expected");

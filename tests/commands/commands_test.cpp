@@ -32,9 +32,9 @@ using namespace quillory::ui;
 
 namespace {
 
-struct CountingView : CDocView {
+struct CountingView : DocumentObserver {
     int updates = 0;
-    void OnDocumentUpdate(CDocView*) override { ++updates; }
+    void OnDocumentUpdate(DocumentObserver*) override { ++updates; }
 };
 
 struct Message {
@@ -111,103 +111,103 @@ std::vector<std::string> FixtureLines() {
     };
 }
 
-void Fill(CQuilloryDoc& doc) {
+void Fill(Document& doc) {
     LineList lines;
     for (const std::string& s : FixtureLines()) lines.push_back(s);
     doc.SetLines(std::move(lines));
     doc.SetTarget(doc.Target().WithRange(1, static_cast<int>(doc.GetLineCount())));
 }
 
-std::vector<std::string> Lines(const CQuilloryDoc& doc) {
+std::vector<std::string> Lines(const Document& doc) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < doc.GetLineCount(); ++i) out.emplace_back(doc.GetLine(i));
     return out;
 }
 
-std::vector<std::string> UndoLines(const CQuilloryDoc& doc) {
+std::vector<std::string> UndoLines(const Document& doc) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < doc.m_undoLines.size(); ++i) out.emplace_back(doc.m_undoLines[i]);
+    for (std::size_t i = 0; i < doc.undoLines_.size(); ++i) out.emplace_back(doc.undoLines_[i]);
     return out;
 }
 
 // The expected operation of every document command, written from the command list on its own
 // (not from the table), with the values the driver types into its dialog.
 struct Expected {
-    std::function<void(CQuilloryDoc&)> run;
+    std::function<void(Document&)> run;
     std::function<void(QDialog&)> fill;  // dialog input, for the parameter commands
 };
 
 std::map<std::uint16_t, Expected> ExpectedOperations() {
     auto num = [](const char* v) { return [v](QDialog& d) { SetField(d, "109", v); }; };
     std::map<std::uint16_t, Expected> m{
-        {32829, {[](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::All); }, {}}},
-        {32817, {[](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Alphabet); }, {}}},
-        {32820, {[](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Digits); }, {}}},
-        {32821, {[](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Kana); }, {}}},
-        {32830, {[](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::All); }, {}}},
-        {32818, {[](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Alphabet); }, {}}},
-        {32819, {[](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Digits); }, {}}},
-        {32816, {[](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Kana); }, {}}},
-        {32777, {[](CQuilloryDoc& d) { d.UpperAscii(); }, {}}},
-        {32778, {[](CQuilloryDoc& d) { d.LowerAscii(); }, {}}},
-        {32779, {[](CQuilloryDoc& d) { d.UpperWide(); }, {}}},
-        {32780, {[](CQuilloryDoc& d) { d.LowerWide(); }, {}}},
-        {32781, {[](CQuilloryDoc& d) { d.HiraganaToKatakana(); }, {}}},
-        {32782, {[](CQuilloryDoc& d) { d.KatakanaToHiragana(); }, {}}},
-        {32785, {[](CQuilloryDoc& d) { d.JisToSjis(); }, {}}},
-        {32786, {[](CQuilloryDoc& d) { d.SjisToJis(); }, {}}},
-        {32794, {[](CQuilloryDoc& d) { d.EucToSjis(); }, {}}},
-        {32795, {[](CQuilloryDoc& d) { d.SjisToEuc(); }, {}}},
-        {32833, {[](CQuilloryDoc& d) { d.Utf8ToSjis(); }, {}}},
-        {32834, {[](CQuilloryDoc& d) { d.SjisToUtf8(); }, {}}},
-        {32835, {[](CQuilloryDoc& d) { d.AutoToSjis(); }, {}}},
-        {32787, {[](CQuilloryDoc& d) { d.UrlPercentToSjis(); }, {}}},
-        {32796, {[](CQuilloryDoc& d) { d.UrlEqualsToSjis(); }, {}}},
-        {32808, {[](CQuilloryDoc& d) { d.CrToLineBreak(); }, {}}},
-        {32823, {[](CQuilloryDoc& d) { d.LfToLineBreak(); }, {}}},
-        {32789, {[](CQuilloryDoc& d) { d.CharsToHex(); }, {}}},
-        {32790, {[](CQuilloryDoc& d) { d.CharsToJisHex(); }, {}}},
-        {32804, {[](CQuilloryDoc& d) { d.HexToChars(); }, {}}},
-        {32805, {[](CQuilloryDoc& d) { d.JisHexToChars(); }, {}}},
-        {32791, {[](CQuilloryDoc& d) { d.JoinLines(); }, {}}},
-        {32799, {[](CQuilloryDoc& d) { d.DeleteBlankLines(); }, {}}},
-        {32800, {[](CQuilloryDoc& d) { d.CollapseBlankLines(); }, {}}},
-        {32822, {[](CQuilloryDoc& d) { d.ClearBlankOnlyLines(); }, {}}},
-        {32797, {[](CQuilloryDoc& d) { d.TrimLeadingBlanks(); }, {}}},
-        {32798, {[](CQuilloryDoc& d) { d.TrimTrailingBlanks(); }, {}}},
-        {32824, {[](CQuilloryDoc& d) { d.DeleteTargetLines(); }, {}}},
+        {32829, {[](Document& d) { d.ToHalfWidth(WidthMode::All); }, {}}},
+        {32817, {[](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); }, {}}},
+        {32820, {[](Document& d) { d.ToHalfWidth(WidthMode::Digits); }, {}}},
+        {32821, {[](Document& d) { d.ToHalfWidth(WidthMode::Kana); }, {}}},
+        {32830, {[](Document& d) { d.ToFullWidth(WidthMode::All); }, {}}},
+        {32818, {[](Document& d) { d.ToFullWidth(WidthMode::Alphabet); }, {}}},
+        {32819, {[](Document& d) { d.ToFullWidth(WidthMode::Digits); }, {}}},
+        {32816, {[](Document& d) { d.ToFullWidth(WidthMode::Kana); }, {}}},
+        {32777, {[](Document& d) { d.UpperAscii(); }, {}}},
+        {32778, {[](Document& d) { d.LowerAscii(); }, {}}},
+        {32779, {[](Document& d) { d.UpperWide(); }, {}}},
+        {32780, {[](Document& d) { d.LowerWide(); }, {}}},
+        {32781, {[](Document& d) { d.HiraganaToKatakana(); }, {}}},
+        {32782, {[](Document& d) { d.KatakanaToHiragana(); }, {}}},
+        {32785, {[](Document& d) { d.JisToSjis(); }, {}}},
+        {32786, {[](Document& d) { d.SjisToJis(); }, {}}},
+        {32794, {[](Document& d) { d.EucToSjis(); }, {}}},
+        {32795, {[](Document& d) { d.SjisToEuc(); }, {}}},
+        {32833, {[](Document& d) { d.Utf8ToSjis(); }, {}}},
+        {32834, {[](Document& d) { d.SjisToUtf8(); }, {}}},
+        {32835, {[](Document& d) { d.AutoToSjis(); }, {}}},
+        {32787, {[](Document& d) { d.UrlPercentToSjis(); }, {}}},
+        {32796, {[](Document& d) { d.UrlEqualsToSjis(); }, {}}},
+        {32808, {[](Document& d) { d.CrToLineBreak(); }, {}}},
+        {32823, {[](Document& d) { d.LfToLineBreak(); }, {}}},
+        {32789, {[](Document& d) { d.CharsToHex(); }, {}}},
+        {32790, {[](Document& d) { d.CharsToJisHex(); }, {}}},
+        {32804, {[](Document& d) { d.HexToChars(); }, {}}},
+        {32805, {[](Document& d) { d.JisHexToChars(); }, {}}},
+        {32791, {[](Document& d) { d.JoinLines(); }, {}}},
+        {32799, {[](Document& d) { d.DeleteBlankLines(); }, {}}},
+        {32800, {[](Document& d) { d.CollapseBlankLines(); }, {}}},
+        {32822, {[](Document& d) { d.ClearBlankOnlyLines(); }, {}}},
+        {32797, {[](Document& d) { d.TrimLeadingBlanks(); }, {}}},
+        {32798, {[](Document& d) { d.TrimTrailingBlanks(); }, {}}},
+        {32824, {[](Document& d) { d.DeleteTargetLines(); }, {}}},
         {32784,
-         {[](CQuilloryDoc& d) {
+         {[](Document& d) {
               d.Last().columns = 5;  // the number dialog remembers its value
               d.Wrap(5);
           },
           num("5")}},
         {32801,
-         {[](CQuilloryDoc& d) {
+         {[](Document& d) {
               d.Last().columns = 6;  // the number dialog remembers its value
               d.IndentWrap(6);
           },
           num("6")}},
         {32772,
-         {[](CQuilloryDoc& d) {
+         {[](Document& d) {
               d.Last().columns = 4;  // the number dialog remembers its value
               d.Cut(4);
           },
           num("4")}},
         {32773,
-         {[](CQuilloryDoc& d) {
+         {[](Document& d) {
               d.Last().columns = 3;  // the number dialog remembers its value
               d.Indent(3);
           },
           num("3")}},
         {32770,
-         {[](CQuilloryDoc& d) { d.EmbedString(3, "XY"); },
+         {[](Document& d) { d.EmbedString(3, "XY"); },
           [](QDialog& dlg) {
               SetField(dlg, "111", "3");
               SetField(dlg, "112", "XY");
           }}},
         {32771,
-         {[](CQuilloryDoc& d) {
+         {[](Document& d) {
               d.EmbedSerialNumbers(format::SerialFormat{2, 3, 1, 1, 0});
           },
           [](QDialog& dlg) {
@@ -216,36 +216,36 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
               dlg.findChild<QCheckBox*>("116")->setChecked(false);
           }}},
         {32775,
-         {[](CQuilloryDoc& d) { d.InsertString(4, "ins"); },
+         {[](Document& d) { d.InsertString(4, "ins"); },
           [](QDialog& dlg) {
               SetField(dlg, "111", "4");
               SetField(dlg, "101", "ins");
           }}},
         {32776,
-         {[](CQuilloryDoc& d) { d.DeleteColumns(2, 4); },
+         {[](Document& d) { d.DeleteColumns(2, 4); },
           [](QDialog& dlg) {
               SetField(dlg, "114", "2");
               SetField(dlg, "102", "4");
           }}},
         {32825,
-         {[](CQuilloryDoc& d) { d.AppendString("!!"); },
+         {[](Document& d) { d.AppendString("!!"); },
           [](QDialog& dlg) { SetField(dlg, "109", "!!"); }}},
         {32783,
-         {[](CQuilloryDoc& d) { d.ReplaceString("aaa", "b"); },
+         {[](Document& d) { d.ReplaceString("aaa", "b"); },
           [](QDialog& dlg) {
               SetField(dlg, "108", "aaa");
               SetField(dlg, "104", "b");
           }}},
         {32827,
-         {[](CQuilloryDoc& d) { d.ReplaceRange("[", "]", "()"); },
+         {[](Document& d) { d.ReplaceRange("[", "]", "()"); },
           [](QDialog& dlg) {
               SetField(dlg, "114", "[");
               SetField(dlg, "102", "]");
               SetField(dlg, "116", "()");
           }}},
-        {32802, {[](CQuilloryDoc& d) { d.SelectAllLines(); }, {}}},
-        {32826, {[](CQuilloryDoc& d) { d.ToggleExclusive(); }, {}}},
-        {57643, {[](CQuilloryDoc& d) { d.RestoreUndo(); }, {}}},
+        {32802, {[](Document& d) { d.SelectAllLines(); }, {}}},
+        {32826, {[](Document& d) { d.ToggleExclusive(); }, {}}},
+        {57643, {[](Document& d) { d.RestoreUndo(); }, {}}},
     };
     return m;
 }
@@ -259,19 +259,19 @@ struct Snapshot {
     auto operator<=>(const Snapshot&) const = default;
 };
 
-Snapshot Take(const CQuilloryDoc& d) {
-    return {Lines(d),           UndoLines(d),          d.m_bUndoAvailable,     d.Target().start(),
+Snapshot Take(const Document& d) {
+    return {Lines(d),           UndoLines(d),          d.undoAvailable_,       d.Target().start(),
             d.Target().end(),   d.Target().interval(), d.Target().exclusive(), d.Last().columns,
             d.Target().search()};
 }
 
 // A document prepared identically for the command and for the direct call: a narrowed range
 // (so the target predicate matters), and a snapshot in place so that undo has work to do.
-void Prepare(CQuilloryDoc& d) {
+void Prepare(Document& d) {
     Fill(d);
     d.SetTarget(d.Target().WithRange(1, 11));
     d.SaveUndo();
-    d.m_lines.set(1, "edited after the snapshot");
+    d.lines_.set(1, "edited after the snapshot");
 }
 
 struct ShownTree {
@@ -690,9 +690,9 @@ void CommandsTest::everyCommandReachesItsOperation() {
         auto it = expected.find(c.id);
         QVERIFY2(it != expected.end(), c.symbol);
 
-        CMemoryProfile profile;
+        MemorySettings profile;
         profile.WriteProfileInt("System", "Verify", 0);
-        CQuilloryDoc viaCommand(profile), direct(profile);
+        Document viaCommand(profile), direct(profile);
         Prepare(viaCommand);
         Prepare(direct);
         CountingView view;
@@ -736,8 +736,8 @@ void CommandsTest::cancelledConfirmationChangesNothing() {
     int confirmed = 0;
     for (const Command& c : Commands()) {
         if (c.kind != CommandKind::Confirmed) continue;
-        CMemoryProfile profile;  // no "Verify": the default asks
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;  // no "Verify": the default asks
+        Document doc(profile);
         Prepare(doc);
         const Snapshot before = Take(doc);
         CountingView view;
@@ -756,8 +756,8 @@ void CommandsTest::cancelledConfirmationChangesNothing() {
 }
 
 void CommandsTest::verifyReadAfresh() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Prepare(doc);
     MessageRecorder messages;
     profile.WriteProfileInt("System", "Verify", 7);  // any value but 0 asks
@@ -770,12 +770,12 @@ void CommandsTest::verifyReadAfresh() {
 }
 
 void CommandsTest::revertReloadsAndReportsAMissingFile() {
-    CMemoryProfile profile;
+    MemorySettings profile;
     profile.WriteProfileInt("System", "Verify", 0);
     MessageRecorder messages;
     {
         // A document from the clipboard has no file.
-        CQuilloryDoc doc(profile);
+        Document doc(profile);
         Prepare(doc);
         const Snapshot before = Take(doc);
         CountingView view;
@@ -789,22 +789,22 @@ void CommandsTest::revertReloadsAndReportsAMissingFile() {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/a.txt").toStdString();
     std::ofstream(path, std::ios::binary) << "one\r\ntwo\r\n";
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     QVERIFY(doc.OnOpenDocument(path).ok());
-    doc.m_lines.set(0, "changed");
+    doc.lines_.set(0, "changed");
     CountingView view;
     doc.AddView(&view);
     messages.seen.clear();
     QVERIFY(HandleViewCommand(doc, ID_FILE_REVERT, nullptr));
     QVERIFY(messages.seen.empty());
     QCOMPARE(Lines(doc), (std::vector<std::string>{"one", "two"}));
-    QCOMPARE(doc.m_bUndoAvailable, 1);
+    QCOMPARE(doc.undoAvailable_, 1);
     QCOMPARE(view.updates, 1);
 }
 
 void CommandsTest::targetLinesDialog() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Fill(doc);
     doc.SetTarget(doc.Target().WithRange(2, 9).WithSearch("abc").WithInterval(3).WithExclusive(1));
     CountingView view;
@@ -828,7 +828,7 @@ void CommandsTest::targetLinesDialog() {
     QCOMPARE(doc.Target().search(), std::string("x"));
     QCOMPARE(doc.Target().interval(), 2);
     QCOMPARE(int(doc.Target().exclusive()), 1);
-    QCOMPARE(doc.m_bUndoAvailable, 0);  // no snapshot
+    QCOMPARE(doc.undoAvailable_, 0);  // no snapshot
     QCOMPARE(view.updates, 1);
 
     // Cancel changes nothing and still repaints.
@@ -855,8 +855,8 @@ void CommandsTest::targetLinesDialog() {
 }
 
 void CommandsTest::parameterDialogsPrefillAndStore() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Fill(doc);
     MessageRecorder messages;
     DialogDriver driver;
@@ -915,17 +915,17 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
     // Cancel stores nothing and does not repaint.
     CountingView view;
     doc.AddView(&view);
-    const int undo = doc.m_bUndoAvailable;
-    doc.m_bUndoAvailable = 0;
+    const int undo = doc.undoAvailable_;
+    doc.undoAvailable_ = 0;
     driver.act = [](QDialog& dlg) {
         SetField(dlg, "111", "30");
         dlg.reject();
     };
     HandleViewCommand(doc, ID_FORMAT_EMBED_STRING, nullptr);
     QCOMPARE(doc.Last().embed.position, 9);
-    QCOMPARE(doc.m_bUndoAvailable, 0);
+    QCOMPARE(doc.undoAvailable_, 0);
     QCOMPARE(view.updates, 0);
-    doc.m_bUndoAvailable = undo;
+    doc.undoAvailable_ = undo;
 
     // The dialogs that keep nothing open empty.
     driver.act = [&](QDialog& dlg) {
@@ -952,9 +952,9 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
 }
 
 void CommandsTest::numberDialogAlwaysOpensAtZero() {
-    CMemoryProfile profile;
+    MemorySettings profile;
     profile.WriteProfileInt("System", "Verify", 0);
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     Fill(doc);
     MessageRecorder messages;
     DialogDriver driver;
@@ -988,8 +988,8 @@ void CommandsTest::numberDialogAlwaysOpensAtZero() {
 }
 
 void CommandsTest::deleteColumnsUneditedIsRefused() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Fill(doc);
     const Snapshot before = Take(doc);
     MessageRecorder messages;
@@ -1030,8 +1030,8 @@ void CommandsTest::integerChecks() {
     };
     for (const Case& c : cases) {
         MessageRecorder messages;
-        CTargetLinesDlg dlg;
-        dlg.m_nEndLine = 4;
+        TargetLinesDialog dlg;
+        dlg.endLine_ = 4;
         dlg.show();
         SetField(dlg, c.field, c.text);
         dlg.OkButton()->click();
@@ -1044,20 +1044,20 @@ void CommandsTest::integerChecks() {
     }
     // Blanks around a signed number are fine; the extremes of the range pass.
     MessageRecorder messages;
-    CTargetLinesDlg dlg;
+    TargetLinesDialog dlg;
     dlg.show();
     SetField(dlg, "114", " -12 ");
     SetField(dlg, "109", "32767");
     dlg.OkButton()->click();
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(dlg.m_nStartLine, -12);
-    QCOMPARE(dlg.m_nInterval, 32767);
+    QCOMPARE(dlg.startLine_, -12);
+    QCOMPARE(dlg.interval_, 32767);
     QVERIFY(messages.seen.empty());
 }
 
 void CommandsTest::replaceReports() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     LineList lines;
     for (const char* s : {"ab ab", "none", "xab"}) lines.push_back(s);
     doc.SetLines(std::move(lines));
@@ -1074,7 +1074,7 @@ void CommandsTest::replaceReports() {
     QCOMPARE(messages.seen[0].text, QStringLiteral("文字列が見つかりません"));
     QVERIFY(messages.seen[0].kind == MessageKind::Exclamation);
     QCOMPARE(view.updates, 0);
-    QCOMPARE(doc.m_bUndoAvailable, 1);  // the operation still took its snapshot
+    QCOMPARE(doc.undoAvailable_, 1);  // the operation still took its snapshot
 
     driver.act = [](QDialog& dlg) {
         SetField(dlg, "108", "ab");
@@ -1097,8 +1097,8 @@ void CommandsTest::replaceReports() {
 }
 
 void CommandsTest::textWithoutShiftJisForm() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Fill(doc);
     const Snapshot before = Take(doc);
     MessageRecorder messages;
@@ -1133,8 +1133,8 @@ void CommandsTest::textWithoutShiftJisForm() {
 }
 
 void CommandsTest::prefilledTextIsDecodedAndKeptWhenUntouched() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Fill(doc);
     MessageRecorder messages;
     DialogDriver driver;
@@ -1155,8 +1155,8 @@ void CommandsTest::prefilledTextIsDecodedAndKeptWhenUntouched() {
 }
 
 void CommandsTest::charCount() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile), reference(profile);
+    MemorySettings profile;
+    Document doc(profile), reference(profile);
     Fill(doc);
     Fill(reference);
     const Snapshot before = Take(doc);
@@ -1176,9 +1176,9 @@ void CommandsTest::charCount() {
 }
 
 void CommandsTest::undoAndExclusiveStates() {
-    CMemoryProfile profile;
+    MemorySettings profile;
     profile.WriteProfileInt("System", "Verify", 0);
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     Fill(doc);
     CommandContext ctx{&doc, nullptr, nullptr};
     QVERIFY(!UpdateCommand(ctx, ID_EDIT_UNDO).enabled);
@@ -1228,12 +1228,12 @@ void CommandsTest::undoAndExclusiveStates() {
 }
 
 void CommandsTest::hookedCommands() {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Fill(doc);
     QVERIFY(!HandleViewCommand(doc, ID_FILE_PRINT, nullptr));
     QVERIFY(!UpdateCommand({&doc, nullptr, nullptr}, ID_FILE_PRINT).enabled);
-    CQuilloryDoc* got = nullptr;
+    Document* got = nullptr;
     RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) { got = c.doc; });
     QVERIFY(HandleViewCommand(doc, ID_FILE_PRINT, nullptr));
     QCOMPARE(got, &doc);
@@ -1263,7 +1263,7 @@ void CommandsTest::dialogCentresOverParent() {
     QWidget parent;
     parent.setGeometry(100, 80, 600, 400);
     parent.show();
-    CReplaceDlg dlg(&parent);
+    ReplaceDialog dlg(&parent);
     dlg.show();
     const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
     const QSize own = dlg.frameGeometry().size();
@@ -1276,9 +1276,9 @@ void CommandsTest::dialogCentresOverParent() {
 
 void CommandsTest::realModalLoop() {
     // The real runner: the modal loop is ended from a timer, as a user's OK would.
-    CMemoryProfile profile;
+    MemorySettings profile;
     profile.WriteProfileInt("System", "Verify", 0);
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     Fill(doc);
     QTimer::singleShot(0, [] {
         QWidget* w = QApplication::activeModalWidget();
@@ -1291,7 +1291,7 @@ void CommandsTest::realModalLoop() {
 }
 
 void CommandsTest::settingsEmptyProfile() {
-    CMemoryProfile profile;
+    MemorySettings profile;
     DialogDriver driver;
     QStringList checked;
     int list = -2;
@@ -1343,7 +1343,7 @@ void CommandsTest::settingsOutOfRange() {
         {1, 0, 2, 1, 1, 0, 1, 1, true},  // 2 shows as set
     };
     for (const Case& c : cases) {
-        CMemoryProfile profile;
+        MemorySettings profile;
         profile.WriteProfileInt("Jis", "Kana", c.kana);
         profile.WriteProfileInt("Jis", "Jis", c.jis);
         profile.WriteProfileInt("System", "Verify", c.verify);
@@ -1370,7 +1370,7 @@ void CommandsTest::settingsOutOfRange() {
 }
 
 void CommandsTest::settingsCancelWritesNothing() {
-    CMemoryProfile profile;
+    MemorySettings profile;
     profile.WriteProfileInt("System", "CrLf", 1);
     DialogDriver driver;
     driver.act = [](QDialog& dlg) {

@@ -26,7 +26,7 @@ std::string Or(const char* s) {
 std::string KeyColumn(const Command& c) {
     const Accelerator& k = c.shortcuts[0];
     if (k.key == 0) return {};
-    static const CKeycustList names;
+    static const KeyBindingList names;
     return "\t" + names.KeyText(k.key, k.alt, k.shift, k.ctrl);
 }
 
@@ -85,7 +85,7 @@ std::string Shown() {
     for (const Command& c : Commands())
         if (!c.caption) out << c.id << " | " << Or(c.prompt) << "\n";
     out << "[key customization]\n";
-    CCommandNameTable names;
+    CommandNameTable names;
     names.AppendStandardCommands();
     for (int i = 0; i < names.GetSize(); ++i)
         out << names.Names()[static_cast<std::size_t>(i)] << " | "

@@ -31,9 +31,9 @@ using namespace quillory::ui;
 
 namespace {
 
-struct CountingView : CDocView {
+struct CountingView : DocumentObserver {
     int updates = 0;
-    void OnDocumentUpdate(CDocView*) override { ++updates; }
+    void OnDocumentUpdate(DocumentObserver*) override { ++updates; }
 };
 
 QStringList Titles(const std::vector<QMenu*>& menus) {
@@ -58,48 +58,48 @@ QAction* FindAction(QMenu* menu, std::uint16_t id) {
 class WiringTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
-    QStringList m_messages;
-    MessageHook m_previousHook;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
+    QStringList messages_;
+    MessageHook previousHook_;
 
-    CQuilloryApp& Start() {
-        m_app = std::make_unique<CQuilloryApp>(std::make_unique<CSettingsStore>(
-            m_dir->filePath(QStringLiteral("Quillory.conf")).toStdString()));
-        m_app->InitInstance({});
-        return *m_app;
+    Application& Start() {
+        app_ = std::make_unique<Application>(std::make_unique<IniSettings>(
+            dir_->filePath(QStringLiteral("Quillory.conf")).toStdString()));
+        app_->InitInstance({});
+        return *app_;
     }
-    CQuilloryFrame* Open(const QByteArray& bytes) {
-        const QString path = m_dir->filePath(QStringLiteral("doc.txt"));
+    DocumentWindow* Open(const QByteArray& bytes) {
+        const QString path = dir_->filePath(QStringLiteral("doc.txt"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly)) return nullptr;
         f.write(bytes);
         f.close();
-        return m_app->OpenDocumentFile(path);
+        return app_->OpenDocumentFile(path);
     }
 
   private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_messages.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        messages_.clear();
         SetMessageHook([this](QWidget*, const QString& text, MessageKind) {
-            m_messages << text;
+            messages_ << text;
             return kIdOk;
         });
     }
     void cleanup() {
-        if (m_app) {
-            m_app->MainFrame()->close();
-            m_app->ExitInstance();
-            m_app.reset();
+        if (app_) {
+            app_->MainFrame()->close();
+            app_->ExitInstance();
+            app_.reset();
         }
         SetMessageHook({});
         SetDialogRunner({});
     }
 
     void menusFollowTheTable() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         QCOMPARE(Titles(main->Menu2()),
                  (QStringList{"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ｵﾌﾟｼｮﾝ(&O)", "ﾍﾙﾌﾟ(&H)"}));
         QCOMPARE(Titles(main->Menu3()),
@@ -125,7 +125,7 @@ class WiringTest : public QObject {
     }
 
     void toolbarFollowsTheDocumentWindows() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         auto* bar = app.MainFrame()->findChild<QToolBar*>(QStringLiteral("toolBar"));
         QVERIFY(bar);
         QCOMPARE(bar->actions().size(), 25);
@@ -152,12 +152,12 @@ class WiringTest : public QObject {
     }
 
     void commandsReachTheDocumentAndRepaintEveryView() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         app.Profile().WriteProfileInt("System", "Verify", 0);
-        CQuilloryFrame* frame = Open("  a\r\n b \r\n");
+        DocumentWindow* frame = Open("  a\r\n b \r\n");
         QVERIFY(frame);
-        CMainFrame* main = app.MainFrame();
-        CQuilloryDoc& doc = frame->GetDocument();
+        MainWindow* main = app.MainFrame();
+        Document& doc = frame->GetDocument();
         QVERIFY(main->OnCommand(ID_WINDOW_NEW));
         CountingView probe;
         doc.AddView(&probe);
@@ -181,17 +181,17 @@ class WiringTest : public QObject {
         QVERIFY(!undo->isEnabled());
         QVERIFY(exclusive->isChecked());
         QCOMPARE(std::string(doc.GetLine(0)), std::string("  a"));
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages_.isEmpty());
 
         // With "Verify" on, the question goes through the window's message box.
         app.Profile().WriteProfileInt("System", "Verify", 1);
         QVERIFY(main->OnCommand(ID_FORMAT_DELETE_LINES));
-        QCOMPARE(m_messages, QStringList{QStringLiteral("処理対象行を削除します")});
+        QCOMPARE(messages_, QStringList{QStringLiteral("処理対象行を削除します")});
     }
 
     void parameterDialogsCentreOverTheMainWindow() {
-        CQuilloryApp& app = Start();
-        CQuilloryFrame* frame = Open("abc\r\n");
+        Application& app = Start();
+        DocumentWindow* frame = Open("abc\r\n");
         QPoint pos, expected;
         QWidget* parent = nullptr;
         SetDialogRunner([&](QDialog& dlg) {
@@ -212,7 +212,7 @@ class WiringTest : public QObject {
     }
 
     void settingsCommand() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         SetDialogRunner([](QDialog& dlg) {
             dlg.show();
             dlg.findChild<QComboBox*>(QStringLiteral("118"))->setCurrentIndex(2);
@@ -225,8 +225,8 @@ class WiringTest : public QObject {
     }
 
     void hooksGetTheirContext() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         CommandContext printed, setup;
         int prints = 0, setups = 0;
         RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) {
@@ -245,7 +245,7 @@ class WiringTest : public QObject {
         QVERIFY(!setup.doc);
         QCOMPARE(setup.parent, static_cast<QWidget*>(main));
 
-        CQuilloryFrame* frame = Open("x\r\n");
+        DocumentWindow* frame = Open("x\r\n");
         QVERIFY(main->OnCommand(ID_FILE_PRINT));
         QCOMPARE(prints, 1);
         QCOMPARE(printed.doc, &frame->GetDocument());
@@ -257,11 +257,11 @@ class WiringTest : public QObject {
     }
 
     void acceleratorsScrollTheView() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QByteArray bytes;
         for (int i = 0; i < 200; ++i) bytes += "x\r\n";
-        CQuilloryFrame* frame = Open(bytes);
-        CMainFrame* main = app.MainFrame();
+        DocumentWindow* frame = Open(bytes);
+        MainWindow* main = app.MainFrame();
         QApplication::setActiveWindow(main);
         frame->View()->setFocus();
         QVERIFY(QTest::qWaitForWindowActive(main));

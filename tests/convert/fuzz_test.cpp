@@ -312,18 +312,17 @@ TEST(Fuzz, AgreeWithPlainForms) {
 TEST(Fuzz, DocumentOperations) {
     std::mt19937 rng(0xD0C);
     // The operations that report what they could not convert return it; it is not asked here.
-    using Op = std::function<void(CQuilloryDoc&)>;
-    const Op ops[] = {&CQuilloryDoc::JisToSjis,        &CQuilloryDoc::SjisToJis,
-                      &CQuilloryDoc::EucToSjis,        &CQuilloryDoc::SjisToEuc,
-                      &CQuilloryDoc::UrlPercentToSjis, &CQuilloryDoc::UrlEqualsToSjis,
-                      &CQuilloryDoc::CrToLineBreak,    &CQuilloryDoc::LfToLineBreak,
-                      &CQuilloryDoc::CharsToHex,       &CQuilloryDoc::CharsToJisHex,
-                      &CQuilloryDoc::HexToChars,       &CQuilloryDoc::JisHexToChars};
+    using Op = std::function<void(Document&)>;
+    const Op ops[] = {
+        &Document::JisToSjis,     &Document::SjisToJis,        &Document::EucToSjis,
+        &Document::SjisToEuc,     &Document::UrlPercentToSjis, &Document::UrlEqualsToSjis,
+        &Document::CrToLineBreak, &Document::LfToLineBreak,    &Document::CharsToHex,
+        &Document::CharsToJisHex, &Document::HexToChars,       &Document::JisHexToChars};
     for (int round = 0; round < 600; ++round) {
-        CMemoryProfile profile;
+        MemorySettings profile;
         profile.WriteProfileInt("Jis", "Kana", static_cast<int>(rng() % 5) - 1);
         profile.WriteProfileInt("Jis", "Jis", static_cast<int>(rng() % 7) - 1);
-        CQuilloryDoc doc(profile);
+        Document doc(profile);
         LineList lines;
         for (int k = static_cast<int>(rng() % 12); k > 0; --k)
             lines.push_back(RandomLine(rng, 60, false));
@@ -356,7 +355,7 @@ TEST(Fuzz, DocumentOperations) {
 // leave the other lines as they are, under random target conditions.
 TEST(Fuzz, DocumentConversionsMatchLineConverters) {
     std::mt19937 rng(0x1DE);
-    using Op = std::function<void(CQuilloryDoc&)>;
+    using Op = std::function<void(Document&)>;
     using Line =
         void (*)(std::string_view, std::string&, codes::JisState&, const codes::JisOptions&);
     struct Case {
@@ -364,45 +363,39 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
         Line line;
     };
     const Case cases[] = {
-        {&CQuilloryDoc::JisToSjis,
-         [](std::string_view in, std::string& out, codes::JisState& st, const codes::JisOptions&) {
-             codes::JisToSjisLine(in, out, st);
-         }},
-        {&CQuilloryDoc::SjisToJis,
+        {&Document::JisToSjis, [](std::string_view in, std::string& out, codes::JisState& st,
+                                  const codes::JisOptions&) { codes::JisToSjisLine(in, out, st); }},
+        {&Document::SjisToJis,
          [](std::string_view in, std::string& out, codes::JisState& st,
             const codes::JisOptions& o) { codes::SjisToJisLine(in, out, st, o); }},
-        {&CQuilloryDoc::EucToSjis, [](std::string_view in, std::string& out, codes::JisState&,
-                                      const codes::JisOptions&) { codes::EucToSjisLine(in, out); }},
-        {&CQuilloryDoc::SjisToEuc, [](std::string_view in, std::string& out, codes::JisState&,
-                                      const codes::JisOptions&) { codes::SjisToEucLine(in, out); }},
-        {&CQuilloryDoc::UrlEqualsToSjis,
+        {&Document::EucToSjis, [](std::string_view in, std::string& out, codes::JisState&,
+                                  const codes::JisOptions&) { codes::EucToSjisLine(in, out); }},
+        {&Document::SjisToEuc, [](std::string_view in, std::string& out, codes::JisState&,
+                                  const codes::JisOptions&) { codes::SjisToEucLine(in, out); }},
+        {&Document::UrlEqualsToSjis,
          [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
              codes::UrlEqualsLine(in, out);
          }},
-        {&CQuilloryDoc::CharsToHex,
-         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
-             codes::CharsToHexLine(in, out);
-         }},
-        {&CQuilloryDoc::CharsToJisHex,
+        {&Document::CharsToHex, [](std::string_view in, std::string& out, codes::JisState&,
+                                   const codes::JisOptions&) { codes::CharsToHexLine(in, out); }},
+        {&Document::CharsToJisHex,
          [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
              codes::CharsToJisHexLine(in, out);
          }},
-        {&CQuilloryDoc::HexToChars,
-         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
-             codes::HexToCharsLine(in, out);
-         }},
-        {&CQuilloryDoc::JisHexToChars,
+        {&Document::HexToChars, [](std::string_view in, std::string& out, codes::JisState&,
+                                   const codes::JisOptions&) { codes::HexToCharsLine(in, out); }},
+        {&Document::JisHexToChars,
          [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
              codes::JisHexToCharsLine(in, out);
          }},
     };
     for (int round = 0; round < 1500; ++round) {
-        CMemoryProfile profile;
+        MemorySettings profile;
         const int kana = static_cast<int>(rng() % 3);
         const int designation = static_cast<int>(rng() % 5);
         profile.WriteProfileInt("Jis", "Kana", kana);
         profile.WriteProfileInt("Jis", "Jis", designation);
-        CQuilloryDoc doc(profile);
+        Document doc(profile);
         LineList lines;
         for (int k = static_cast<int>(rng() % 30); k > 0; --k)
             lines.push_back(rng() % 2 ? MutatedText(rng) : RandomLine(rng, 90, false));
@@ -419,7 +412,7 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
             doc.SetTarget(TargetLines(start, end, search, interval, exclusive));
         }
         const Case& c = cases[rng() % std::size(cases)];
-        const std::vector<std::string> before = doc.m_lines.ToStrings();
+        const std::vector<std::string> before = doc.lines_.ToStrings();
         std::vector<std::string> expected = before;
         codes::JisState st;
         const codes::JisOptions o{codes::KanaMethodFromSetting(kana), designation};
@@ -430,9 +423,9 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
             c.line(exact.view(), expected[i], st, o);
         }
         c.op(doc);
-        ASSERT_EQ(doc.m_lines.ToStrings(), expected) << round;
+        ASSERT_EQ(doc.lines_.ToStrings(), expected) << round;
         doc.RestoreUndo();
-        ASSERT_EQ(doc.m_lines.ToStrings(), before) << round;
+        ASSERT_EQ(doc.lines_.ToStrings(), before) << round;
     }
 }
 

@@ -11,7 +11,7 @@ namespace {
 using namespace quillory::testing;
 using namespace quillory::commands;
 
-Outcome RunRow(CQuilloryDoc& doc, std::uint16_t id) {
+Outcome RunRow(Document& doc, std::uint16_t id) {
     const Command* c = FindCommand(id);
     EXPECT_TRUE(c && c->run);
     return c ? c->run(doc, Parameters{}) : Outcome{};
@@ -102,7 +102,7 @@ TEST(ReportingConversions, TargetLinesCountAndUndo) {
         EXPECT_EQ(o.unconvertible.count, c.count) << c.name;
         EXPECT_EQ(o.unconvertible.line, c.line) << c.name;
         EXPECT_EQ(o.unconvertible.column, c.column) << c.name;
-        ASSERT_EQ(t.doc.m_bUndoAvailable, 1) << c.name;
+        ASSERT_EQ(t.doc.undoAvailable_, 1) << c.name;
         t.doc.RestoreUndo();
         EXPECT_EQ(t.lines(), c.in) << c.name;
     }

@@ -143,23 +143,23 @@ TEST(ReadErrors, AFailedReadKeepsNothingAndSaysSo) {
     EXPECT_EQ(out.ToStrings(), Lines{"untouched"});
 
     // The document: neither open nor revert leaves a text that looks complete.
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("mine\r\n");
     EXPECT_EQ(doc.OnOpenDocument(file).status, FileStatus::ReadError);
-    EXPECT_EQ(doc.m_lines.ToStrings(), Lines{"mine"});
+    EXPECT_EQ(doc.lines_.ToStrings(), Lines{"mine"});
     EXPECT_TRUE(doc.GetPathName().empty());
 
     io.readIno = 0;
     ASSERT_TRUE(doc.OnOpenDocument(file).ok());
-    doc.m_lines.set(0, "edited");
+    doc.lines_.set(0, "edited");
     doc.SetModifiedFlag(true);
     io.readIno = Lstat(file).st_ino;
     io.readDone = 0;
     EXPECT_EQ(doc.ReloadFile().status, FileStatus::ReadError);
-    EXPECT_EQ(doc.m_lines[0], "edited");
+    EXPECT_EQ(doc.lines_[0], "edited");
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.m_bUndoAvailable, 0);
+    EXPECT_EQ(doc.undoAvailable_, 0);
 }
 
 TEST(ReadErrors, RealFaultsOfTheSystem) {
@@ -197,8 +197,8 @@ TEST(NonRegular, InteractiveReadsRefuseFifosAndDevicesAtOnce) {
         std::string bytes;
         EXPECT_EQ(ReadFileBytes(c.path, bytes).status, c.status) << c.path;
     }
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);  // the window's document
+    MemorySettings profile;
+    Document doc(profile);  // the window's document
     EXPECT_EQ(doc.OnOpenDocument(fifo).status, FileStatus::NotRegular);
 }
 
@@ -365,8 +365,8 @@ TEST(Owner, OrdinaryUserMeetsWriteProtectionAndForeignOwners) {
             return 10;
         FileResult r = SaveTextFile(ro, MakeLines({"overwritten"}), "\r\n");
         if (r.status != FileStatus::CannotWrite || r.reason != std::strerror(EACCES)) return 11;
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         doc.NewFromText("overwritten");
         if (doc.OnSaveDocument(ro).ok()) return 12;  // the window's save: the same routine
         if (!SaveTextFile(shared, MakeLines({"edited"}), "\r\n").ok()) return 13;
@@ -568,28 +568,28 @@ TEST(Stamps, TellAChangeByAnotherProgram) {
     TempDir dir;
     const std::string file = dir.File("s.txt");
     WriteFile(file, "one\r\n");
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(file).ok());
-    ASSERT_TRUE(doc.m_fileStamp.valid);
-    EXPECT_FALSE(ChangedSince(file, doc.m_fileStamp));
+    ASSERT_TRUE(doc.fileStamp_.valid);
+    EXPECT_FALSE(ChangedSince(file, doc.fileStamp_));
     // Another writer: same size, later time.
-    struct timespec later[2] = {{0, UTIME_OMIT}, {doc.m_fileStamp.mtimeSec + 5, 0}};
+    struct timespec later[2] = {{0, UTIME_OMIT}, {doc.fileStamp_.mtimeSec + 5, 0}};
     WriteFile(file, "two\r\n");
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
-    EXPECT_TRUE(ChangedSince(file, doc.m_fileStamp));
+    EXPECT_TRUE(ChangedSince(file, doc.fileStamp_));
     // Another size, the old time.
     ASSERT_TRUE(doc.ReloadFile().ok());
     struct timespec same[2] = {{0, UTIME_OMIT},
-                               {doc.m_fileStamp.mtimeSec, doc.m_fileStamp.mtimeNsec}};
+                               {doc.fileStamp_.mtimeSec, doc.fileStamp_.mtimeNsec}};
     WriteFile(file, "three\r\n");
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
-    EXPECT_TRUE(ChangedSince(file, doc.m_fileStamp));
+    EXPECT_TRUE(ChangedSince(file, doc.fileStamp_));
     // Our own save takes the new state; a vanished file is no change.
     ASSERT_TRUE(doc.OnSaveDocument(file).ok());
-    EXPECT_FALSE(ChangedSince(file, doc.m_fileStamp));
+    EXPECT_FALSE(ChangedSince(file, doc.fileStamp_));
     ::unlink(file.c_str());
-    EXPECT_FALSE(ChangedSince(file, doc.m_fileStamp));
+    EXPECT_FALSE(ChangedSince(file, doc.fileStamp_));
 }
 
 // ---- memory ----

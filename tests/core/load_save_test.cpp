@@ -34,10 +34,10 @@ TEST_P(LoadRules, ReadsLinesByTextModeRules) {
     TempDir dir;
     const auto& c = GetParam();
     WriteFile(dir.File("in.txt"), c.bytes);
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("in.txt")).ok());
-    EXPECT_EQ(doc.m_lines.ToStrings(), c.lines);
+    EXPECT_EQ(doc.lines_.ToStrings(), c.lines);
     EXPECT_EQ(doc.Target().start(), 1);
     EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
     EXPECT_FALSE(doc.IsModified());
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Load, MissingFileFailsWithNotFound) {
     TempDir dir;
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     FileResult r = doc.OnOpenDocument(dir.File("nope.txt"));
     EXPECT_EQ(r.status, FileStatus::NotFound);
     EXPECT_FALSE(r.reason.empty());
@@ -91,8 +91,8 @@ struct SaveCase {
 
 TEST(Save, TerminatorFollowsSettingAtEverySave) {
     TempDir dir;
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("a\r\n\r\nb");
     const std::vector<SaveCase> cases = {{0, "a\r\n\r\nb\r\n"},
                                          {1, "a\r\rb\r"},
@@ -115,8 +115,8 @@ TEST(Save, CrLfFileRoundTripsByteIdentical) {
         bytes += std::string(i % 70, static_cast<char>(0x81 + i % 30)) + "\x82\xa0 line\r\n";
     bytes += "\r\n\r\nlast\r\n";
     WriteFile(dir.File("in.txt"), bytes);
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("in.txt")).ok());
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("in.txt")).ok());
     EXPECT_EQ(ReadFile(dir.File("in.txt")), bytes);
@@ -125,8 +125,8 @@ TEST(Save, CrLfFileRoundTripsByteIdentical) {
 TEST(Save, EmptyDocumentWritesEmptyFile) {
     TempDir dir;
     WriteFile(dir.File("e.txt"), "");
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("e.txt")).ok());
     EXPECT_EQ(doc.Target().end(), 0);
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("e.txt")).ok());
@@ -137,8 +137,8 @@ TEST(Save, KeepsPermissionBitsAndLeavesNoTemporaryFile) {
     TempDir dir;
     WriteFile(dir.File("p.txt"), "old\r\n");
     ::chmod(dir.File("p.txt").c_str(), 0640);
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("new");
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("p.txt")).ok());
     struct stat st {};
@@ -195,8 +195,8 @@ TEST(Save, FailuresLeaveOldFileAndDocumentModified) {
     for (auto& c : cases) {
         TempDir dir;
         WriteFile(dir.File("t.txt"), "precious\r\n");
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         std::string big;
         for (int i = 0; i < 50000; ++i) big += "0123456789012345678901234567890123456789\r\n";
         doc.NewFromText(big);
@@ -216,8 +216,8 @@ TEST(Save, FailuresLeaveOldFileAndDocumentModified) {
 TEST(Save, ShortWritesStillWriteEverything) {
     TempDir dir;
     FailingIo io;  // halves every write, never fails
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("alpha\r\nbeta\r\ngamma");
     SetFileIoForTesting(&io);
     ASSERT_TRUE(doc.OnSaveDocument(dir.File("s.txt")).ok());
@@ -227,8 +227,8 @@ TEST(Save, ShortWritesStillWriteEverything) {
 
 TEST(Save, UnwritableTargetsFail) {
     TempDir dir;
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("x");
     doc.SetModifiedFlag(true);
     // A directory as target.
@@ -250,8 +250,8 @@ TEST(Save, UnwritableTargetsFail) {
 TEST(Save, FullDiskWhenAvailable) {
     // /dev/full answers every write with ENOSPC: the written bytes can never land.
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("x");
     std::string reason;
     LineList lines = SplitAtCrLfPairs("x");
@@ -272,10 +272,10 @@ TEST(ClipboardSplit, CrLfPairsOnly) {
         {"\r\n", {""}}, {"a\rb\nc", {"a\rb\nc"}},       {"a\r\n\r\n", {"a", ""}},
     };
     for (const auto& c : cases) {
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         doc.NewFromText(c.text);
-        EXPECT_EQ(doc.m_lines.ToStrings(), c.lines) << c.text;
+        EXPECT_EQ(doc.lines_.ToStrings(), c.lines) << c.text;
         EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
         EXPECT_TRUE(doc.GetPathName().empty());
     }
@@ -284,36 +284,36 @@ TEST(ClipboardSplit, CrLfPairsOnly) {
 TEST(Revert, RereadsAndCanBeUndone) {
     TempDir dir;
     WriteFile(dir.File("r.txt"), "one\r\ntwo\r\n");
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("r.txt")).ok());
     doc.SetTarget(doc.Target().WithSearch("o").WithInterval(2));
     doc.Last().columns = 9;
     doc.SaveUndo();
-    doc.m_lines.set(0, "changed");
-    doc.m_lines.push_back("extra");
+    doc.lines_.set(0, "changed");
+    doc.lines_.push_back("extra");
     doc.SetTarget(doc.Target().WithRange(doc.Target().start(), 3));
     doc.SetModifiedFlag(true);
     ASSERT_TRUE(doc.ReloadFile().ok());
-    EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"one", "two"}));
+    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"one", "two"}));
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(doc.m_bUndoAvailable, 1);
+    EXPECT_EQ(doc.undoAvailable_, 1);
     EXPECT_EQ(doc.Target().search(), "o");
     EXPECT_EQ(doc.Target().interval(), 2);
     EXPECT_EQ(doc.Last().columns, 9);
     doc.RestoreUndo();
-    EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"changed", "two", "extra"}));
+    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"changed", "two", "extra"}));
     EXPECT_EQ(doc.Target().end(), 3);
 }
 
 TEST(Revert, UnnamedDocumentChangesNothing) {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("a\r\nb");
     doc.SetModifiedFlag(true);
     EXPECT_EQ(doc.ReloadFile().status, FileStatus::NotFound);
-    EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"a", "b"}));
-    EXPECT_EQ(doc.m_bUndoAvailable, 0);
+    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"a", "b"}));
+    EXPECT_EQ(doc.undoAvailable_, 0);
     EXPECT_TRUE(doc.IsModified());
 }
 

@@ -24,32 +24,32 @@ struct Case {
 
 TEST(Rollback, TheDocumentIsPutBackAsItStood) {
     for (const Case c : {Case{"after_snapshot", true}, Case{"before_snapshot", false}}) {
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         doc.NewFromText("one\r\ntwo\r\nthree");
         doc.SaveUndo();  // an earlier operation's snapshot
-        doc.m_lines.set(1, "TWO");
+        doc.lines_.set(1, "TWO");
         doc.SetTarget(doc.Target().WithRange(2, 3));
         doc.SetModifiedFlag(false);
         const bool done = RunOrRollBack(doc, [&] {
             if (c.snapshotFirst) doc.SaveUndo();
             doc.SetTarget(doc.Target().WithEndMovedTo(1));
             if (c.snapshotFirst) {
-                doc.m_lines.set(0, "half");  // rewritten in place, then memory runs out
-                doc.m_lines.push_back("more");
+                doc.lines_.set(0, "half");  // rewritten in place, then memory runs out
+                doc.lines_.push_back("more");
             }
             doc.SetModifiedFlag(true);
             throw std::bad_alloc();
         });
         EXPECT_FALSE(done) << c.name;
-        EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"one", "TWO", "three"})) << c.name;
+        EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"one", "TWO", "three"})) << c.name;
         EXPECT_EQ(doc.Target().start(), 2) << c.name;
         EXPECT_EQ(doc.Target().end(), 3) << c.name;
         EXPECT_FALSE(doc.IsModified()) << c.name;
         // The earlier snapshot survives only when this operation did not replace it.
-        EXPECT_EQ(doc.m_bUndoAvailable, c.snapshotFirst ? 0 : 1) << c.name;
+        EXPECT_EQ(doc.undoAvailable_, c.snapshotFirst ? 0 : 1) << c.name;
         if (!c.snapshotFirst) {
-            EXPECT_EQ(doc.m_undoLines.ToStrings(), (Lines{"one", "two", "three"}));
+            EXPECT_EQ(doc.undoLines_.ToStrings(), (Lines{"one", "two", "three"}));
         }
     }
 }
@@ -62,14 +62,14 @@ TEST(Rollback, RealOperationsUnderAMemoryLimit) {
     if (pid == 0) {
         rlimit rl{1u << 30, 1u << 30};
         if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(10);
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         doc.NewFromText("abc\r\ndef");
         doc.SetModifiedFlag(false);
         // The batch tool's --indent and --cut with the largest count: each asks for gigabytes.
-        for (auto op : {&CQuilloryDoc::Indent, &CQuilloryDoc::Cut}) {
+        for (auto op : {&Document::Indent, &Document::Cut}) {
             if (RunOrRollBack(doc, [&] { (doc.*op)(2147483647); })) ::_exit(11);
-            if (doc.m_lines.ToStrings() != Lines{"abc", "def"} || doc.IsModified()) ::_exit(12);
+            if (doc.lines_.ToStrings() != Lines{"abc", "def"} || doc.IsModified()) ::_exit(12);
         }
         ::_exit(0);
     }

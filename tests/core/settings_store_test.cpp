@@ -22,7 +22,7 @@ TEST(SettingsStore, DefaultsAreNotWrittenBack) {
     TempDir dir;
     const std::string file = dir.File("Quillory.conf");
     {
-        CSettingsStore store(file);
+        IniSettings store(file);
         EXPECT_EQ(store.GetInt("System", "Verify", 1), 1);
         EXPECT_EQ(store.GetProfileString("System", "Editor", "ed"), "ed");
         EXPECT_EQ(store.GetProfileString("Recent File List", "File1", ""), "");
@@ -34,7 +34,7 @@ TEST(SettingsStore, ValuesPersistAcrossInstances) {
     TempDir dir;
     const std::string file = dir.File("Quillory.conf");
     {
-        CSettingsStore store(file);
+        IniSettings store(file);
         store.WriteProfileInt("System", "CrLf", 2);
         store.WriteProfileInt("Jis", "Kana", -1);
         store.WriteProfileString("Recent File List", "File1", std::string("/tmp/a b,c.txt"));
@@ -43,7 +43,7 @@ TEST(SettingsStore, ValuesPersistAcrossInstances) {
         store.WriteProfileString("Settings", "WindowPos",
                                  std::string("0,1,-1,-1,-1,-1,10,20,30,40"));
     }
-    CSettingsStore again(file);
+    IniSettings again(file);
     EXPECT_EQ(again.GetInt("System", "CrLf", 0), 2);
     EXPECT_EQ(again.GetInt("Jis", "Kana", 0), -1);
     EXPECT_EQ(again.GetProfileInt("Jis", "Kana", 0), 0xFFFFFFFFu);
@@ -53,7 +53,7 @@ TEST(SettingsStore, ValuesPersistAcrossInstances) {
     EXPECT_EQ(again.GetProfileString("Settings", "WindowPos", ""), "0,1,-1,-1,-1,-1,10,20,30,40");
     // Removing a string entry.
     again.WriteProfileString("System", "Editor", std::nullopt);
-    CSettingsStore third(file);
+    IniSettings third(file);
     EXPECT_EQ(third.GetProfileString("System", "Editor", "dflt"), "dflt");
 }
 
@@ -61,13 +61,13 @@ TEST(SettingsStore, MalformedOrUnreadableFileGivesDefaults) {
     TempDir dir;
     const std::string file = dir.File("Quillory.conf");
     WriteFile(file, "[System\nCrLf=banana\n\x01\x02\xff\xfe=\n[Jis]\nKana=zz\n");
-    CSettingsStore store(file);
+    IniSettings store(file);
     EXPECT_EQ(store.GetInt("System", "CrLf", 0), 0);
     EXPECT_EQ(store.GetInt("Jis", "Kana", 0), 0);
     EXPECT_EQ(store.GetInt("Jis", "Jis", 1), 1);
     // A directory where the file should be.
     std::filesystem::create_directory(dir.File("dir.conf"));
-    CSettingsStore dirStore(dir.File("dir.conf"));
+    IniSettings dirStore(dir.File("dir.conf"));
     EXPECT_EQ(dirStore.GetInt("System", "Verify", 1), 1);
     dirStore.WriteProfileInt("System", "Verify", 0);  // fails quietly
 }
@@ -105,7 +105,7 @@ TEST(SettingsStore, MalformedLinesCostOnlyTheirOwnEntries) {
         TempDir dir;
         const std::string file = dir.File("Quillory.conf");
         WriteFile(file, c.text);
-        CSettingsStore store(file);
+        IniSettings store(file);
         for (const auto& [entry, value] : c.reads) {
             const auto slash = entry.find('/');
             EXPECT_EQ(store.GetInt(entry.substr(0, slash), entry.substr(slash + 1), -7), value)
@@ -121,7 +121,7 @@ TEST(SettingsStore, AMalformedFileIsNeverRewrittenOverTheUsersEntries) {
         "; my notes\n[System]\nCrLf=2\n[Broken\nFoo=1\n[Recent%20File%20List]\nFile1=/a.txt\n";
     WriteFile(file, text);
     {
-        CSettingsStore store(file);
+        IniSettings store(file);
         // What the window writes at exit.
         ASSERT_TRUE(store.WriteProfileString("Recent File List", "File1", std::string("/b.txt")));
         ASSERT_TRUE(store.WriteProfileInt("System", "Verify", 0));
@@ -131,7 +131,7 @@ TEST(SettingsStore, AMalformedFileIsNeverRewrittenOverTheUsersEntries) {
     EXPECT_EQ(ReadFile(file),
               "; my notes\n[System]\nCrLf=2\nVerify=0\n[Broken\nFoo=1\n[Recent%20File%20List]\n"
               "File1=/b.txt\n\n[Settings]\nWindowPos=\"0,1,2\"\n");
-    CSettingsStore again(file);
+    IniSettings again(file);
     EXPECT_EQ(again.GetInt("System", "CrLf", 0), 2);
     // The copy is kept once: a later rewrite leaves the first copy as it is.
     ASSERT_TRUE(again.WriteProfileInt("System", "CrLf", 1));
@@ -163,8 +163,8 @@ TEST(SettingsStore, ReadsAndWritesWhatQSettingsDoes) {
                         QString::fromStdString(values[i]));
         qt.setValue(QStringLiteral("Jis/Kana"), -1);
     }
-    CSettingsStore fromQt(byQt);
-    CSettingsStore store(byUs);
+    IniSettings fromQt(byQt);
+    IniSettings store(byUs);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string key = "File" + std::to_string(i);
         EXPECT_EQ(fromQt.GetProfileString("Recent File List", key, "?"), values[i]) << i;
@@ -185,7 +185,7 @@ TEST(SettingsStore, ReadsAndWritesWhatQSettingsDoes) {
 TEST(SettingsStore, EveryReadSeesAnotherCopysWrites) {
     TempDir dir;
     const std::string file = dir.File("Quillory.conf");
-    CSettingsStore a(file), b(file);
+    IniSettings a(file), b(file);
     EXPECT_EQ(b.GetInt("System", "CrLf", 0), 0);
     ASSERT_TRUE(a.WriteProfileInt("System", "CrLf", 2));
     EXPECT_EQ(b.GetInt("System", "CrLf", 0), 2);
@@ -198,7 +198,7 @@ TEST(SettingsStore, AFifoOrUnreadableFileIsNeverWaitedForOrWrittenOver) {
     TempDir dir;
     const std::string fifo = dir.File("fifo.conf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    CSettingsStore store(fifo);
+    IniSettings store(fifo);
     EXPECT_EQ(store.GetInt("System", "CrLf", 0), 0);  // returns at once
     EXPECT_FALSE(store.WriteProfileInt("System", "CrLf", 1));
     struct stat st {};
@@ -209,9 +209,9 @@ TEST(SettingsStore, AFifoOrUnreadableFileIsNeverWaitedForOrWrittenOver) {
 TEST(SettingsStore, UserFileHonoursXdgConfigHome) {
     TempDir dir;
     ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(CSettingsStore::DefaultFilePath(), dir.File("Tallowmere/Quillory.conf"));
+    EXPECT_EQ(IniSettings::DefaultFilePath(), dir.File("Tallowmere/Quillory.conf"));
     {
-        CSettingsStore store;
+        IniSettings store;
         store.WriteProfileInt("System", "Verify", 0);
     }
     EXPECT_NE(ReadFile(dir.File("Tallowmere/Quillory.conf")).find("Verify"), std::string::npos);

@@ -10,7 +10,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::vector<int> Targets(const CQuilloryDoc& doc) {
+std::vector<int> Targets(const Document& doc) {
     std::vector<int> t;  // 1-based line numbers
     for (std::size_t i = 0; i < doc.GetLineCount(); ++i)
         if (doc.IsTargetLine(i)) t.push_back(static_cast<int>(i) + 1);
@@ -47,8 +47,8 @@ TEST(TargetLines, Predicate) {
         {"empty_line_matches_empty_search", 8, 8, 1, "", 0, {8}},
     };
     for (const auto& c : cases) {
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         doc.NewFromText(text);
         // The range as it stands after an operation moved its end, so unordered ones count too.
         doc.SetTarget(TargetLines(c.start, c.start, c.search, c.interval, c.exclusive != 0)
@@ -58,8 +58,8 @@ TEST(TargetLines, Predicate) {
 }
 
 TEST(TargetLines, SettersSelectAllAndToggle) {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("a\r\nb\r\nc\r\nd");
     doc.SetTarget(TargetLines(8, 3, "x", 2, doc.Target().exclusive()));
     EXPECT_EQ(doc.Target().start(), 3);
@@ -87,44 +87,44 @@ TEST(TargetLines, SettersSelectAllAndToggle) {
 }
 
 TEST(Undo, RestoresLinesAndRangeButNotConditions) {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("a\r\nb\r\nc");
     doc.SetModifiedFlag(false);
     doc.SetTarget(doc.Target().WithRange(2, doc.Target().end()));
     doc.SaveUndo();
-    EXPECT_EQ(doc.m_bUndoAvailable, 1);
-    doc.m_lines.erase(0);
-    doc.m_lines.set(0, "B");
+    EXPECT_EQ(doc.undoAvailable_, 1);
+    doc.lines_.erase(0);
+    doc.lines_.set(0, "B");
     doc.SetTarget(doc.Target().WithRange(1, 2).WithSearch("z").WithInterval(4).WithExclusive(1));
     doc.RestoreUndo();
-    EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"a", "b", "c"}));
     EXPECT_EQ(doc.Target().start(), 2);
     EXPECT_EQ(doc.Target().end(), 3);
     EXPECT_EQ(doc.Target().search(), "z");
     EXPECT_EQ(doc.Target().interval(), 4);
     EXPECT_EQ(doc.Target().exclusive(), 1);
-    EXPECT_EQ(doc.m_bUndoAvailable, 0);
+    EXPECT_EQ(doc.undoAvailable_, 0);
     EXPECT_FALSE(doc.IsModified());  // undo leaves the flag alone
 }
 
 TEST(Undo, ConversionFrameAlwaysSnapshotsAndMarksModified) {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     doc.NewFromText("\r\n\r\n");  // two empty lines: the converter is never called
     int calls = 0;
     doc.ConvertTargetLines([&](std::string_view, std::string&) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.m_bUndoAvailable, 1);
+    EXPECT_EQ(doc.undoAvailable_, 1);
 
     doc.NewFromText("ab\r\ncd\r\nef");
     doc.SetTarget(doc.Target().WithRange(2, 2));
     doc.ConvertTargetLines(
         [&](std::string_view in, std::string& out) { out.assign(in.rbegin(), in.rend()); });
-    EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"ab", "dc", "ef"}));
+    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"ab", "dc", "ef"}));
     doc.RestoreUndo();
-    EXPECT_EQ(doc.m_lines.ToStrings(), (Lines{"ab", "cd", "ef"}));
+    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"ab", "cd", "ef"}));
 }
 
 TEST(LineList, SharedStorageSurvivesManyRebuilds) {

@@ -84,7 +84,7 @@ class EditorTest : public ::testing::Test {
     }
 
     TempDir dir;
-    CMemoryProfile profile;
+    MemorySettings profile;
     std::string stub;
     std::string record;
     std::vector<std::string> messages;
@@ -94,9 +94,9 @@ TEST_F(EditorTest, DocumentPathArrivesAsOneArgument) {
     // Blanks, Japanese, quotes and shell characters: none may change what runs.
     const std::string path = dir.File("my notes 日本語 'a' $(touch x);.txt");
     WriteFile(path, "abc\r\n");
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(path).ok());
-    doc.m_lines.set(0, "unsaved");  // not saved first
+    doc.lines_.set(0, "unsaved");  // not saved first
     doc.SetModifiedFlag();
     profile.WriteProfileString("System", "Editor", stub);
     OnOptionsRunEditor(nullptr, profile, &doc);
@@ -111,7 +111,7 @@ TEST_F(EditorTest, NoDocumentOrClipboardDocumentGivesNoArgument) {
     OnOptionsRunEditor(nullptr, profile, nullptr);
     EXPECT_TRUE(StubArguments().empty());
 
-    CQuilloryDoc pasted(profile);
+    Document pasted(profile);
     pasted.NewFromText("from the clipboard\r\n");
     ASSERT_TRUE(pasted.GetPathName().empty());
     OnOptionsRunEditor(nullptr, profile, &pasted);
@@ -276,7 +276,7 @@ TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
 
     const std::string path = dir.File("a b.txt");
     WriteFile(path, "x\n");
-    CQuilloryDoc doc(profile);
+    Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(path).ok());
     EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{&doc}));
     EXPECT_EQ(StubArguments(), std::vector<std::string>{path});

@@ -26,7 +26,7 @@ struct ListCase {
     int endAfter;
 };
 
-void RunCases(const std::vector<ListCase>& cases, void (CQuilloryDoc::*op)()) {
+void RunCases(const std::vector<ListCase>& cases, void (Document::*op)()) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
@@ -63,7 +63,7 @@ TEST(BlankLines, Delete) {
             {"exclusive_drops_before_range", {"", "a", "", "b"}, AllBut(2), {"a", "b"}, 0},
             {"empty_document", {}, {}, {}, -0},
         },
-        &CQuilloryDoc::DeleteBlankLines);
+        &Document::DeleteBlankLines);
 }
 
 TEST(BlankLines, Collapse) {
@@ -77,7 +77,7 @@ TEST(BlankLines, Collapse) {
             // A non-target blank line neither counts nor changes.
             {"non_target_blank", {"a", " ", " ", "b"}, {3, 4}, {"a", " ", "", "b"}, 4},
         },
-        &CQuilloryDoc::CollapseBlankLines);
+        &Document::CollapseBlankLines);
 }
 
 TEST(BlankLines, ClearBlankOnly) {
@@ -90,7 +90,7 @@ TEST(BlankLines, ClearBlankOnly) {
              5},
             {"non_target_kept", {"  ", "  "}, {2, 2}, {"  ", ""}, 2},
         },
-        &CQuilloryDoc::ClearBlankOnlyLines);
+        &Document::ClearBlankOnlyLines);
 }
 
 TEST(BlankLines, TrimLeading) {
@@ -103,7 +103,7 @@ TEST(BlankLines, TrimLeading) {
              6},
             {"non_target_kept", {" a", " b"}, {1, 1}, {"a", " b"}, 1},
         },
-        &CQuilloryDoc::TrimLeadingBlanks);
+        &Document::TrimLeadingBlanks);
 }
 
 TEST(BlankLines, TrimTrailing) {
@@ -124,7 +124,7 @@ TEST(BlankLines, TrimTrailing) {
             {"broken_pair", {"a\x82 "}, {}, {"a\x82"}, 1},
             {"non_target_kept", {"a ", "b "}, {2, 2}, {"a ", "b"}, 2},
         },
-        &CQuilloryDoc::TrimTrailingBlanks);
+        &Document::TrimTrailingBlanks);
 }
 
 TEST(BlankLines, DeleteTargetLines) {
@@ -135,7 +135,7 @@ TEST(BlankLines, DeleteTargetLines) {
             {"end_below_count_kept", {"a", "b", "c", "d"}, {1, 1}, {"b", "c", "d"}, 1},
             {"interval_and_far_end", {"a", "b", "c", "d", "e"}, {1, 10, 2}, {"b", "d"}, 2},
         },
-        &CQuilloryDoc::DeleteTargetLines);
+        &Document::DeleteTargetLines);
 }
 
 TEST(BlankLines, Join) {
@@ -151,7 +151,7 @@ TEST(BlankLines, Join) {
             {"trailing_empty_target", {"a", "b", ""}, {}, {"ab", ""}, 1},
             {"empty_document", {}, {}, {}, 1},
         },
-        &CQuilloryDoc::JoinLines);
+        &Document::JoinLines);
 }
 
 TEST(BlankLines, JoinAsksPredicateOfOldList) {
@@ -165,26 +165,26 @@ TEST(BlankLines, JoinAsksPredicateOfOldList) {
 
 TEST(BlankLines, UnchangedLinesAreShared) {
     TestDoc t({"keep", "trim  ", "", "also"});
-    const std::string_view before0 = t.doc.m_lines[0];
-    const std::string_view before3 = t.doc.m_lines[3];
+    const std::string_view before0 = t.doc.lines_[0];
+    const std::string_view before3 = t.doc.lines_[3];
     t.doc.TrimTrailingBlanks();
-    EXPECT_EQ(t.doc.m_lines[0].data(), before0.data());
-    EXPECT_EQ(t.doc.m_lines[3].data(), before3.data());
+    EXPECT_EQ(t.doc.lines_[0].data(), before0.data());
+    EXPECT_EQ(t.doc.lines_[3].data(), before3.data());
     t.doc.DeleteBlankLines();
-    EXPECT_EQ(t.doc.m_lines[2].data(), before3.data());
+    EXPECT_EQ(t.doc.lines_[2].data(), before3.data());
 }
 
 // Every operation takes the snapshot first and marks the document modified, also when it
 // changes nothing; undo brings back the lines and the range.
 TEST(LineEditingFrame, SnapshotAndModifiedAlways) {
-    const std::vector<std::pair<const char*, std::function<void(CQuilloryDoc&)>>> ops = {
-        {"DeleteBlankLines", [](CQuilloryDoc& d) { d.DeleteBlankLines(); }},
-        {"CollapseBlankLines", [](CQuilloryDoc& d) { d.CollapseBlankLines(); }},
-        {"ClearBlankOnlyLines", [](CQuilloryDoc& d) { d.ClearBlankOnlyLines(); }},
-        {"TrimLeadingBlanks", [](CQuilloryDoc& d) { d.TrimLeadingBlanks(); }},
-        {"TrimTrailingBlanks", [](CQuilloryDoc& d) { d.TrimTrailingBlanks(); }},
-        {"DeleteTargetLines", [](CQuilloryDoc& d) { d.DeleteTargetLines(); }},
-        {"JoinLines", [](CQuilloryDoc& d) { d.JoinLines(); }},
+    const std::vector<std::pair<const char*, std::function<void(Document&)>>> ops = {
+        {"DeleteBlankLines", [](Document& d) { d.DeleteBlankLines(); }},
+        {"CollapseBlankLines", [](Document& d) { d.CollapseBlankLines(); }},
+        {"ClearBlankOnlyLines", [](Document& d) { d.ClearBlankOnlyLines(); }},
+        {"TrimLeadingBlanks", [](Document& d) { d.TrimLeadingBlanks(); }},
+        {"TrimTrailingBlanks", [](Document& d) { d.TrimTrailingBlanks(); }},
+        {"DeleteTargetLines", [](Document& d) { d.DeleteTargetLines(); }},
+        {"JoinLines", [](Document& d) { d.JoinLines(); }},
     };
     const Lines text = {" a ", "", "  ", "b", ""};
     for (const auto& [name, op] : ops) {
@@ -194,7 +194,7 @@ TEST(LineEditingFrame, SnapshotAndModifiedAlways) {
             if (in.empty()) t.doc.SetTarget(t.doc.Target().WithSearch({}));
             op(t.doc);
             EXPECT_TRUE(t.doc.IsModified()) << name;
-            EXPECT_EQ(t.doc.m_bUndoAvailable, 1) << name;
+            EXPECT_EQ(t.doc.undoAvailable_, 1) << name;
             EXPECT_EQ(t.lines(), in) << name;
         }
         TestDoc t(text);

@@ -19,7 +19,7 @@ struct Targets {
     int exclusive;
     std::string search;
 
-    void ApplyTo(CQuilloryDoc& doc) const {
+    void ApplyTo(Document& doc) const {
         // The range as it stands, unordered: an empty document keeps 1..0.
         const int last = end == 0 ? static_cast<int>(doc.GetLineCount()) : end;
         doc.SetTarget(

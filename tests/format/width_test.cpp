@@ -31,7 +31,7 @@ struct WidthCase {
     int endAfter;  // 0: the number of input lines (unchanged)
 };
 
-void RunCases(const std::vector<WidthCase>& cases, void (CQuilloryDoc::*op)(int)) {
+void RunCases(const std::vector<WidthCase>& cases, void (Document::*op)(int)) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
@@ -42,7 +42,7 @@ void RunCases(const std::vector<WidthCase>& cases, void (CQuilloryDoc::*op)(int)
         EXPECT_EQ(t.doc.Target().end(), c.endAfter == 0 ? end : c.endAfter) << c.name;
         EXPECT_EQ(t.doc.Target().start(), start) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
-        EXPECT_EQ(t.doc.m_bUndoAvailable, 1) << c.name;
+        EXPECT_EQ(t.doc.undoAvailable_, 1) << c.name;
     }
 }
 
@@ -71,7 +71,7 @@ TEST(Width, Cut) {
             // Degenerate: below 1 leaves the lines as they are.
             {"below_one_unchanged", 0, {"abc", ""}, {}, {"abc", ""}, 0},
         },
-        &CQuilloryDoc::Cut);
+        &Document::Cut);
 }
 
 TEST(Width, Indent) {
@@ -82,7 +82,7 @@ TEST(Width, Indent) {
             {"negative", -3, {"abc"}, {}, {"abc"}, 0},
             {"non_target", 1, {"a", "b"}, {1, 1}, {" a", "b"}, 0},
         },
-        &CQuilloryDoc::Indent);
+        &Document::Indent);
 }
 
 TEST(Width, Wrap) {
@@ -111,7 +111,7 @@ TEST(Width, Wrap) {
             // Degenerate: below 1 leaves the lines as they are.
             {"below_one_unchanged", 0, {"abc", A}, {}, {"abc", A}, 0},
         },
-        &CQuilloryDoc::Wrap);
+        &Document::Wrap);
 }
 
 TEST(Width, IndentWrap) {
@@ -151,7 +151,7 @@ TEST(Width, IndentWrap) {
              {"    abcdefgh", "abcd", "ef"},
              3},
         },
-        &CQuilloryDoc::IndentWrap);
+        &Document::IndentWrap);
 }
 
 // Pieces of a wrapped line: none ends inside a character, each fits the width and is as long as

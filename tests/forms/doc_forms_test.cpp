@@ -17,54 +17,51 @@ using Lines = std::vector<std::string>;
 
 struct Operation {
     const char* name;
-    std::function<void(CQuilloryDoc&)> run;
+    std::function<void(Document&)> run;
     const char* sample;    // UTF-8 text the operation changes
     const char* expected;  // what it becomes
 };
 
 const std::vector<Operation>& Operations() {
     static const std::vector<Operation> ops = {
-        {"ToHalfWidth(All)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::All); }, "ガＡ１",
-         "ｶﾞA1"},
-        {"ToHalfWidth(Alphabet)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Alphabet); },
-         "ガＡ１", "ガA１"},
-        {"ToHalfWidth(Digits)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Digits); }, "ガＡ１",
+        {"ToHalfWidth(All)", [](Document& d) { d.ToHalfWidth(WidthMode::All); }, "ガＡ１", "ｶﾞA1"},
+        {"ToHalfWidth(Alphabet)", [](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); }, "ガＡ１",
+         "ガA１"},
+        {"ToHalfWidth(Digits)", [](Document& d) { d.ToHalfWidth(WidthMode::Digits); }, "ガＡ１",
          "ガＡ1"},
-        {"ToHalfWidth(Kana)", [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Kana); }, "ガＡ１",
+        {"ToHalfWidth(Kana)", [](Document& d) { d.ToHalfWidth(WidthMode::Kana); }, "ガＡ１",
          "ｶﾞＡ１"},
-        {"ToFullWidth(All)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::All); }, "ｶﾞA1",
-         "ガＡ１"},
-        {"ToFullWidth(Alphabet)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Alphabet); },
-         "ｶﾞA1", "ｶﾞＡ1"},
-        {"ToFullWidth(Digits)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Digits); }, "ｶﾞA1",
+        {"ToFullWidth(All)", [](Document& d) { d.ToFullWidth(WidthMode::All); }, "ｶﾞA1", "ガＡ１"},
+        {"ToFullWidth(Alphabet)", [](Document& d) { d.ToFullWidth(WidthMode::Alphabet); }, "ｶﾞA1",
+         "ｶﾞＡ1"},
+        {"ToFullWidth(Digits)", [](Document& d) { d.ToFullWidth(WidthMode::Digits); }, "ｶﾞA1",
          "ｶﾞA１"},
-        {"ToFullWidth(Kana)", [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Kana); }, "ｶﾞA1",
-         "ガA1"},
-        {"UpperAscii", [](CQuilloryDoc& d) { d.UpperAscii(); }, "aａ", "Aａ"},
-        {"LowerAscii", [](CQuilloryDoc& d) { d.LowerAscii(); }, "AＡ", "aＡ"},
-        {"UpperWide", [](CQuilloryDoc& d) { d.UpperWide(); }, "aａ", "AＡ"},
-        {"LowerWide", [](CQuilloryDoc& d) { d.LowerWide(); }, "AＡ", "aａ"},
-        {"HiraganaToKatakana", [](CQuilloryDoc& d) { d.HiraganaToKatakana(); }, "かカ", "カカ"},
-        {"KatakanaToHiragana", [](CQuilloryDoc& d) { d.KatakanaToHiragana(); }, "かカ", "かか"},
+        {"ToFullWidth(Kana)", [](Document& d) { d.ToFullWidth(WidthMode::Kana); }, "ｶﾞA1", "ガA1"},
+        {"UpperAscii", [](Document& d) { d.UpperAscii(); }, "aａ", "Aａ"},
+        {"LowerAscii", [](Document& d) { d.LowerAscii(); }, "AＡ", "aＡ"},
+        {"UpperWide", [](Document& d) { d.UpperWide(); }, "aａ", "AＡ"},
+        {"LowerWide", [](Document& d) { d.LowerWide(); }, "AＡ", "aａ"},
+        {"HiraganaToKatakana", [](Document& d) { d.HiraganaToKatakana(); }, "かカ", "カカ"},
+        {"KatakanaToHiragana", [](Document& d) { d.KatakanaToHiragana(); }, "かカ", "かか"},
     };
     return ops;
 }
 
-void Load(CQuilloryDoc& doc, const Lines& lines) {
+void Load(Document& doc, const Lines& lines) {
     LineList list;
     for (const auto& l : lines) list.push_back(l);
     doc.SetLines(std::move(list));
 }
 
-Lines Content(const CQuilloryDoc& doc) {
-    return doc.m_lines.ToStrings();
+Lines Content(const Document& doc) {
+    return doc.lines_.ToStrings();
 }
 
 TEST(DocForms, TargetLinesOnlyThenUndo) {
     for (const auto& op : Operations()) {
         SCOPED_TRACE(op.name);
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         const std::string s = Sj(op.sample), e = Sj(op.expected);
         // Lines 1-6, the range 2-5; line 3 is empty.
         Load(doc, {s, s, "", s, s, s});
@@ -73,7 +70,7 @@ TEST(DocForms, TargetLinesOnlyThenUndo) {
         op.run(doc);
         EXPECT_EQ(Content(doc), (Lines{s, e, "", e, e, s}));
         EXPECT_TRUE(doc.IsModified());
-        EXPECT_EQ(doc.m_bUndoAvailable, 1);
+        EXPECT_EQ(doc.undoAvailable_, 1);
         doc.RestoreUndo();
         EXPECT_EQ(Content(doc), (Lines{s, s, "", s, s, s}));
 
@@ -87,8 +84,8 @@ TEST(DocForms, TargetLinesOnlyThenUndo) {
 TEST(DocForms, EmptyTargetLinesStayEmptyAndMarkModified) {
     for (const auto& op : Operations()) {
         SCOPED_TRACE(op.name);
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         Load(doc, {"", "", ""});
         doc.SetModifiedFlag(false);
         op.run(doc);
@@ -102,20 +99,20 @@ TEST(DocForms, EmptyTargetLinesStayEmptyAndMarkModified) {
 TEST(DocForms, EmptyDocumentStillTakesSnapshot) {
     for (const auto& op : Operations()) {
         SCOPED_TRACE(op.name);
-        CMemoryProfile profile;
-        CQuilloryDoc doc(profile);
+        MemorySettings profile;
+        Document doc(profile);
         Load(doc, {});
         op.run(doc);
         EXPECT_EQ(doc.GetLineCount(), 0u);
-        EXPECT_EQ(doc.m_bUndoAvailable, 1);
+        EXPECT_EQ(doc.undoAvailable_, 1);
         EXPECT_TRUE(doc.IsModified());
     }
 }
 
 TEST(DocForms, SearchStringSelectsLines) {
     // Only lines holding the search string are converted; the search is bytewise.
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Load(doc, {"abc x", "abc", "x abc"});
     doc.SetTarget(TargetLines(1, 3, "x", 1, doc.Target().exclusive()));
     doc.UpperAscii();
@@ -123,8 +120,8 @@ TEST(DocForms, SearchStringSelectsLines) {
 }
 
 TEST(DocForms, LeadByteAtEndOfLine) {
-    CMemoryProfile profile;
-    CQuilloryDoc doc(profile);
+    MemorySettings profile;
+    Document doc(profile);
     Load(doc, {"a\x82", "b\x82"});
     doc.SetTarget(TargetLines(1, 1, "", 1, doc.Target().exclusive()));
     doc.UpperAscii();  // in place: the lone lead byte stays

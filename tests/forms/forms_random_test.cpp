@@ -276,34 +276,34 @@ TEST(FormsRandom, AsciiCaseInPlace) {
 }
 
 TEST(FormsRandom, DocumentOperations) {
-    const std::vector<std::function<void(CQuilloryDoc&)>> ops = {
-        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::All); },
-        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Alphabet); },
-        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Digits); },
-        [](CQuilloryDoc& d) { d.ToHalfWidth(WidthMode::Kana); },
-        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::All); },
-        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Alphabet); },
-        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Digits); },
-        [](CQuilloryDoc& d) { d.ToFullWidth(WidthMode::Kana); },
-        [](CQuilloryDoc& d) { d.UpperAscii(); },
-        [](CQuilloryDoc& d) { d.LowerAscii(); },
-        [](CQuilloryDoc& d) { d.UpperWide(); },
-        [](CQuilloryDoc& d) { d.LowerWide(); },
-        [](CQuilloryDoc& d) { d.HiraganaToKatakana(); },
-        [](CQuilloryDoc& d) { d.KatakanaToHiragana(); },
+    const std::vector<std::function<void(Document&)>> ops = {
+        [](Document& d) { d.ToHalfWidth(WidthMode::All); },
+        [](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); },
+        [](Document& d) { d.ToHalfWidth(WidthMode::Digits); },
+        [](Document& d) { d.ToHalfWidth(WidthMode::Kana); },
+        [](Document& d) { d.ToFullWidth(WidthMode::All); },
+        [](Document& d) { d.ToFullWidth(WidthMode::Alphabet); },
+        [](Document& d) { d.ToFullWidth(WidthMode::Digits); },
+        [](Document& d) { d.ToFullWidth(WidthMode::Kana); },
+        [](Document& d) { d.UpperAscii(); },
+        [](Document& d) { d.LowerAscii(); },
+        [](Document& d) { d.UpperWide(); },
+        [](Document& d) { d.LowerWide(); },
+        [](Document& d) { d.HiraganaToKatakana(); },
+        [](Document& d) { d.KatakanaToHiragana(); },
     };
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int> line(-2, 60);
     std::uniform_int_distribution<int> interval(1, 4);
-    CMemoryProfile profile;
+    MemorySettings profile;
     for (int round = 0; round < 40; ++round) {
-        CQuilloryDoc doc(profile);
+        Document doc(profile);
         LineList lines;
         for (int i = 0; i < 50; ++i) lines.push_back(RandomLine(rng));
         doc.SetLines(lines);
         doc.SetTarget(TargetLines(line(rng), line(rng), "", interval(rng), (round & 1) != 0));
         for (const auto& op : ops) {
-            const auto before = doc.m_lines.ToStrings();
+            const auto before = doc.lines_.ToStrings();
             std::vector<int> target;
             for (std::size_t i = 0; i < before.size(); ++i) target.push_back(doc.IsTargetLine(i));
             op(doc);
@@ -313,7 +313,7 @@ TEST(FormsRandom, DocumentOperations) {
                     ASSERT_EQ(doc.GetLine(i), before[i]);
                 }
             doc.RestoreUndo();
-            ASSERT_EQ(doc.m_lines.ToStrings(), before);
+            ASSERT_EQ(doc.lines_.ToStrings(), before);
             op(doc);  // and leave it applied for the next operation
         }
     }

@@ -59,24 +59,24 @@ const std::string kCtrlAltASettings =
 
 TEST(KeyFile, EmptyListIsTwoZeroBytesAndLoadsBack) {
     TempDir dir;
-    CKeycustList list;
+    KeyBindingList list;
     ASSERT_TRUE(list.Save(dir.File("empty.key")));
     EXPECT_EQ(ReadFile(dir.File("empty.key")), Bytes({0, 0}));
 
-    CKeycustList other;
-    other.Add(CKeycust(112, 0, 0, 0, 57601));
+    KeyBindingList other;
+    other.Add(KeyBinding(112, 0, 0, 0, 57601));
     ASSERT_TRUE(other.Load(dir.File("empty.key")));
     EXPECT_EQ(other.GetSize(), 0);
 }
 
 TEST(KeyFile, BytesOfOneAndTwoBindings) {
     TempDir dir;
-    CKeycustList list;
-    list.Add(CKeycust(112, 0, 0, 0, 57601));  // F1 -> 開く
+    KeyBindingList list;
+    list.Add(KeyBinding(112, 0, 0, 0, 57601));  // F1 -> 開く
     ASSERT_TRUE(list.Save(dir.File("one.key")));
     EXPECT_EQ(ReadFile(dir.File("one.key")), kF1Open);
 
-    list.Add(CKeycust('A', 1, 0, 1, 32806));  // Ctrl+Alt+A -> 設定
+    list.Add(KeyBinding('A', 1, 0, 1, 32806));  // Ctrl+Alt+A -> 設定
     ASSERT_TRUE(list.Save(dir.File("two.key")));
     std::string expected = kF1Open;
     expected[0] = 2;
@@ -85,12 +85,12 @@ TEST(KeyFile, BytesOfOneAndTwoBindings) {
 }
 
 TEST(KeyFile, ShiftComesBeforeCtrlInTheFile) {
-    std::vector<CKeycust> out;
-    ASSERT_TRUE(CKeycustList::Parse(Count(1) + ClassDef() + Values(65, 0, 1, 0, 32769), out));
+    std::vector<KeyBinding> out;
+    ASSERT_TRUE(KeyBindingList::Parse(Count(1) + ClassDef() + Values(65, 0, 1, 0, 32769), out));
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].m_bShift, 1u);
-    EXPECT_EQ(out[0].m_bCtrl, 0u);
-    EXPECT_EQ(out[0], CKeycust(65, 0, 1, 0, 32769));
+    EXPECT_EQ(out[0].shift_, 1u);
+    EXPECT_EQ(out[0].ctrl_, 0u);
+    EXPECT_EQ(out[0], KeyBinding(65, 0, 1, 0, 32769));
 }
 
 TEST(KeyFile, LoadThenSaveGivesTheSameBytes) {
@@ -99,10 +99,10 @@ TEST(KeyFile, LoadThenSaveGivesTheSameBytes) {
                              Rec(0x8001, 65, 1, 0, 1, 32806) + Rec(0x8001, 96, 1, 1, 1, 32830) +
                              Rec(0x8001, 13, 0, 1, 0, 59393);
     WriteFile(dir.File("in.key"), file);
-    CKeycustList list;
+    KeyBindingList list;
     ASSERT_TRUE(list.Load(dir.File("in.key")));
     ASSERT_EQ(list.GetSize(), 4);
-    EXPECT_EQ(list.GetAt(2), CKeycust(96, 1, 1, 1, 32830));
+    EXPECT_EQ(list.GetAt(2), KeyBinding(96, 1, 1, 1, 32830));
     ASSERT_TRUE(list.Save(dir.File("out.key")));
     EXPECT_EQ(ReadFile(dir.File("out.key")), file);
     // Saving without a path goes to the file loaded last.
@@ -116,17 +116,18 @@ TEST(KeyFile, ReaderNumbersClassesAndObjectsInOrder) {
     // 1 class, 2 object, 3 class (defined again), 4 object; 0x8003 names the second class.
     const std::string file = Count(3) + ClassDef() + Values(112, 0, 0, 0, 1) + ClassDef() +
                              Values(113, 0, 0, 0, 2) + Rec(0x8003, 114, 0, 0, 0, 3);
-    std::vector<CKeycust> out;
-    ASSERT_TRUE(CKeycustList::Parse(file, out));
+    std::vector<KeyBinding> out;
+    ASSERT_TRUE(KeyBindingList::Parse(file, out));
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[2].m_nCommand, 3u);
+    EXPECT_EQ(out[2].command_, 3u);
     // The long form of a class reference names the class too.
     const std::string big = Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) +
                             Bytes({0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80}) + Values(113, 0, 0, 0, 2);
-    ASSERT_TRUE(CKeycustList::Parse(big, out));
+    ASSERT_TRUE(KeyBindingList::Parse(big, out));
     EXPECT_EQ(out.size(), 2u);
     // Bytes after the last record are not part of the list.
-    ASSERT_TRUE(CKeycustList::Parse(Count(1) + ClassDef() + Values(112, 0, 0, 0, 1) + "xyz", out));
+    ASSERT_TRUE(
+        KeyBindingList::Parse(Count(1) + ClassDef() + Values(112, 0, 0, 0, 1) + "xyz", out));
     EXPECT_EQ(out.size(), 1u);
 }
 
@@ -165,23 +166,23 @@ TEST(KeyFile, MalformedFilesFailAndKeepTheBindings) {
     for (std::size_t n = 1; n < good.size(); ++n) cases.push_back({"truncated", good.substr(0, n)});
 
     TempDir dir;
-    CMemoryProfile profile;
+    MemorySettings profile;
     WriteFile(dir.File("good.key"), good);
     const std::string old = Count(1) + ClassDef() + Values(123, 1, 1, 1, 57665);
     WriteFile(dir.File("old.key"), old);
-    CKeycustList list(&profile);
+    KeyBindingList list(&profile);
     ASSERT_TRUE(list.Load(dir.File("good.key")));
     ASSERT_TRUE(list.Load(dir.File("old.key")));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.bytes.size()) + " bytes");
-        std::vector<CKeycust> out{CKeycust(1, 0, 0, 0, 1)};
-        EXPECT_FALSE(CKeycustList::Parse(c.bytes, out));
+        std::vector<KeyBinding> out{KeyBinding(1, 0, 0, 0, 1)};
+        EXPECT_FALSE(KeyBindingList::Parse(c.bytes, out));
         EXPECT_EQ(out.size(), 1u);  // untouched
 
         WriteFile(dir.File("bad.key"), c.bytes);
         EXPECT_FALSE(list.Load(dir.File("bad.key")));
         ASSERT_EQ(list.GetSize(), 1);
-        EXPECT_EQ(list.GetAt(0), CKeycust(123, 1, 1, 1, 57665));
+        EXPECT_EQ(list.GetAt(0), KeyBinding(123, 1, 1, 1, 57665));
         EXPECT_EQ(list.GetPath(), dir.File("bad.key"));
         // Only a successful load stores the path.
         EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("old.key"));
@@ -190,15 +191,15 @@ TEST(KeyFile, MalformedFilesFailAndKeepTheBindings) {
 
 TEST(KeyFile, FailedOpenKeepsBindingsButTakesThePath) {
     TempDir dir;
-    CMemoryProfile profile;
+    MemorySettings profile;
     WriteFile(dir.File("a.key"), kF1Open);
     {
-        CKeycustList list(&profile);
+        KeyBindingList list(&profile);
         ASSERT_TRUE(list.Load(dir.File("a.key")));
         EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("a.key"));
         EXPECT_FALSE(list.Load(dir.File("missing.key")));
         ASSERT_EQ(list.GetSize(), 1);
-        EXPECT_EQ(list.GetAt(0), CKeycust(112, 0, 0, 0, 57601));
+        EXPECT_EQ(list.GetAt(0), KeyBinding(112, 0, 0, 0, 57601));
         EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("a.key"));
         // A save without a path writes to the path that failed.
         ASSERT_TRUE(list.Save());
@@ -210,16 +211,16 @@ TEST(KeyFile, FailedOpenKeepsBindingsButTakesThePath) {
 
 TEST(KeyFile, SaveFailsWhenTheFileCannotBeCreated) {
     TempDir dir;
-    CKeycustList list;
-    list.Add(CKeycust(112, 0, 0, 0, 57601));
+    KeyBindingList list;
+    list.Add(KeyBinding(112, 0, 0, 0, 57601));
     EXPECT_FALSE(list.Save(dir.File("no/such/dir/x.key")));
     EXPECT_EQ(list.GetPath(), dir.File("no/such/dir/x.key"));
     EXPECT_FALSE(list.Save(dir.path().string()));  // a directory
-    EXPECT_FALSE(CKeycustList().Save());           // no path yet
+    EXPECT_FALSE(KeyBindingList().Save());         // no path yet
 }
 
 TEST(KeyTable, SixtyOneKeysInOrder) {
-    CKeycustList list;
+    KeyBindingList list;
     ASSERT_EQ(list.KeyCount(), 61);
     struct Entry {
         int pos;
@@ -243,11 +244,11 @@ TEST(KeyTable, SixtyOneKeysInOrder) {
 }
 
 TEST(Bindings, FindNeedsEqualModifierSets) {
-    CKeycustList list;
-    list.Add(CKeycust(112, 0, 1, 0, 100));  // Shift+F1
-    list.Add(CKeycust(113, 0, 0, 1, 200));  // Ctrl+F2
-    list.Add(CKeycust(113, 0, 0, 1, 300));  // a repeat: the first one counts
-    list.Add(CKeycust(114, 1, 0, 0, 100));  // Alt+F3, same command as Shift+F1
+    KeyBindingList list;
+    list.Add(KeyBinding(112, 0, 1, 0, 100));  // Shift+F1
+    list.Add(KeyBinding(113, 0, 0, 1, 200));  // Ctrl+F2
+    list.Add(KeyBinding(113, 0, 0, 1, 300));  // a repeat: the first one counts
+    list.Add(KeyBinding(114, 1, 0, 0, 100));  // Alt+F3, same command as Shift+F1
     EXPECT_EQ(list.FindCommand(112, 0, 0, 0), 0u);
     EXPECT_EQ(list.FindCommand(112, 0, 1, 0), 100u);
     EXPECT_EQ(list.FindCommand(112, 0, 1, 1), 0u);
@@ -288,10 +289,10 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
     WriteFile("quillory.key", kF1Open);  // in the start directory: not looked at
-    CMemoryProfile profile;
-    CCommandNameTable commands;
+    MemorySettings profile;
+    CommandNameTable commands;
     {
-        CKeycustList list;
+        KeyBindingList list;
         EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.GetSize(), 0);
         EXPECT_EQ(list.GetPath(), Settings() + "/quillory.key");
@@ -303,10 +304,10 @@ TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
 
 TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
     WriteFile(DefaultFile(), kF1Open);
-    CMemoryProfile profile;
+    MemorySettings profile;
     {
-        CKeycustList list;
-        CCommandNameTable commands;
+        KeyBindingList list;
+        CommandNameTable commands;
         EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.FindCommand(112, 0, 0, 0), 57601u);
         EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), DefaultFile());
@@ -317,8 +318,8 @@ TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
     two[0] = 2;
     WriteFile("sub/mine.key", two);
     profile.WriteProfileString("System", "Keycust", Cwd() + "/sub/mine.key");
-    CKeycustList list;
-    CCommandNameTable commands;
+    KeyBindingList list;
+    CommandNameTable commands;
     EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
     EXPECT_EQ(list.FindCommand('A', 1, 0, 1), 32806u);
     EXPECT_EQ(list.GetPath(), Cwd() + "/sub/mine.key");
@@ -331,12 +332,12 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::alarm(10);
-            CMemoryProfile profile;
+            MemorySettings profile;
             profile.WriteProfileString("System", "Keycust", path);
-            CKeycustList list;
-            CCommandNameTable commands;
+            KeyBindingList list;
+            CommandNameTable commands;
             const bool loaded = LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile());
-            list.Add(CKeycust(112, 0, 0, 0, 57601));
+            list.Add(KeyBinding(112, 0, 0, 0, 57601));
             // The FIFO has no reader: the save is refused, not waited for.
             const bool waited = path.ends_with(".fifo") && list.Save();
             ::_exit(!loaded && !waited && list.GetPath() == path ? 0 : 1);
@@ -351,7 +352,7 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
 }
 
 TEST(CommandNames, SeventyEightAssignableCommandsInOrder) {
-    CCommandNameTable t;
+    CommandNameTable t;
     t.AppendStandardCommands();
     ASSERT_EQ(t.GetSize(), 78);
     struct Entry {

@@ -44,63 +44,62 @@ QAction* MenuItem(QMenuBar* bar, std::uint32_t id) {
 class KeysAppTest : public QObject {
     Q_OBJECT
   private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
-    QString m_oldCwd;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
+    QString oldCwd_;
 
-    QString File(const QString& name) const { return m_dir->filePath(name); }
+    QString File(const QString& name) const { return dir_->filePath(name); }
     QString Conf() const { return File("Quillory.conf"); }
     std::string Stored() const {
-        CSettingsStore store(Conf().toStdString());
+        IniSettings store(Conf().toStdString());
         return store.GetProfileString("System", "Keycust", "<none>");
     }
-    void WriteKeys(const QString& path, const std::vector<CKeycust>& bindings) {
+    void WriteKeys(const QString& path, const std::vector<KeyBinding>& bindings) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(CKeycustList::Serialize(bindings)));
+        f.write(QByteArray::fromStdString(KeyBindingList::Serialize(bindings)));
     }
-    CQuilloryApp& Start(const QStringList& args = {}) {
-        m_app =
-            std::make_unique<CQuilloryApp>(std::make_unique<CSettingsStore>(Conf().toStdString()));
-        m_app->InitInstance(args);
-        return *m_app;
+    Application& Start(const QStringList& args = {}) {
+        app_ = std::make_unique<Application>(std::make_unique<IniSettings>(Conf().toStdString()));
+        app_->InitInstance(args);
+        return *app_;
     }
     void Stop() {
-        if (!m_app) return;
-        m_app->MainFrame()->close();
-        m_app->ExitInstance();
-        m_app.reset();
+        if (!app_) return;
+        app_->MainFrame()->close();
+        app_->ExitInstance();
+        app_.reset();
     }
-    CQuilloryView* OpenDocument() {
+    DocumentView* OpenDocument() {
         QFile f(File("doc.txt"));
         if (!f.open(QIODevice::WriteOnly)) return nullptr;
         f.write("one\r\ntwo\r\n");
         f.close();
-        CQuilloryFrame* frame = m_app->OpenDocumentFile(File("doc.txt"));
+        DocumentWindow* frame = app_->OpenDocumentFile(File("doc.txt"));
         if (!frame) return nullptr;
-        CQuilloryView* view = frame->View();
-        m_app->MainFrame()->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_app->MainFrame())) return nullptr;
+        DocumentView* view = frame->View();
+        app_->MainFrame()->activateWindow();
+        if (!QTest::qWaitForWindowActive(app_->MainFrame())) return nullptr;
         view->setFocus();
         return view;
     }
 
   private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_oldCwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        oldCwd_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
         ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
     }
     void cleanup() {
         Stop();
         ui::SetMessageHook({});
-        QDir::setCurrent(m_oldCwd);
+        QDir::setCurrent(oldCwd_);
     }
 
     void missingDefaultFileStartsEmptyAndIsRemembered() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 0);
         QCOMPARE(app.CommandNames().GetSize(), 78);
         QVERIFY(ui::HasCommandHandler(32828));
@@ -113,14 +112,14 @@ class KeysAppTest : public QObject {
 
     void storedFileLoadsAndItsKeysShowInTheDocumentMenu() {
         const QString keys = File("mine.key");
-        WriteKeys(keys, {CKeycust(112, 0, 0, 1, kExclusive), CKeycust('W', 1, 1, 0, 32784)});
+        WriteKeys(keys, {KeyBinding(112, 0, 0, 1, kExclusive), KeyBinding('W', 1, 1, 0, 32784)});
         {
-            CSettingsStore store(Conf().toStdString());
+            IniSettings store(Conf().toStdString());
             store.WriteProfileString("System", "Keycust", keys.toStdString());
         }
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 2);
-        CMainFrame* main = app.MainFrame();
+        MainWindow* main = app.MainFrame();
         QVERIFY(!MenuItem(main->menuBar(), kExclusive));  // menu 2 has no such item
         QVERIFY(OpenDocument());
         QCOMPARE(main->CurrentMenu(), 3);
@@ -134,16 +133,16 @@ class KeysAppTest : public QObject {
     }
 
     void boundKeysRunTheirCommandsFromTheView() {
-        WriteKeys(File("quillory.key"), {CKeycust(112, 0, 0, 1, kExclusive),    // Ctrl+F1
-                                         CKeycust(113, 0, 0, 0, kExclusive),    // F2
-                                         CKeycust(45, 0, 1, 0, kExclusive),     // Shift+Insert
-                                         CKeycust(45, 0, 0, 1, kExclusive),     // Ctrl+Insert
-                                         CKeycust('E', 1, 0, 0, kExclusive)});  // Alt+E
-        CQuilloryApp& app = Start();
+        WriteKeys(File("quillory.key"), {KeyBinding(112, 0, 0, 1, kExclusive),    // Ctrl+F1
+                                         KeyBinding(113, 0, 0, 0, kExclusive),    // F2
+                                         KeyBinding(45, 0, 1, 0, kExclusive),     // Shift+Insert
+                                         KeyBinding(45, 0, 0, 1, kExclusive),     // Ctrl+Insert
+                                         KeyBinding('E', 1, 0, 0, kExclusive)});  // Alt+E
+        Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 5);
-        CQuilloryView* view = OpenDocument();
+        DocumentView* view = OpenDocument();
         QVERIFY(view);
-        CQuilloryDoc& doc = view->GetDocument();
+        Document& doc = view->GetDocument();
         const int before = doc.Target().exclusive();
 
         QTest::keyClick(view, Qt::Key_F1, Qt::ControlModifier);
@@ -172,22 +171,22 @@ class KeysAppTest : public QObject {
     // The menu item opens the dialog over the main window; an assignment made there works at
     // the next key press and shows in the menu at once, even after Escape.
     void customizeMenuItemOpensTheDialog() {
-        WriteKeys(File("quillory.key"), {CKeycust(114, 0, 0, 0, 32784)});  // F3 -> 折り返し
+        WriteKeys(File("quillory.key"), {KeyBinding(114, 0, 0, 0, 32784)});  // F3 -> 折り返し
         const QByteArray fileBefore = [&] {
             QFile f(File("quillory.key"));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        CQuilloryApp& app = Start();
-        CQuilloryView* view = OpenDocument();
+        Application& app = Start();
+        DocumentView* view = OpenDocument();
         QVERIFY(view);
-        CMainFrame* main = app.MainFrame();
+        MainWindow* main = app.MainFrame();
         QAction* item = MenuItem(main->menuBar(), 32828);
         QVERIFY(item);
         main->UpdateCommandUI();
         QVERIFY(item->isEnabled());
         QWidget* parent = nullptr;
         auto old = ui::SetDialogRunner([&](QDialog& d) {
-            auto* dlg = qobject_cast<CKeyCustomizeDlg*>(&d);
+            auto* dlg = qobject_cast<KeyCustomizeDialog*>(&d);
             if (!dlg) return int(QDialog::Rejected);
             parent = dlg->parentWidget();
             dlg->CtrlBox()->click();
@@ -200,7 +199,7 @@ class KeysAppTest : public QObject {
         QCOMPARE(parent, static_cast<QWidget*>(main));
         QCOMPARE(app.KeyBindings().FindCommand(113, 0, 0, 1), kExclusive);
         QVERIFY(MenuItem(main->menuBar(), kExclusive)->text().endsWith("\tCtrl+F2"));
-        CQuilloryDoc& doc = view->GetDocument();
+        Document& doc = view->GetDocument();
         const int before = doc.Target().exclusive();
         view->setFocus();
         QTest::keyClick(view, Qt::Key_F2, Qt::ControlModifier);
@@ -210,7 +209,7 @@ class KeysAppTest : public QObject {
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), fileBefore);
         Stop();
-        CQuilloryApp& again = Start();
+        Application& again = Start();
         QCOMPARE(again.KeyBindings().GetSize(), 1);
         QCOMPARE(again.KeyBindings().FindCommand(113, 0, 0, 1), 0u);
         QCOMPARE(again.KeyBindings().FindCommand(114, 0, 0, 0), 32784u);

@@ -52,9 +52,9 @@ QString Label(QAction* a) {
     return a->text();
 }
 
-class TestDlg : public CKeyCustomizeDlg {
+class TestDlg : public KeyCustomizeDialog {
   public:
-    using CKeyCustomizeDlg::CKeyCustomizeDlg;
+    using KeyCustomizeDialog::KeyCustomizeDialog;
     QStringList names;  // answers of the file dialogs; an empty one cancels
     QStringList messages;
 
@@ -89,7 +89,7 @@ void Pick(QListWidget* l, int row) {
     l->setCurrentRow(row);
 }
 
-int Row(const CCommandNameTable& t, uint id) {
+int Row(const CommandNameTable& t, uint id) {
     return t.IndexOf(id) + 1;
 }
 
@@ -98,15 +98,15 @@ int Row(const CCommandNameTable& t, uint id) {
 class KeysUiTest : public QObject {
     Q_OBJECT
   private:
-    CCommandNameTable m_commands;
+    CommandNameTable commands_;
 
   private slots:
-    void initTestCase() { m_commands.AppendStandardCommands(); }
+    void initTestCase() { commands_.AppendStandardCommands(); }
 
     void keyListHoldsTwelveOrSixtyOneKeys() {
         FakeMain main;
-        CKeycustList list;
-        TestDlg dlg(list, m_commands, &main);
+        KeyBindingList list;
+        TestDlg dlg(list, commands_, &main);
         QCOMPARE(dlg.windowTitle(), QString::fromUtf8("キーカスタマイズ"));
         QStringList fkeys;
         for (int i = 1; i <= 12; ++i) fkeys << QString("F%1").arg(i);
@@ -136,30 +136,30 @@ class KeysUiTest : public QObject {
 
     void selectionShowsTheBoundCommand() {
         FakeMain main;
-        CKeycustList list;
-        list.Add(CKeycust(113, 0, 0, 0, 57602));  // F2 -> 閉じる
-        list.Add(CKeycust(112, 0, 0, 1, 32806));  // Ctrl+F1 -> 設定
-        list.Add(CKeycust(114, 0, 0, 0, 32828));  // F3 -> a command outside the table
-        TestDlg dlg(list, m_commands, &main);
+        KeyBindingList list;
+        list.Add(KeyBinding(113, 0, 0, 0, 57602));  // F2 -> 閉じる
+        list.Add(KeyBinding(112, 0, 0, 1, 32806));  // Ctrl+F1 -> 設定
+        list.Add(KeyBinding(114, 0, 0, 0, 32828));  // F3 -> a command outside the table
+        TestDlg dlg(list, commands_, &main);
         QCOMPARE(dlg.CommandList()->currentRow(), 0);
         Pick(dlg.KeyList(), 1);
-        QCOMPARE(dlg.CommandList()->currentRow(), Row(m_commands, 57602));
+        QCOMPARE(dlg.CommandList()->currentRow(), Row(commands_, 57602));
         Pick(dlg.KeyList(), 2);
         QCOMPARE(dlg.CommandList()->currentRow(), 0);
         dlg.CtrlBox()->click();  // back to the first key: Ctrl+F1
-        QCOMPARE(dlg.CommandList()->currentRow(), Row(m_commands, 32806));
+        QCOMPARE(dlg.CommandList()->currentRow(), Row(commands_, 32806));
         QCOMPARE(list.GetSize(), 3);  // looking changes nothing
     }
 
     void assignmentsUpdateBindingsAndMenuLabels() {
         FakeMain main;
-        CKeycustList list;
-        TestDlg dlg(list, m_commands, &main);
-        const int open = Row(m_commands, 57601), close = Row(m_commands, 57602);
+        KeyBindingList list;
+        TestDlg dlg(list, commands_, &main);
+        const int open = Row(commands_, 57601), close = Row(commands_, 57602);
         dlg.CtrlBox()->click();
         Pick(dlg.CommandList(), open);  // Ctrl+F1 -> 開く
         QCOMPARE(list.GetSize(), 1);
-        QVERIFY(list.GetAt(0) == CKeycust(112, 0, 0, 1, 57601));
+        QVERIFY(list.GetAt(0) == KeyBinding(112, 0, 0, 1, 57601));
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+F1"));
 
         Pick(dlg.KeyList(), 1);  // Ctrl+F2, unbound
@@ -189,14 +189,14 @@ class KeysUiTest : public QObject {
         Pick(dlg.CommandList(), open);
         Pick(dlg.CommandList(), close);  // reassign Ctrl+F1 from 開く to 閉じる
         QCOMPARE(list.GetSize(), 1);
-        QCOMPARE(list.GetAt(0).m_nCommand, 57602u);
+        QCOMPARE(list.GetAt(0).command_, 57602u);
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+O"));
         QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)\tCtrl+F1"));
 
         // Binding a shortcut's key to another command takes it from its item, and freeing the
         // key gives it back.
         Pick(dlg.KeyList(), 12 + ('O' - 'A'));  // Ctrl+O
-        Pick(dlg.CommandList(), Row(m_commands, 32806));
+        Pick(dlg.CommandList(), Row(commands_, 32806));
         QCOMPARE(Label(main.settings), QString::fromUtf8("設定(&S)...\tCtrl+O"));
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)..."));
         Pick(dlg.CommandList(), 0);
@@ -205,14 +205,14 @@ class KeysUiTest : public QObject {
 
         // An item inside a submenu, and one whose label already has a key column.
         Pick(dlg.KeyList(), 12);  // Ctrl+A
-        Pick(dlg.CommandList(), Row(m_commands, 32829));
+        Pick(dlg.CommandList(), Row(commands_, 32829));
         QCOMPARE(Label(main.allNarrow), QString::fromUtf8("全て変換(&H)\tCtrl+A"));
         Pick(dlg.KeyList(), 13);
-        Pick(dlg.CommandList(), Row(m_commands, 57634));
+        Pick(dlg.CommandList(), Row(commands_, 57634));
         QCOMPARE(Label(main.copy), QString::fromUtf8("コピー\tCtrl+B"));
         // A command outside the menu bar: bound all the same.
         Pick(dlg.KeyList(), 14);
-        Pick(dlg.CommandList(), Row(m_commands, 57664));
+        Pick(dlg.CommandList(), Row(commands_, 57664));
         QCOMPARE(list.FindCommand('C', 0, 0, 1), 57664u);
     }
 
@@ -220,13 +220,13 @@ class KeysUiTest : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("quillory.key");
         FakeMain main;
-        CKeycustList list;
+        KeyBindingList list;
         QVERIFY(!list.Load(path.toStdString()));
-        TestDlg dlg(list, m_commands, &main);
+        TestDlg dlg(list, commands_, &main);
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.CtrlBox()->click();
-        Pick(dlg.CommandList(), Row(m_commands, 57601));
+        Pick(dlg.CommandList(), Row(commands_, 57601));
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QVERIFY(dlg.isHidden());
@@ -238,22 +238,22 @@ class KeysUiTest : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath("quillory.key");
         FakeMain main;
-        CKeycustList list;
+        KeyBindingList list;
         list.Load(path.toStdString());
         {
-            TestDlg dlg(list, m_commands, &main);
+            TestDlg dlg(list, commands_, &main);
             dlg.show();
-            Pick(dlg.CommandList(), Row(m_commands, 57601));  // F1 -> 開く
+            Pick(dlg.CommandList(), Row(commands_, 57601));  // F1 -> 開く
             dlg.OkButton()->click();
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(dlg.messages.isEmpty());
         }
-        QCOMPARE(ReadAll(path), CKeycustList::Serialize(list.Bindings()));
+        QCOMPARE(ReadAll(path), KeyBindingList::Serialize(list.Bindings()));
         QCOMPARE(ReadAll(path).size(), size_t(26));
 
         // A path that cannot be written: the message, and the dialog closes all the same.
         list.Load(dir.filePath("missing/dir/x.key").toStdString());
-        TestDlg dlg(list, m_commands, &main);
+        TestDlg dlg(list, commands_, &main);
         dlg.show();
         dlg.OkButton()->click();
         QCOMPARE(dlg.messages, QStringList{QString::fromUtf8("保存できません")});
@@ -263,9 +263,9 @@ class KeysUiTest : public QObject {
     void saveAndLoadButtons() {
         QTemporaryDir dir;
         FakeMain main;
-        CKeycustList list;
-        list.Add(CKeycust(112, 0, 0, 1, 32806));  // Ctrl+F1 -> 設定
-        TestDlg dlg(list, m_commands, &main);
+        KeyBindingList list;
+        list.Add(KeyBinding(112, 0, 0, 1, 32806));  // Ctrl+F1 -> 設定
+        TestDlg dlg(list, commands_, &main);
         dlg.CtrlBox()->click();
 
         dlg.names = {QString()};  // cancelled: nothing happens
@@ -277,7 +277,7 @@ class KeysUiTest : public QObject {
         dlg.SaveButton()->click();
         QVERIFY(dlg.messages.isEmpty());
         QCOMPARE(QString::fromStdString(list.GetPath()), saved);
-        QCOMPARE(ReadAll(saved), CKeycustList::Serialize(list.Bindings()));
+        QCOMPARE(ReadAll(saved), KeyBindingList::Serialize(list.Bindings()));
 
         dlg.names = {dir.filePath("no/such/b.key")};
         dlg.SaveButton()->click();
@@ -286,14 +286,14 @@ class KeysUiTest : public QObject {
 
         // Loading another file shows its command for the selected key at once.
         const QString other = dir.filePath("b.key");
-        CKeycustList tmp;
-        tmp.Add(CKeycust(112, 0, 0, 1, 57602));  // Ctrl+F1 -> 閉じる
+        KeyBindingList tmp;
+        tmp.Add(KeyBinding(112, 0, 0, 1, 57602));  // Ctrl+F1 -> 閉じる
         QVERIFY(tmp.Save(other.toStdString()));
-        QCOMPARE(dlg.CommandList()->currentRow(), Row(m_commands, 32806));
+        QCOMPARE(dlg.CommandList()->currentRow(), Row(commands_, 32806));
         dlg.names = {other};
         dlg.LoadButton()->click();
         QVERIFY(dlg.messages.isEmpty());
-        QCOMPARE(dlg.CommandList()->currentRow(), Row(m_commands, 57602));
+        QCOMPARE(dlg.CommandList()->currentRow(), Row(commands_, 57602));
         QCOMPARE(list.FindCommand(112, 0, 0, 1), 57602u);
 
         // A file that is not there, and a malformed one: the message, the bindings stay.
@@ -307,7 +307,7 @@ class KeysUiTest : public QObject {
             QCOMPARE(list.GetSize(), 1);
             QCOMPARE(list.FindCommand(112, 0, 0, 1), 57602u);
             QCOMPARE(QString::fromStdString(list.GetPath()), name);
-            QCOMPARE(dlg.CommandList()->currentRow(), Row(m_commands, 57602));
+            QCOMPARE(dlg.CommandList()->currentRow(), Row(commands_, 57602));
         }
     }
 
@@ -323,11 +323,11 @@ class KeysUiTest : public QObject {
         QVERIFY(SetMenuKeyText(&main, std::nullopt, 57634));
         QCOMPARE(Label(main.copy), QString::fromUtf8("コピー"));
 
-        CKeycustList list;
-        list.Add(CKeycust(112, 0, 0, 0, 57601));
-        list.Add(CKeycust('Q', 1, 1, 1, 32806));
-        list.Add(CKeycust(113, 0, 1, 0, 57601));  // the last of a command's keys shows
-        list.Add(CKeycust(114, 0, 0, 0, 57664));  // in no menu
+        KeyBindingList list;
+        list.Add(KeyBinding(112, 0, 0, 0, 57601));
+        list.Add(KeyBinding('Q', 1, 1, 1, 32806));
+        list.Add(KeyBinding(113, 0, 1, 0, 57601));  // the last of a command's keys shows
+        list.Add(KeyBinding(114, 0, 0, 0, 57664));  // in no menu
         UpdateMenus(list, &main);
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tShift+F2"));
         QCOMPARE(Label(main.settings), QString::fromUtf8("設定(&S)...\tAlt+Shift+Ctrl+Q"));
@@ -337,7 +337,7 @@ class KeysUiTest : public QObject {
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tShift+F2"));
         QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)\tCtrl+W"));
         // A binding of Ctrl+W to another command takes the key from 閉じる.
-        list.Add(CKeycust('W', 0, 0, 1, 32829));
+        list.Add(KeyBinding('W', 0, 0, 1, 32829));
         UpdateMenus(list, &main);
         QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)"));
         QCOMPARE(Label(main.allNarrow), QString::fromUtf8("全て変換(&H)\tCtrl+W"));
@@ -363,18 +363,18 @@ class KeysUiTest : public QObject {
             {Qt::Key_Exclam, Qt::ShiftModifier, 0},
         };
         for (const auto& c : cases) QCOMPARE(VirtualKeyFromQt(c.key, c.mods), c.vk);
-        CKeycustList list;
+        KeyBindingList list;
         for (int i = 0; i < list.KeyCount(); ++i) QVERIFY(!list.KeyName(list.KeyCodeAt(i)).empty());
     }
 
     void dispatchNeedsTheExactModifiers() {
-        CKeycustList list;
-        list.Add(CKeycust(112, 0, 0, 1, 32806));  // Ctrl+F1
-        list.Add(CKeycust(113, 0, 0, 0, 57602));  // F2
-        list.Add(CKeycust(45, 0, 1, 0, 32769));   // Shift+Insert: an accelerator
-        list.Add(CKeycust(117, 0, 0, 0, 32769));  // F6: an accelerator
-        list.Add(CKeycust(117, 0, 0, 1, 32770));  // Ctrl+F6: no accelerator
-        list.Add(CKeycust(96, 1, 0, 0, 32771));   // Alt+keypad 0
+        KeyBindingList list;
+        list.Add(KeyBinding(112, 0, 0, 1, 32806));  // Ctrl+F1
+        list.Add(KeyBinding(113, 0, 0, 0, 57602));  // F2
+        list.Add(KeyBinding(45, 0, 1, 0, 32769));   // Shift+Insert: an accelerator
+        list.Add(KeyBinding(117, 0, 0, 0, 32769));  // F6: an accelerator
+        list.Add(KeyBinding(117, 0, 0, 1, 32770));  // Ctrl+F6: no accelerator
+        list.Add(KeyBinding(96, 1, 0, 0, 32771));   // Alt+keypad 0
         auto cmd = [&](int key, Qt::KeyboardModifiers mods, bool repeat = false) {
             QKeyEvent e(QEvent::KeyPress, key, mods, QString(), repeat);
             return BoundCommandForKey(list, e);
@@ -390,8 +390,8 @@ class KeysUiTest : public QObject {
         QCOMPARE(cmd(Qt::Key_F6, Qt::ControlModifier), 32770);
         QCOMPARE(cmd(Qt::Key_0, Qt::AltModifier | Qt::KeypadModifier), 32771);
         QCOMPARE(cmd(Qt::Key_0, Qt::AltModifier), 0);
-        CKeycustList onlyF1;
-        onlyF1.Add(CKeycust(112, 0, 0, 0, 57601));
+        KeyBindingList onlyF1;
+        onlyF1.Add(KeyBinding(112, 0, 0, 0, 57601));
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QKeyEvent shiftF1(QEvent::KeyPress, Qt::Key_F1, Qt::ShiftModifier);
         QCOMPARE(BoundCommandForKey(onlyF1, f1), 57601);
@@ -403,10 +403,10 @@ class KeysUiTest : public QObject {
 
     // A bound key wins over a shortcut on the same keys when the widget takes the override.
     void boundKeyWinsOverShortcuts() {
-        CKeycustList list;
-        list.Add(CKeycust('F', 1, 0, 0, 32806));  // Alt+F
+        KeyBindingList list;
+        list.Add(KeyBinding('F', 1, 0, 0, 32806));  // Alt+F
         struct Probe : QWidget {
-            CKeycustList* list = nullptr;
+            KeyBindingList* list = nullptr;
             QList<int> routed;
             bool event(QEvent* e) override {
                 if (e->type() == QEvent::ShortcutOverride &&
@@ -432,7 +432,7 @@ class KeysUiTest : public QObject {
         auto* sc2 = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert), &win);
         int pasted = 0;
         connect(sc2, &QShortcut::activated, [&] { ++pasted; });
-        list.Add(CKeycust(45, 0, 1, 0, 32769));
+        list.Add(KeyBinding(45, 0, 1, 0, 32769));
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
         probe->setFocus();

@@ -39,7 +39,7 @@ class KeysWiringTest : public QObject {
     // The names the dialog lists are the menu captions without mnemonics and dots; only the two
     // URL items are named by their first word.
     void commandNamesFollowTheMenuCaptions() {
-        CCommandNameTable t;
+        CommandNameTable t;
         t.AppendStandardCommands();
         QStringList differing;
         for (int i = 0; i < t.GetSize(); ++i) {
@@ -75,8 +75,8 @@ class KeysWiringTest : public QObject {
         ui::BuildMenuBar(main.menuBar(), ui::MenuKind::Document, [](std::uint16_t) {}, {});
         QWidget* view = new QWidget;
         main.setCentralWidget(view);
-        CKeycustList bindings;
-        CCommandNameTable names;
+        KeyBindingList bindings;
+        CommandNameTable names;
         names.AppendStandardCommands();
         RegisterKeyCustomizeCommand(bindings, names);
         QVERIFY(ui::HasCommandHandler(ui::ID_OPTIONS_KEY_CUSTOMIZE));
@@ -84,7 +84,7 @@ class KeysWiringTest : public QObject {
         int runs = 0;
         auto old = ui::SetDialogRunner([&](QDialog& d) {
             ++runs;
-            auto* dlg = qobject_cast<CKeyCustomizeDlg*>(&d);
+            auto* dlg = qobject_cast<KeyCustomizeDialog*>(&d);
             if (!dlg) return int(QDialog::Rejected);
             [&] { QCOMPARE(dlg->parentWidget(), &main); }();
             dlg->CtrlBox()->click();
@@ -126,18 +126,18 @@ class KeysWiringTest : public QObject {
             [&] { QCOMPARE(k, ui::MessageKind::Exclamation); }();
             return ui::kIdOk;
         });
-        CKeyCustomizeDlg::s_fileNameHook = [](bool) {
+        KeyCustomizeDialog::s_fileNameHook = [](bool) {
             return QStringLiteral("/nonexistent/x.key");
         };
-        CKeycustList bindings;
-        CCommandNameTable names;
+        KeyBindingList bindings;
+        CommandNameTable names;
         names.AppendStandardCommands();
         {
-            CKeyCustomizeDlg dlg(bindings, names, nullptr);
+            KeyCustomizeDialog dlg(bindings, names, nullptr);
             dlg.LoadButton()->click();
             dlg.SaveButton()->click();
         }
-        CKeyCustomizeDlg::s_fileNameHook = nullptr;
+        KeyCustomizeDialog::s_fileNameHook = nullptr;
         ui::SetMessageHook(oldHook);
         QCOMPARE(shown, (QStringList{QString::fromUtf8("読み込めません"),
                                      QString::fromUtf8("保存できません")}));

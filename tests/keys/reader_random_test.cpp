@@ -13,24 +13,24 @@
 namespace quillory {
 namespace {
 
-bool ParseExact(const std::string& bytes, std::vector<CKeycust>& out) {
+bool ParseExact(const std::string& bytes, std::vector<KeyBinding>& out) {
     std::unique_ptr<char[]> block(new char[bytes.size() ? bytes.size() : 1]);
     if (!bytes.empty()) std::memcpy(block.get(), bytes.data(), bytes.size());
-    return CKeycustList::Parse(std::string_view(block.get(), bytes.size()), out);
+    return KeyBindingList::Parse(std::string_view(block.get(), bytes.size()), out);
 }
 
 // Whatever the reader accepts must write and read back as the same bindings.
-void CheckAccepted(const std::vector<CKeycust>& out) {
-    std::vector<CKeycust> again;
-    ASSERT_TRUE(CKeycustList::Parse(CKeycustList::Serialize(out), again));
+void CheckAccepted(const std::vector<KeyBinding>& out) {
+    std::vector<KeyBinding> again;
+    ASSERT_TRUE(KeyBindingList::Parse(KeyBindingList::Serialize(out), again));
     ASSERT_EQ(again, out);
 }
 
 std::string ValidFile(std::mt19937& rng, int n) {
-    std::vector<CKeycust> list;
+    std::vector<KeyBinding> list;
     for (int i = 0; i < n; ++i)
         list.emplace_back(rng() & 0xFFFF, rng() & 1, rng() & 1, rng() & 1, rng() & 0xFFFF);
-    return CKeycustList::Serialize(list);
+    return KeyBindingList::Serialize(list);
 }
 
 TEST(KeyFileReader, SeededRandomBytes) {
@@ -42,7 +42,7 @@ TEST(KeyFileReader, SeededRandomBytes) {
         // Small counts and the archive's tags are far more likely than chance gives them.
         if (bytes.size() >= 2 && (round & 1)) bytes[1] = 0, bytes[0] = static_cast<char>(rng() % 5);
         if (bytes.size() >= 4 && (round & 2)) bytes[2] = bytes[3] = static_cast<char>(0xFF);
-        std::vector<CKeycust> out;
+        std::vector<KeyBinding> out;
         if (ParseExact(bytes, out)) {
             ++accepted;
             CheckAccepted(out);
@@ -74,7 +74,7 @@ TEST(KeyFileReader, SeededMutationsOfValidFiles) {
                     break;
             }
         }
-        std::vector<CKeycust> out;
+        std::vector<KeyBinding> out;
         if (ParseExact(bytes, out)) {
             ++accepted;
             CheckAccepted(out);

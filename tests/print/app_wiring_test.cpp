@@ -40,8 +40,8 @@ class AppWiringTest : public ::testing::Test {
             messages << text;
             return ui::kIdOk;
         });
-        app = std::make_unique<CQuilloryApp>(
-            std::make_unique<CSettingsStore>(dir.File("Quillory.conf")));
+        app =
+            std::make_unique<Application>(std::make_unique<IniSettings>(dir.File("Quillory.conf")));
         ASSERT_TRUE(app->InitInstance({}));
     }
     void TearDown() override {
@@ -49,17 +49,17 @@ class AppWiringTest : public ::testing::Test {
         app.reset();
         ui::SetMessageHook({});
     }
-    CQuilloryFrame* Open(const std::string& name, const std::string& bytes) {
+    DocumentWindow* Open(const std::string& name, const std::string& bytes) {
         testing::WriteFile(dir.File(name), bytes);
         return app->OpenDocumentFile(QString::fromStdString(dir.File(name)));
     }
     bool Enabled(std::uint16_t id) {
-        CCmdUI state;
+        CommandUi state;
         return app->MainFrame()->OnUpdateCommand(id, state) && state.enabled;
     }
 
     testing::TempDir dir;
-    std::unique_ptr<CQuilloryApp> app;
+    std::unique_ptr<Application> app;
     QStringList messages;
 };
 
@@ -80,10 +80,10 @@ TEST_F(AppWiringTest, ViewReadsItsPrintFontWhenItOpens) {
     QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     QUILLORY_REQUIRE(testing::MissingFont("DejaVu Sans", "fonts-dejavu-core"));
     app->Profile().WriteProfileString("PFont", "FaceName", std::string("IPAMincho"));
-    CQuilloryFrame* first = Open("a.txt", "line\r\n");
+    DocumentWindow* first = Open("a.txt", "line\r\n");
     ASSERT_NE(first, nullptr);
     app->Profile().WriteProfileString("PFont", "FaceName", std::string("DejaVu Sans"));
-    CQuilloryFrame* second = Open("b.txt", "line\r\n");
+    DocumentWindow* second = Open("b.txt", "line\r\n");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(PrintFontFor(first->View(), app->Profile()).font->family(), "IPAMincho");
     EXPECT_EQ(PrintFontFor(second->View(), app->Profile()).font->family(), "DejaVu Sans");
@@ -91,7 +91,7 @@ TEST_F(AppWiringTest, ViewReadsItsPrintFontWhenItOpens) {
 
 TEST_F(AppWiringTest, PrintFormatFromTheMenuChangesTheActiveView) {
     QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
-    CQuilloryFrame* frame = Open("a.txt", "line\r\n");
+    DocumentWindow* frame = Open("a.txt", "line\r\n");
     ASSERT_NE(frame, nullptr);
     QFont chosen("IPAMincho");
     chosen.setPixelSize(12);

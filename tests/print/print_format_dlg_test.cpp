@@ -58,8 +58,8 @@ class PrintFormatDlgTest : public ::testing::Test {
     }
     void TearDown() override { ui::SetMessageHook({}); }
 
-    CMemoryProfile profile;
-    CPrintFont view;
+    MemorySettings profile;
+    PrintFontChoice view;
     QStringList messages;
 };
 
@@ -220,8 +220,8 @@ TEST_F(PrintFormatDlgTest, CancelledFontDialogChangesNothing) {
 TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
     QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     QWidget viewA, viewB;
-    CPrintFont& a = AttachPrintFont(&viewA, profile);
-    CPrintFont& b = AttachPrintFont(&viewB, profile);
+    PrintFontChoice& a = AttachPrintFont(&viewA, profile);
+    PrintFontChoice& b = AttachPrintFont(&viewB, profile);
     QFont chosen("IPAMincho");
     chosen.setPixelSize(20);
     WhenModal([chosen](QWidget* dlg) {
@@ -241,8 +241,8 @@ TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
     QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     RegisterPrintCommands();
     QWidget viewWidget;
-    CPrintFont& font = AttachPrintFont(&viewWidget, profile);
-    CQuilloryDoc doc(profile);
+    PrintFontChoice& font = AttachPrintFont(&viewWidget, profile);
+    Document doc(profile);
     EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT).enabled);
     EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_FORMAT).enabled);
     EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_SETUP).enabled);

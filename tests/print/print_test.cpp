@@ -41,7 +41,7 @@ std::unique_ptr<QPrinter> PdfPrinter(const std::string& path) {
 }
 
 // Lines "L1", "L2", ...
-void FillNumbered(CQuilloryDoc& doc, int count) {
+void FillNumbered(Document& doc, int count) {
     LineList lines;
     for (int i = 1; i <= count; ++i) lines.push_back("L" + std::to_string(i));
     doc.SetLines(std::move(lines));
@@ -73,9 +73,9 @@ class PrintTest : public ::testing::Test {
     }
 
     TempDir dir;
-    CMemoryProfile profile;
-    CQuilloryDoc doc{profile};
-    CPrintFont font;
+    MemorySettings profile;
+    Document doc{profile};
+    PrintFontChoice font;
     PrintOutcome outcome;
 };
 
@@ -100,7 +100,7 @@ TEST_F(PrintTest, PageCountFollowsLineLimit) {
         if (c.lastPage) {
             EXPECT_EQ(PageText(PdfWords(pdf), c.pages), c.lastPage);
         }
-        profile = CMemoryProfile();
+        profile = MemorySettings();
     }
 }
 
@@ -142,7 +142,7 @@ TEST_F(PrintTest, PageBeyondEndEndsTheJob) {
     EXPECT_EQ(outcome.pages, 0);
     EXPECT_FALSE(QFile::exists(none));
 
-    CPrintJob job(doc, profile, &*font.font);
+    PrintJob job(doc, profile, &*font.font);
     QImage device(850, 1100, QImage::Format_RGB32);
     device.setDotsPerMeterX(3937);  // 100 dpi
     device.setDotsPerMeterY(3937);
@@ -156,7 +156,7 @@ TEST_F(PrintTest, PageBeyondEndEndsTheJob) {
 
 TEST_F(PrintTest, MarginsAndLineLimitAreReadForEveryPage) {
     FillNumbered(doc, 100);
-    CPrintJob job(doc, profile, &*font.font);
+    PrintJob job(doc, profile, &*font.font);
     QImage device(850, 1100, QImage::Format_RGB32);
     device.setDotsPerMeterX(3937);
     device.setDotsPerMeterY(3937);
@@ -275,7 +275,7 @@ TEST_F(PrintTest, PageTakingNoLineEndsTheJob) {
     FillNumbered(doc, 10);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        profile = CMemoryProfile();
+        profile = MemorySettings();
         profile.WriteProfileInt("Print", c.key, c.value);
         const QString pdf = Print();
         EXPECT_EQ(outcome.pages, 1);

@@ -47,17 +47,17 @@ TEST(Ranges, MarginsBeyondAnyPageMoveTheEdgeNoFurther) {
     // A whole page laid out and drawn with every stored print value at an end of its range.
     testing::EnsureApp();
     for (int margin : {INT_MIN, INT_MAX}) {
-        CMemoryProfile profile;
+        MemorySettings profile;
         for (const char* key : {"Left", "Top", "Right", "Bottom"})
             profile.WriteProfileInt("Print", key, margin);
         profile.WriteProfileInt("Print", "LineMax", margin);
         profile.WriteProfileInt("PFont", "Size", margin);
-        CQuilloryDoc doc(profile);
+        Document doc(profile);
         doc.NewFromText("a\tb\r\nc");
-        CPrintFont font;
+        PrintFontChoice font;
         font.CreateFromProfile(profile);
         QImage page(850, 1100, QImage::Format_RGB32);
-        CPrintJob job(doc, profile, &*font.font);
+        PrintJob job(doc, profile, &*font.font);
         job.BeginPrinting();
         QPainter painter(&page);
         if (job.PrepareDC(page, 1)) job.PrintPage(&painter, page, 1);

@@ -167,12 +167,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
               << "', files " << o.file1.size() << "/" << o.file2.size();
 }
 
-using RunFn = std::function<int(const Invocation&, CProfile&, const Streams&)>;
+using RunFn = std::function<int(const Invocation&, SettingsStore&, const Streams&)>;
 
 class Harness {
   public:
     Outcome Run(const std::vector<Step>& steps, const std::string& text, Input input, Output output,
-                const CMemoryProfile& settings, const RunFn& run) {
+                const MemorySettings& settings, const RunFn& run) {
         Invocation inv;
         inv.steps = steps;
         inv.allowCut = true;  // both paths by the load rules (the refusal is tested apart)
@@ -209,7 +209,7 @@ class Harness {
         }
         streams.out = ::open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         streams.err = ::open(dir_.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        CMemoryProfile profile = settings;
+        MemorySettings profile = settings;
         Outcome o;
         o.status = run(inv, profile, streams);
         ::close(streams.in);
@@ -230,12 +230,12 @@ class Harness {
     TempDir dir_;
 };
 
-int Whole(const Invocation& inv, CProfile& settings, const Streams& streams) {
+int Whole(const Invocation& inv, SettingsStore& settings, const Streams& streams) {
     return RunWholeDocument(inv, settings, streams);
 }
 
 RunFn Streamed(StreamTuning tuning) {
-    return [tuning](const Invocation& inv, CProfile& settings, const Streams& streams) {
+    return [tuning](const Invocation& inv, SettingsStore& settings, const Streams& streams) {
         auto plan = PlanStream(inv.steps, settings);
         if (!plan) {
             ADD_FAILURE() << "the run does not stream";
@@ -262,7 +262,7 @@ class StreamEquivalence : public ::testing::Test {
 
     // Compares the whole-document run with every streamed form of it; false on a difference.
     bool Compare(const std::vector<Step>& steps, const std::string& text, Input input,
-                 Output output, const CMemoryProfile& settings, const std::string& what) {
+                 Output output, const MemorySettings& settings, const std::string& what) {
         // Tiny reads only where the text is small enough for them.
         const std::vector<StreamTuning> tunings =
             text.size() < (64u << 10)
@@ -310,8 +310,8 @@ class StreamEquivalence : public ::testing::Test {
         }
     }
 
-    CMemoryProfile RandomSettings() {
-        CMemoryProfile p;
+    MemorySettings RandomSettings() {
+        MemorySettings p;
         if (rng_() % 3 == 0) p.WriteProfileInt("System", "CrLf", static_cast<int>(rng_() % 3));
         if (rng_() % 3 == 0) p.WriteProfileInt("Jis", "Kana", static_cast<int>(rng_() % 3));
         if (rng_() % 3 == 0) p.WriteProfileInt("Jis", "Jis", static_cast<int>(rng_() % 4));
@@ -416,8 +416,8 @@ TEST_F(StreamEquivalence, RandomPipelines) {
         const std::string text = RandomText(rng_, true);
         const Input input = rng_() % 2 ? Input::Pipe : Input::File;
         const Output output = static_cast<Output>(rng_() % 3);
-        const CMemoryProfile settings = RandomSettings();
-        CMemoryProfile probe = settings;
+        const MemorySettings settings = RandomSettings();
+        MemorySettings probe = settings;
         if (!PlanStream(steps, probe)) {
             // Such a run takes the whole document whatever the tuning.
             const Outcome whole = h_.Run(steps, text, input, output, settings, Whole);
@@ -474,7 +474,7 @@ TEST_F(StreamEquivalence, NoOperationCopiesWhatNeedsNoCutting) {
         const bool big = text.size() > (1u << 20);
         for (int eol : {0, 2}) {
             if (big && eol != 0) continue;
-            CMemoryProfile settings;
+            MemorySettings settings;
             settings.WriteProfileInt("System", "CrLf", eol);
             for (Input input : {Input::File, Input::Pipe})
                 for (Output output : {Output::Stdout, Output::File})
@@ -516,7 +516,7 @@ TEST(StreamPlan, StreamsUnlessTheDocumentIsNeeded) {
          true},
     };
     for (const auto& c : cases) {
-        CMemoryProfile settings;
+        MemorySettings settings;
         EXPECT_EQ(PlanStream(c.steps, settings).has_value(), c.streams) << c.name;
     }
 }
@@ -549,7 +549,7 @@ TEST(StreamErrors, ReadErrorCommitsNothing) {
         inv.steps = {S(Op::UpperAscii)};
         inv.output = outFile;
         const int err = ::open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        CMemoryProfile settings;
+        MemorySettings settings;
         auto plan = PlanStream(inv.steps, settings);
         ASSERT_TRUE(plan);
         const int status = RunStreamed(*plan, inv, {input.fds[0], 1, err}, {threads, 1024, 0});
@@ -576,7 +576,7 @@ TEST(StreamErrors, ReadErrorOnStandardOutputStopsThere) {
     const int out = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     Invocation inv;
-    CMemoryProfile settings;
+    MemorySettings settings;
     auto plan = PlanStream(inv.steps, settings);
     ASSERT_TRUE(plan);
     EXPECT_EQ(RunStreamed(*plan, inv, {input.fds[0], out, err}, {1, 4096, 0}), kExitFileError);

@@ -19,10 +19,10 @@ inline LineList MakeList(const Lines& lines) {
 
 struct TestDoc {
     explicit TestDoc(const Lines& lines) : doc(profile) { doc.SetLines(MakeList(lines)); }
-    Lines lines() const { return doc.m_lines.ToStrings(); }
+    Lines lines() const { return doc.lines_.ToStrings(); }
 
-    CMemoryProfile profile;
-    CQuilloryDoc doc;
+    MemorySettings profile;
+    Document doc;
 };
 
 }  // namespace quillory::testing

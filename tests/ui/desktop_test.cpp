@@ -108,49 +108,49 @@ class DesktopTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
-    QStringList m_messages;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
+    QStringList messages_;
 
-    QString ConfPath() const { return m_dir->filePath(QStringLiteral("Quillory.conf")); }
-    QString File(const QString& name) const { return m_dir->filePath(name); }
+    QString ConfPath() const { return dir_->filePath(QStringLiteral("Quillory.conf")); }
+    QString File(const QString& name) const { return dir_->filePath(name); }
 
-    CQuilloryApp& Start(const QStringList& args = {}) {
-        m_app.reset();
-        CQuilloryFrame::s_nShowCmd = 1;
-        m_app = std::make_unique<CQuilloryApp>(
-            std::make_unique<CSettingsStore>(ConfPath().toStdString()));
-        m_app->InitInstance(args);
-        return *m_app;
+    Application& Start(const QStringList& args = {}) {
+        app_.reset();
+        DocumentWindow::s_nShowCmd = 1;
+        app_ =
+            std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
+        app_->InitInstance(args);
+        return *app_;
     }
     void Stop() {
-        if (!m_app) return;
-        m_app->MainFrame()->close();
-        m_app->ExitInstance();
-        m_app.reset();
+        if (!app_) return;
+        app_->MainFrame()->close();
+        app_->ExitInstance();
+        app_.reset();
     }
     QStringList Titles() const {
         QStringList titles;
-        for (QMdiSubWindow* w : m_app->MainFrame()->MdiArea()->subWindowList())
+        for (QMdiSubWindow* w : app_->MainFrame()->MdiArea()->subWindowList())
             titles << w->windowTitle();
         return titles;
     }
 
   private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_messages.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        messages_.clear();
         ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
-            m_messages << text;
+            messages_ << text;
             return ui::kIdOk;
         });
     }
     void cleanup() {
         Stop();
         ui::SetMessageHook({});
-        CQuilloryApp::s_openFileNameHook = nullptr;
-        CQuilloryApp::s_saveFileNameHook = nullptr;
+        Application::s_openFileNameHook = nullptr;
+        Application::s_saveFileNameHook = nullptr;
     }
 
     // ---- the command line ----
@@ -187,14 +187,14 @@ class DesktopTest : public QObject {
     void eachWordOpensItsFile() {
         WriteBytes(File("a.txt"), "a\r\n");
         WriteBytes(File("b.txt"), "b\r\n");
-        CQuilloryApp& app = Start({File("a.txt"), File("b.txt")});
+        Application& app = Start({File("a.txt"), File("b.txt")});
         QCOMPARE(Titles(), (QStringList{"a.txt", "b.txt"}));
         QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("b.txt"));
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages_.isEmpty());
         // A word that names nothing is reported and the others still open.
         Start({File("a.txt"), File("missing.txt")});
         QCOMPARE(Titles(), QStringList{"a.txt"});
-        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        QCOMPARE(messages_, QStringList{QStringLiteral("ファイルが見つかりません")});
     }
 
     void joinedWordsOnlyWhenTheyAloneNameAFile() {
@@ -202,13 +202,13 @@ class DesktopTest : public QObject {
         WriteBytes(File("my file.txt"), "m\r\n");
         Start(File("my file.txt").split(QLatin1Char(' ')));
         QCOMPARE(Titles(), QStringList{"my file.txt"});
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages_.isEmpty());
         // When a word names a file by itself, every word is its own path.
         WriteBytes(File("x.txt"), "x\r\n");
         WriteBytes(File("x.txt y.txt"), "xy\r\n");
         Start({File("x.txt"), QStringLiteral("y.txt")});
         QCOMPARE(Titles(), QStringList{"x.txt"});
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(messages_.size(), 1);
         QCOMPARE(DocumentPaths({}), QStringList{});
     }
 
@@ -241,8 +241,8 @@ class DesktopTest : public QObject {
     void droppedFilesOpenLikeOpen() {
         WriteBytes(File("d1.txt"), "1\r\n");
         WriteBytes(File("d2.txt"), "2\r\n");
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(File("d1.txt")), QUrl::fromLocalFile(File("d2.txt")),
                       QUrl(QStringLiteral("https://example.com/x.txt"))});
@@ -271,13 +271,13 @@ class DesktopTest : public QObject {
         QCoreApplication::sendEvent(target, &goneEnter);
         QDropEvent gone(QPointF(at), Qt::CopyAction, &goneData, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &gone);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        QCOMPARE(messages_, QStringList{QStringLiteral("ファイルが見つかりません")});
     }
 
     // ---- file dialogs ----
 
     void fileDialogsOfferTextFilesFirst() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         const QStringList filters{QStringLiteral("テキストファイル (*.txt)"),
                                   QStringLiteral("すべてのファイル (*)")};
         QStringList shown, labels;
@@ -312,25 +312,25 @@ class DesktopTest : public QObject {
 
     void keyFileDefaultsToTheSettingsFolder() {
         const QString elsewhere = QDir::currentPath();
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QCOMPARE(QString::fromStdString(app.KeyBindings().GetPath()), File("quillory.key"));
         Stop();
         QCOMPARE(
             QString::fromStdString(
-                CSettingsStore(ConfPath().toStdString()).GetProfileString("System", "Keycust", "")),
+                IniSettings(ConfPath().toStdString()).GetProfileString("System", "Keycust", "")),
             File("quillory.key"));
         QCOMPARE(QDir::currentPath(), elsewhere);
         // A stored path is used as it stands.
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("System", "Keycust", "/somewhere/else/mine.key");
-        CQuilloryApp& again = Start();
+        Application& again = Start();
         QCOMPARE(again.KeyBindings().GetPath(), std::string("/somewhere/else/mine.key"));
     }
 
     // ---- Qt's own dialogs ----
 
     void qtDialogsSpeakJapanese() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
                              QDialogButtonBox::Yes | QDialogButtonBox::No);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
@@ -383,11 +383,11 @@ class DesktopTest : public QObject {
     // ---- the window ----
 
     void maximisedTitleNamesTheDocumentOnce() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         WriteBytes(File("ops.txt"), "o\r\n");
         WriteBytes(File("two.txt"), "t\r\n");
-        CQuilloryFrame* f = app.OpenDocumentFile(File("ops.txt"));
+        DocumentWindow* f = app.OpenDocumentFile(File("ops.txt"));
         f->showMaximized();
         QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - ops.txt"));
         app.OpenDocumentFile(File("two.txt"));  // opens maximised as well
@@ -402,8 +402,8 @@ class DesktopTest : public QObject {
         QByteArray bytes;
         for (int i = 1; i <= 12; ++i) bytes += QByteArray::number(i) + "\r\n";
         WriteBytes(File("d.txt"), bytes);
-        CQuilloryFrame* frame = m_app->OpenDocumentFile(File("d.txt"));
-        CQuilloryDoc& doc = frame->GetDocument();
+        DocumentWindow* frame = app_->OpenDocumentFile(File("d.txt"));
+        Document& doc = frame->GetDocument();
         QWidget* vp = frame->View()->viewport();
         const int h = frame->View()->CharHeight();
         auto at = [h](int line) { return QPoint(3, (line - 1) * h + h / 2); };
@@ -432,9 +432,9 @@ class DesktopTest : public QObject {
     void emptyTargetLineShowsANarrowCell() {
         Start();
         WriteBytes(File("e.txt"), "a\r\n\r\nb\r\n");
-        CQuilloryFrame* frame = m_app->OpenDocumentFile(File("e.txt"));
-        CQuilloryView* view = frame->View();
-        CQuilloryDoc& doc = frame->GetDocument();
+        DocumentWindow* frame = app_->OpenDocumentFile(File("e.txt"));
+        DocumentView* view = frame->View();
+        Document& doc = frame->GetDocument();
         const int w = view->CharWidth(), h = view->CharHeight();
         const QColor navy(0, 0, 128);
         auto paint = [&] {
@@ -462,19 +462,18 @@ class DesktopTest : public QObject {
     }
 
     void helpKeywordsAreInReadingOrder() {
-        CHelpWindow help(nullptr);
+        HelpViewer help(nullptr);
         QVERIFY(help.Load(QStringLiteral(QUILLORY_HELP_SOURCE)));
         QListWidget* list = help.Keywords();
         QVERIFY(list->count() > 40);
         QCollator collator{QLocale(QLocale::Japanese, QLocale::Japan)};
         QStringList unread;
         for (int i = 0; i < list->count(); ++i) {
-            const QString reading = list->item(i)->data(CHelpWindow::kReadingRole).toString();
+            const QString reading = list->item(i)->data(HelpViewer::kReadingRole).toString();
             // Kanji and letters sort only by a reading written in kana.
             if (!AllKana(reading)) unread << list->item(i)->text();
             if (i > 0) {
-                const QString before =
-                    list->item(i - 1)->data(CHelpWindow::kReadingRole).toString();
+                const QString before = list->item(i - 1)->data(HelpViewer::kReadingRole).toString();
                 QVERIFY2(collator.compare(before, reading) <= 0,
                          qPrintable(list->item(i - 1)->text() + " > " + list->item(i)->text()));
             }
@@ -498,7 +497,7 @@ class DesktopTest : public QObject {
 
     void helpClosesWithEscapeAndCtrlW() {
         Start();
-        CHelpWindow help(nullptr);
+        HelpViewer help(nullptr);
         QVERIFY(help.Load(QStringLiteral(QUILLORY_HELP_SOURCE)));
         for (const QKeyCombination key :
              {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
@@ -511,9 +510,9 @@ class DesktopTest : public QObject {
     }
 
     void editorDialogOpensBelowTheBars() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
-        CEditorDlg dlg(main);
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
+        EditorDialog dlg(main);
         dlg.show();
         const QPoint area = main->centralWidget()->mapToGlobal(QPoint(0, 0));
         QCOMPARE(dlg.pos(), area);
@@ -524,12 +523,12 @@ class DesktopTest : public QObject {
 
     void editorBrowseListsProgramsAndFolders() {
         Start();
-        QDir(m_dir->path()).mkdir(QStringLiteral("sub"));
+        QDir(dir_->path()).mkdir(QStringLiteral("sub"));
         WriteBytes(File("prog"), "#!/bin/sh\n");
         QFile::setPermissions(File("prog"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteBytes(File("notes.txt"), "n\n");
-        CEditorDlg dlg(m_app->MainFrame());
-        dlg.m_strEditor = File("prog").toStdString();
+        EditorDialog dlg(app_->MainFrame());
+        dlg.editor_ = File("prog").toStdString();
         dlg.show();  // the field names the program: browsing starts in its folder
         QStringList programs, all, bin;
         WhenModal([&](QWidget* w) {

@@ -76,79 +76,79 @@ class KeyboardTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
-    std::vector<std::uint16_t> m_ran;  // commands run from the menus
-    int m_opened = 0;
-    QStringList m_dialogs;  // the classes of the modal dialogs shown
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
+    std::vector<std::uint16_t> ran_;  // commands run from the menus
+    int opened_ = 0;
+    QStringList dialogs_;  // the classes of the modal dialogs shown
 
-    QString File(const QString& name) const { return m_dir->filePath(name); }
+    QString File(const QString& name) const { return dir_->filePath(name); }
 
     // The program on the test's settings, with `bindings` in its key-definition file.
-    CMainFrame* Start(const std::vector<CKeycust>& bindings = {}) {
+    MainWindow* Start(const std::vector<KeyBinding>& bindings = {}) {
         const QString keys = File("test.key");
         QFile f(keys);
         if (!f.open(QIODevice::WriteOnly)) return nullptr;
-        f.write(QByteArray::fromStdString(CKeycustList::Serialize(bindings)));
+        f.write(QByteArray::fromStdString(KeyBindingList::Serialize(bindings)));
         f.close();
         {
-            CSettingsStore store(File("Quillory.conf").toStdString());
+            IniSettings store(File("Quillory.conf").toStdString());
             store.WriteProfileString("System", "Keycust", keys.toStdString());
         }
-        CQuilloryFrame::s_nShowCmd = 1;
-        m_app = std::make_unique<CQuilloryApp>(
-            std::make_unique<CSettingsStore>(File("Quillory.conf").toStdString()));
-        m_app->InitInstance({});
-        return m_app->MainFrame();
+        DocumentWindow::s_nShowCmd = 1;
+        app_ = std::make_unique<Application>(
+            std::make_unique<IniSettings>(File("Quillory.conf").toStdString()));
+        app_->InitInstance({});
+        return app_->MainFrame();
     }
     void Stop() {
-        if (!m_app) return;
-        m_app->MainFrame()->close();
-        m_app->ExitInstance();
-        m_app.reset();
+        if (!app_) return;
+        app_->MainFrame()->close();
+        app_->ExitInstance();
+        app_.reset();
     }
-    CQuilloryView* OpenDocument(const QByteArray& bytes = "  one\r\ntwo\r\n") {
+    DocumentView* OpenDocument(const QByteArray& bytes = "  one\r\ntwo\r\n") {
         QFile f(File("doc.txt"));
         if (!f.open(QIODevice::WriteOnly)) return nullptr;
         f.write(bytes);
         f.close();
-        CQuilloryFrame* frame = m_app->OpenDocumentFile(File("doc.txt"));
+        DocumentWindow* frame = app_->OpenDocumentFile(File("doc.txt"));
         if (!frame) return nullptr;
-        CMainFrame* main = m_app->MainFrame();
+        MainWindow* main = app_->MainFrame();
         main->activateWindow();
         if (!QTest::qWaitForWindowActive(main)) return nullptr;
         frame->View()->setFocus();
         return frame->View();
     }
-    // Every item chosen in a menu of the bar shown now is recorded in m_ran.
+    // Every item chosen in a menu of the bar shown now is recorded in ran_.
     void RecordMenuCommands(QMenuBar* bar) {
         for (QAction* top : bar->actions())
             if (QMenu* m = top->menu())
                 connect(m, &QMenu::triggered, this,
-                        [this](QAction* a) { m_ran.push_back(ui::ActionCommandId(a)); });
+                        [this](QAction* a) { ran_.push_back(ui::ActionCommandId(a)); });
     }
 
   private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_ran.clear();
-        m_opened = 0;
-        m_dialogs.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        ran_.clear();
+        opened_ = 0;
+        dialogs_.clear();
         ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
         // A parameter dialog the keys should not have reached is cancelled, not waited for.
         ui::SetDialogRunner([this](QDialog& d) {
-            m_dialogs << QString::fromLatin1(d.metaObject()->className());
+            dialogs_ << QString::fromLatin1(d.metaObject()->className());
             return int(QDialog::Rejected);
         });
-        CQuilloryApp::s_openFileNameHook = [this] {
-            ++m_opened;
+        Application::s_openFileNameHook = [this] {
+            ++opened_;
             return QString();  // the dialog cancelled
         };
     }
     void cleanup() {
         Stop();
-        CQuilloryApp::s_openFileNameHook = nullptr;
+        Application::s_openFileNameHook = nullptr;
         ui::SetDialogRunner({});
         ui::SetMessageHook({});
     }
@@ -156,8 +156,8 @@ class KeyboardTest : public QObject {
     // Each fresh Alt+F opens ﾌｧｲﾙ with its first item highlighted, and closing it gives the
     // keyboard back to the view.
     void freshAltFAlwaysOpensTheFileMenu() {
-        CMainFrame* main = Start();
-        CQuilloryView* view = OpenDocument();
+        MainWindow* main = Start();
+        DocumentView* view = OpenDocument();
         QVERIFY(view);
         QMenuBar* bar = main->menuBar();
         for (int i = 0; i < 4; ++i) {
@@ -203,16 +203,16 @@ class KeyboardTest : public QObject {
         QFETCH(QString, keys);
         QFETCH(int, command);
         QFETCH(int, opens);
-        CMainFrame* main = Start();
-        CQuilloryView* view = OpenDocument();
+        MainWindow* main = Start();
+        DocumentView* view = OpenDocument();
         QVERIFY(view);
         RecordMenuCommands(main->menuBar());
         for (int round = 1; round <= 2; ++round) {
             Press(keys, view);
             QCOMPARE(OpenMenuTitle(), QString());
-            QCOMPARE(m_ran.size(), std::size_t(round));
-            QCOMPARE(int(m_ran.back()), command);
-            QCOMPARE(m_opened, opens * round);
+            QCOMPARE(ran_.size(), std::size_t(round));
+            QCOMPARE(int(ran_.back()), command);
+            QCOMPARE(opened_, opens * round);
             view->setFocus();
         }
     }
@@ -220,8 +220,8 @@ class KeyboardTest : public QObject {
     // With the bar active and no menu open, each F moves the highlight between the two menus
     // without opening either.
     void sharedLetterOnTheActiveBarOnlyHighlights() {
-        CMainFrame* main = Start();
-        CQuilloryView* view = OpenDocument();
+        MainWindow* main = Start();
+        DocumentView* view = OpenDocument();
         QVERIFY(view);
         QMenuBar* bar = main->menuBar();
         Press("Alt+F Esc", view);
@@ -249,19 +249,19 @@ class KeyboardTest : public QObject {
             const char* name;
             Qt::Key key;
             Qt::KeyboardModifiers mods;
-            std::function<void(CQuilloryView*)> before;
-            std::function<bool(CQuilloryView*)> ran;
+            std::function<void(DocumentView*)> before;
+            std::function<bool(DocumentView*)> ran;
         };
         QClipboard* clipboard = QGuiApplication::clipboard();
-        auto trimmed = [this](CQuilloryView*) {
-            m_app->MainFrame()->OnCommand(ui::ID_FORMAT_TRIM_LEADING);
+        auto trimmed = [this](DocumentView*) {
+            app_->MainFrame()->OnCommand(ui::ID_FORMAT_TRIM_LEADING);
         };
-        auto windows = [this] { return m_app->MainFrame()->MdiArea()->subWindowList().size(); };
-        auto scrolled = [](CQuilloryView* v) {
+        auto windows = [this] { return app_->MainFrame()->MdiArea()->subWindowList().size(); };
+        auto scrolled = [](DocumentView* v) {
             v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum() / 2);
             v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->maximum());
         };
-        auto at = [](CQuilloryView* v, bool top) {
+        auto at = [](DocumentView* v, bool top) {
             const QScrollBar* vs = v->verticalScrollBar();
             return vs->maximum() > 0 && v->horizontalScrollBar()->value() == 0 &&
                    vs->value() == (top ? 0 : vs->maximum());
@@ -271,9 +271,9 @@ class KeyboardTest : public QObject {
              Qt::Key_O,
              Qt::ControlModifier,
              {},
-             [this](auto*) { return m_opened == 1; }},
+             [this](auto*) { return opened_ == 1; }},
             {"Ctrl+S 上書き保存", Qt::Key_S, Qt::ControlModifier, trimmed,
-             [this](CQuilloryView* v) {
+             [this](DocumentView* v) {
                  QFile f(File("doc.txt"));
                  return !v->GetDocument().IsModified() && f.open(QIODevice::ReadOnly) &&
                         f.readAll().startsWith("line 1\r\n");
@@ -282,12 +282,12 @@ class KeyboardTest : public QObject {
              Qt::Key_P,
              Qt::ControlModifier,
              {},
-             [this](auto*) { return m_dialogs == QStringList{"QPrintDialog"}; }},
+             [this](auto*) { return dialogs_ == QStringList{"QPrintDialog"}; }},
             {"Ctrl+Z アンドゥ", Qt::Key_Z, Qt::ControlModifier, trimmed,
-             [](CQuilloryView* v) { return v->GetDocument().GetLine(0) == "  line 1"; }},
+             [](DocumentView* v) { return v->GetDocument().GetLine(0) == "  line 1"; }},
             {"Ctrl+C コピー", Qt::Key_C, Qt::ControlModifier,
-             [clipboard](CQuilloryView* v) {
-                 CQuilloryDoc& d = v->GetDocument();
+             [clipboard](DocumentView* v) {
+                 Document& d = v->GetDocument();
                  d.SetTarget(d.Target().WithRange(2, 2));
                  clipboard->setText(QStringLiteral("before"));
              },
@@ -296,11 +296,11 @@ class KeyboardTest : public QObject {
              [clipboard](auto*) { clipboard->setText(QStringLiteral("pasted")); },
              [windows](auto*) { return windows() == 2; }},
             {"Ctrl+A 全て選択", Qt::Key_A, Qt::ControlModifier,
-             [](CQuilloryView* v) {
-                 CQuilloryDoc& d = v->GetDocument();
+             [](DocumentView* v) {
+                 Document& d = v->GetDocument();
                  d.SetTarget(d.Target().WithRange(3, 4));
              },
-             [](CQuilloryView* v) {
+             [](DocumentView* v) {
                  const TargetLines& t = v->GetDocument().Target();
                  return t.start() == 1 && t.end() >= 200;
              }},
@@ -313,41 +313,41 @@ class KeyboardTest : public QObject {
              Qt::Key_Q,
              Qt::ControlModifier,
              {},
-             [this](auto*) { return !m_app->MainFrame()->isVisible(); }},
+             [this](auto*) { return !app_->MainFrame()->isVisible(); }},
             {"Home: the first line", Qt::Key_Home, Qt::NoModifier, scrolled,
-             [at](CQuilloryView* v) { return at(v, true); }},
+             [at](DocumentView* v) { return at(v, true); }},
             {"Ctrl+Home: the same", Qt::Key_Home, Qt::ControlModifier, scrolled,
-             [at](CQuilloryView* v) { return at(v, true); }},
+             [at](DocumentView* v) { return at(v, true); }},
             {"End: the END line", Qt::Key_End, Qt::NoModifier, scrolled,
-             [at](CQuilloryView* v) { return at(v, false); }},
+             [at](DocumentView* v) { return at(v, false); }},
             {"Ctrl+End: the same", Qt::Key_End, Qt::ControlModifier, scrolled,
-             [at](CQuilloryView* v) { return at(v, false); }},
+             [at](DocumentView* v) { return at(v, false); }},
         };
         QByteArray lines;
         for (int i = 1; i <= 200; ++i) lines += "  line " + QByteArray::number(i) + "\r\n";
         lines += QByteArray(300, 'x') + "\r\n";  // wide enough to scroll sideways
         for (const Case& c : cases) {
             Start();
-            CQuilloryView* view = OpenDocument(lines);
+            DocumentView* view = OpenDocument(lines);
             QVERIFY2(view, c.name);
             if (c.before) c.before(view);
             QVERIFY2(!c.ran(view), c.name);  // not already so
             QTest::keyClick(view, c.key, c.mods);
             QVERIFY2(c.ran(view), c.name);
             Stop();
-            m_opened = 0;
-            m_dialogs.clear();
+            opened_ = 0;
+            dialogs_.clear();
         }
     }
 
     // With no document window the main window still takes them.
     void shortcutsWithoutADocument() {
-        CMainFrame* main = Start();
+        MainWindow* main = Start();
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         QTest::keyClick(main, Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(m_opened, 1);
+        QCOMPARE(opened_, 1);
         QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);  // nothing to save: nothing
         QTest::keyClick(main, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(main->MdiArea()->subWindowList().size(), 1);
@@ -357,15 +357,15 @@ class KeyboardTest : public QObject {
     // the key at the bound command and no longer at the shortcut's.
     void aBindingOfTheSameKeyWins() {
         constexpr std::uint16_t kExclusive = ui::ID_EDIT_EXCLUSIVE;
-        CMainFrame* main = Start({CKeycust('O', 0, 0, 1, kExclusive),   // Ctrl+O
-                                  CKeycust(36, 0, 0, 0, kExclusive)});  // Home
-        CQuilloryView* view = OpenDocument();
+        MainWindow* main = Start({KeyBinding('O', 0, 0, 1, kExclusive),   // Ctrl+O
+                                  KeyBinding(36, 0, 0, 0, kExclusive)});  // Home
+        DocumentView* view = OpenDocument();
         QVERIFY(view);
-        CQuilloryDoc& doc = view->GetDocument();
+        Document& doc = view->GetDocument();
         const int before = doc.Target().exclusive();
         QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(int(doc.Target().exclusive()), 1 - before);
-        QCOMPARE(m_opened, 0);
+        QCOMPARE(opened_, 0);
         QTest::keyClick(view, Qt::Key_Home);
         QCOMPARE(int(doc.Target().exclusive()), before);
         QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);  // not bound: still 上書き保存

@@ -73,44 +73,44 @@ class RobustTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
-    QStringList m_messages;  // both kinds of message box
-    QMessageBox::StandardButton m_answer = QMessageBox::Ok;
-    ui::MessageHook m_previousHook;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
+    QStringList messages_;  // both kinds of message box
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+    ui::MessageHook previousHook_;
 
-    QString ConfPath() const { return m_dir->filePath(QStringLiteral("Quillory.conf")); }
-    QString File(const QString& name) const { return m_dir->filePath(name); }
+    QString ConfPath() const { return dir_->filePath(QStringLiteral("Quillory.conf")); }
+    QString File(const QString& name) const { return dir_->filePath(name); }
 
-    CQuilloryApp& Start(const QStringList& args = {}) {
-        m_app.reset();
-        CQuilloryFrame::s_nShowCmd = 1;
-        m_app = std::make_unique<CQuilloryApp>(
-            std::make_unique<CSettingsStore>(ConfPath().toStdString()));
-        m_app->InitInstance(args);
-        return *m_app;
+    Application& Start(const QStringList& args = {}) {
+        app_.reset();
+        DocumentWindow::s_nShowCmd = 1;
+        app_ =
+            std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
+        app_->InitInstance(args);
+        return *app_;
     }
     void Stop() {
-        if (!m_app) return;
-        m_app->MainFrame()->close();
-        m_app->ExitInstance();
-        m_app.reset();
+        if (!app_) return;
+        app_->MainFrame()->close();
+        app_->ExitInstance();
+        app_.reset();
     }
 
   private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_messages.clear();
-        m_answer = QMessageBox::Ok;
-        m_previousHook = ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
-            m_messages << text;
-            return m_answer == QMessageBox::Ok ? ui::kIdOk : ui::kIdCancel;
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        messages_.clear();
+        answer_ = QMessageBox::Ok;
+        previousHook_ = ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
+            messages_ << text;
+            return answer_ == QMessageBox::Ok ? ui::kIdOk : ui::kIdCancel;
         });
     }
     void cleanup() {
         Stop();
-        ui::SetMessageHook(m_previousHook);
+        ui::SetMessageHook(previousHook_);
         SetFileIoForTesting(nullptr);
     }
 
@@ -119,29 +119,29 @@ class RobustTest : public QObject {
     void fifosAndDevicesAreRefusedWithAMessage() {
         const QString fifo = File("fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("Recent File List", "File1", fifo.toStdString());
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
-            m_messages.clear();
+            messages_.clear();
             QVERIFY(!app.OpenDocumentFile(path));
-            QCOMPARE(m_messages, QStringList{Utf8(res::kMsgNotRegularFile)});
+            QCOMPARE(messages_, QStringList{Utf8(res::kMsgNotRegularFile)});
         }
         // From the recent-file list alike.
         WriteBytes(File("real.txt"), "r\r\n");
-        m_messages.clear();
+        messages_.clear();
         app.AddToRecentFileList(fifo);
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1));
-        QCOMPARE(m_messages, QStringList{Utf8(res::kMsgNotRegularFile)});
+        QCOMPARE(messages_, QStringList{Utf8(res::kMsgNotRegularFile)});
         QVERIFY(app.MainFrame()->MdiArea()->subWindowList().isEmpty());
     }
 
     void aFifoAsTheStoredKeyFileDoesNotBlockStartUp() {
         const QString fifo = File("keys.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("System", "Keycust", fifo.toStdString());
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(app.KeyBindings().GetSize(), 0);
     }
@@ -158,32 +158,32 @@ class RobustTest : public QObject {
         FailingReads io;
         io.ino = st.st_ino;
         io.after = 1000;
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         SetFileIoForTesting(&io);
         struct Restore {
             ~Restore() { SetFileIoForTesting(nullptr); }
         } restore;
         QVERIFY(!app.OpenDocumentFile(path));
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages[0].startsWith(Utf8(res::kMsgCannotReadAll)), qPrintable(m_messages[0]));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].startsWith(Utf8(res::kMsgCannotReadAll)), qPrintable(messages_[0]));
         QVERIFY(app.Documents().empty());
 
         // Revert: the message, and the document as it was.
         io.ino = 0;
-        CQuilloryFrame* f = app.OpenDocumentFile(path);
+        DocumentWindow* f = app.OpenDocumentFile(path);
         QVERIFY(f);
-        CQuilloryDoc& doc = f->GetDocument();
-        doc.m_lines.set(0, "edited");
+        Document& doc = f->GetDocument();
+        doc.lines_.set(0, "edited");
         doc.SetModifiedFlag(true);
         io.ino = st.st_ino;
         io.done = 0;
         doc.Profile().WriteProfileInt("System", "Verify", 0);
-        m_messages.clear();
+        messages_.clear();
         app.MainFrame()->OnCommand(ui::ID_FILE_REVERT);
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages[0].startsWith(Utf8(res::kMsgCannotReadAll)), qPrintable(m_messages[0]));
-        QVERIFY(m_messages[0].contains(QStringLiteral("(")));  // the system's reason
-        QCOMPARE(doc.m_lines[0], std::string_view("edited"));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].startsWith(Utf8(res::kMsgCannotReadAll)), qPrintable(messages_[0]));
+        QVERIFY(messages_[0].contains(QStringLiteral("(")));  // the system's reason
+        QCOMPARE(doc.lines_[0], std::string_view("edited"));
         QCOMPARE(doc.GetLineCount(), std::size_t(5000));
         QVERIFY(doc.IsModified());
     }
@@ -193,17 +193,17 @@ class RobustTest : public QObject {
     void savingOverAChangedFileAsksFirst() {
         const QString path = File("shared.txt");
         WriteBytes(path, "mine\r\n");
-        CQuilloryApp& app = Start();
-        CQuilloryFrame* f = app.OpenDocumentFile(path);
+        Application& app = Start();
+        DocumentWindow* f = app.OpenDocumentFile(path);
         QVERIFY(f);
-        CQuilloryDoc& doc = f->GetDocument();
-        doc.m_lines.set(0, "my edit");
+        Document& doc = f->GetDocument();
+        doc.lines_.set(0, "my edit");
         doc.SetModifiedFlag(true);
         // Another program writes the file (another size).
         WriteBytes(path, "theirs, longer\r\n");
-        m_answer = QMessageBox::Cancel;
+        answer_ = QMessageBox::Cancel;
         QVERIFY(!app.DoSave(doc, false));
-        QCOMPARE(m_messages, QStringList{Utf8(res::kMsgChangedOnDisk)});
+        QCOMPARE(messages_, QStringList{Utf8(res::kMsgChangedOnDisk)});
         QCOMPARE(ReadBytes(path), QByteArray("theirs, longer\r\n"));
         QVERIFY(doc.IsModified());
         // Revert stays available and takes their text; a save after it does not ask.
@@ -212,19 +212,19 @@ class RobustTest : public QObject {
             ui::UpdateCommand({&doc, f->View(), f->View()}, ui::ID_FILE_REVERT);
         QVERIFY(state.enabled);
         app.MainFrame()->OnCommand(ui::ID_FILE_REVERT);
-        QCOMPARE(doc.m_lines[0], std::string_view("theirs, longer"));
-        m_messages.clear();
-        doc.m_lines.set(0, "merged");
+        QCOMPARE(doc.lines_[0], std::string_view("theirs, longer"));
+        messages_.clear();
+        doc.lines_.set(0, "merged");
         QVERIFY(app.DoSave(doc, false));
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages_.isEmpty());
         QCOMPARE(ReadBytes(path), QByteArray("merged\r\n"));
         // Changed again (same size, another time): OK overwrites.
         WriteBytes(path, "Merged\r\n");
-        struct timespec later[2] = {{0, UTIME_OMIT}, {doc.m_fileStamp.mtimeSec + 3, 0}};
+        struct timespec later[2] = {{0, UTIME_OMIT}, {doc.fileStamp_.mtimeSec + 3, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
-        m_answer = QMessageBox::Ok;
+        answer_ = QMessageBox::Ok;
         QVERIFY(app.DoSave(doc, false));
-        QCOMPARE(m_messages, QStringList{Utf8(res::kMsgChangedOnDisk)});
+        QCOMPARE(messages_, QStringList{Utf8(res::kMsgChangedOnDisk)});
         QCOMPARE(ReadBytes(path), QByteArray("merged\r\n"));
     }
 
@@ -235,7 +235,7 @@ class RobustTest : public QObject {
                                 QFile::encodeName(File("a.txt")) + "\n";
         WriteBytes(File("a.txt"), "a\r\n");
         WriteBytes(ConfPath(), text);
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QCOMPARE(app.Profile().GetInt("System", "CrLf", 0), 2);
         QCOMPARE(app.RecentFiles(), QStringList{File("a.txt")});
         Stop();
@@ -248,10 +248,10 @@ class RobustTest : public QObject {
     // ---- stored values at the ends of their range ----
 
     void outOfRangePlacementStillGivesAWindow() {
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("Settings", "WindowPos",
                                 "0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,2147483647");
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QVERIFY(app.MainFrame()->isVisible());
         QVERIFY(app.MainFrame()->geometry().isValid());
         QVERIFY(app.MainFrame()->width() <= QWIDGETSIZE_MAX);
@@ -267,9 +267,9 @@ class RobustTest : public QObject {
         // 160 MB more than the limit leaves, after the snapshot was taken.
         pid_t pid = ::fork();
         if (pid == 0) {
-            CMemoryProfile profile;
+            MemorySettings profile;
             profile.WriteProfileInt("System", "Verify", 0);
-            CQuilloryDoc doc(profile);
+            Document doc(profile);
             LineList lines;
             for (int i = 0; i < 160; ++i) lines.push_back(std::string(1 << 20, 'a' + i % 26));
             doc.SetLines(std::move(lines));

@@ -27,13 +27,13 @@ int main(int argc, char* argv[]) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString conf = QDir::tempPath() + QStringLiteral("/quillory-shot.conf");
     QFile::remove(conf);
-    quillory::CQuilloryApp app(std::make_unique<quillory::CSettingsStore>(conf.toStdString()));
+    quillory::Application app(std::make_unique<quillory::IniSettings>(conf.toStdString()));
     app.InitInstance({QString::fromLocal8Bit(argv[2])});
-    quillory::CMainFrame* main = app.MainFrame();
+    quillory::MainWindow* main = app.MainFrame();
     main->setGeometry(0, 0, 900, 560);
-    if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
+    if (quillory::DocumentWindow* f = main->ActiveFrame()) {
         f->setGeometry(10, 10, 860, 420);
-        quillory::CQuilloryDoc& doc = f->GetDocument();
+        quillory::Document& doc = f->GetDocument();
         doc.SetTarget(doc.Target().WithRange(3, 5));
         doc.UpdateAllViews();
         main->SetMessageText(QStringLiteral("12,4"));
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     const bool help = mode == "help";
     if (mode == "menu") {
-        if (quillory::CQuilloryFrame* f = main->ActiveFrame()) {
+        if (quillory::DocumentWindow* f = main->ActiveFrame()) {
             f->showMaximized();
             QTimer::singleShot(300, [f] {
                 QWidget* vp = f->View()->viewport();

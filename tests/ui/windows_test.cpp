@@ -59,43 +59,43 @@ class WindowsTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
-    QStringList m_messages;
-    int m_answer = ui::kIdOk;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
+    QStringList messages_;
+    int answer_ = ui::kIdOk;
 
-    QString ConfPath() const { return m_dir->filePath(QStringLiteral("Quillory.conf")); }
-    QString File(const QString& name) const { return m_dir->filePath(name); }
+    QString ConfPath() const { return dir_->filePath(QStringLiteral("Quillory.conf")); }
+    QString File(const QString& name) const { return dir_->filePath(name); }
 
     // A fresh program on the test's settings file.
-    CQuilloryApp& Start(const QStringList& args = {}) {
-        m_app.reset();
-        CQuilloryFrame::s_nShowCmd = 1;
-        m_app = std::make_unique<CQuilloryApp>(
-            std::make_unique<CSettingsStore>(ConfPath().toStdString()));
-        m_app->InitInstance(args);
-        return *m_app;
+    Application& Start(const QStringList& args = {}) {
+        app_.reset();
+        DocumentWindow::s_nShowCmd = 1;
+        app_ =
+            std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
+        app_->InitInstance(args);
+        return *app_;
     }
     void Stop() {
-        if (!m_app) return;
-        m_app->MainFrame()->close();
-        m_app->ExitInstance();
-        m_app.reset();
+        if (!app_) return;
+        app_->MainFrame()->close();
+        app_->ExitInstance();
+        app_.reset();
     }
-    CQuilloryFrame* OpenLines(const QByteArray& bytes, const QString& name = "doc.txt") {
+    DocumentWindow* OpenLines(const QByteArray& bytes, const QString& name = "doc.txt") {
         WriteBytes(File(name), bytes);
-        return m_app->OpenDocumentFile(File(name));
+        return app_->OpenDocumentFile(File(name));
     }
 
   private slots:
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        m_messages.clear();
-        m_answer = ui::kIdOk;
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        messages_.clear();
+        answer_ = ui::kIdOk;
         ui::SetMessageHook([this](QWidget*, const QString& text, ui::MessageKind) {
-            m_messages << text;
-            return m_answer;
+            messages_ << text;
+            return answer_;
         });
     }
     void cleanup() {
@@ -106,16 +106,16 @@ class WindowsTest : public QObject {
     // ---- start-up ----
 
     void startsWithEmptyProfile() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         QVERIFY(main->isVisible());
         QCOMPARE(main->CurrentMenu(), 2);
         QVERIFY(main->MdiArea()->subWindowList().isEmpty());
         QCOMPARE(main->MessagePane()->text(), QStringLiteral("ﾚﾃﾞｨ"));
         QCOMPARE(main->menuBar()->actions().size(), 5);
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages_.isEmpty());
         Stop();
-        CSettingsStore store(ConfPath().toStdString());
+        IniSettings store(ConfPath().toStdString());
         QCOMPARE(store.GetProfileString("Recent File List", "File1", "none"), std::string("none"));
         QVERIFY(!store.GetProfileString("Settings", "WindowPos", "").empty());
     }
@@ -129,26 +129,26 @@ class WindowsTest : public QObject {
         QFETCH(QString, name);
         WriteBytes(File(name), Sjis("一行目\r\n二行目\r\n"));
         // The shell split the words; joined by single blanks they are the path again.
-        CQuilloryApp& app = Start(File(name).split(QLatin1Char(' ')));
-        CMainFrame* main = app.MainFrame();
-        QVERIFY(m_messages.isEmpty());
+        Application& app = Start(File(name).split(QLatin1Char(' ')));
+        MainWindow* main = app.MainFrame();
+        QVERIFY(messages_.isEmpty());
         QCOMPARE(main->MdiArea()->subWindowList().size(), 1);
         QCOMPARE(main->CurrentMenu(), 3);
-        CQuilloryFrame* frame = main->ActiveFrame();
+        DocumentWindow* frame = main->ActiveFrame();
         QVERIFY(frame);
         QCOMPARE(frame->windowTitle(), name);
         QCOMPARE(frame->GetDocument().GetLineCount(), std::size_t{2});
         QCOMPARE(app.RecentFiles().value(0), File(name));
         Stop();
-        CSettingsStore store(ConfPath().toStdString());
+        IniSettings store(ConfPath().toStdString());
         QCOMPARE(QString::fromStdString(store.GetProfileString("Recent File List", "File1", "")),
                  File(name));
     }
 
     void quotedPathFailsAndRunsOn() {
         WriteBytes(File("q.txt"), "x\r\n");
-        CQuilloryApp& app = Start({QLatin1Char('"') + File("q.txt") + QLatin1Char('"')});
-        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        Application& app = Start({QLatin1Char('"') + File("q.txt") + QLatin1Char('"')});
+        QCOMPARE(messages_, QStringList{QStringLiteral("ファイルが見つかりません")});
         QVERIFY(app.MainFrame()->isVisible());
         QVERIFY(app.MainFrame()->MdiArea()->subWindowList().isEmpty());
         QCOMPARE(app.MainFrame()->CurrentMenu(), 2);
@@ -156,23 +156,23 @@ class WindowsTest : public QObject {
     }
 
     void recentFilesKeepFourNewestFirst() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         for (int i = 1; i <= 5; ++i) OpenLines("x\r\n", QStringLiteral("r%1.txt").arg(i));
         QCOMPARE(app.RecentFiles(),
                  (QStringList{File("r5.txt"), File("r4.txt"), File("r3.txt"), File("r2.txt")}));
-        QCOMPARE(CQuilloryApp::AbbreviatePath("/short/path.txt"), QString("/short/path.txt"));
+        QCOMPARE(Application::AbbreviatePath("/short/path.txt"), QString("/short/path.txt"));
         const QString abbreviated =
-            CQuilloryApp::AbbreviatePath("/home/someone/documents/letters/2026/reply.txt");
+            Application::AbbreviatePath("/home/someone/documents/letters/2026/reply.txt");
         QVERIFY(abbreviated.size() <= 30);
         QVERIFY(abbreviated.startsWith("/.../"));
         QVERIFY(abbreviated.endsWith("/2026/reply.txt"));
-        QCOMPARE(CQuilloryApp::AbbreviatePath("/x/" + QString(40, 'n') + ".txt"),
+        QCOMPARE(Application::AbbreviatePath("/x/" + QString(40, 'n') + ".txt"),
                  QString(40, 'n') + ".txt");
     }
 
     void commandStatesFollowTheRouting() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         auto action = [main](std::uint16_t id) -> QAction* {
             for (QAction* a : main->findChildren<QAction*>())
                 if (a->data().toInt() == id && !a->text().isEmpty()) return a;
@@ -186,7 +186,7 @@ class WindowsTest : public QObject {
         QVERIFY(action(cmd::ID_FILE_OPEN)->isEnabled());
         QCOMPARE(main->windowTitle(), QString("Quillory"));
 
-        CQuilloryFrame* f = OpenLines("a\r\nb\r\n");
+        DocumentWindow* f = OpenLines("a\r\nb\r\n");
         QCOMPARE(main->windowTitle(), QString("Quillory - doc.txt"));
         QVERIFY(action(cmd::ID_EDIT_COPY)->isEnabled());
         QVERIFY(!action(cmd::ID_EDIT_UNDO)->isEnabled());
@@ -206,8 +206,8 @@ class WindowsTest : public QObject {
     }
 
     void windowMenuArrangesAndLists() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         OpenLines("a\r\n", "a.txt");
         OpenLines("b\r\n", "b.txt");
         const QRect area = main->MdiArea()->viewport()->rect();
@@ -233,9 +233,9 @@ class WindowsTest : public QObject {
 
     void recentFileCommandOpensTheFile() {
         WriteBytes(File("old.txt"), "o\r\n");
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("Recent File List", "File1", File("old.txt").toStdString());
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QCOMPARE(app.RecentFiles(), QStringList{File("old.txt")});
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1));
         QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("old.txt"));
@@ -243,12 +243,12 @@ class WindowsTest : public QObject {
         QFile::remove(File("old.txt"));
         app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);
         app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルが見つかりません")});
+        QCOMPARE(messages_, QStringList{QStringLiteral("ファイルが見つかりません")});
         QVERIFY(app.RecentFiles().isEmpty());
     }
 
     void aboutBox() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QString title;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
@@ -261,18 +261,18 @@ class WindowsTest : public QObject {
     }
 
     void cancelledCloseStillStoresPlacement() {
-        CQuilloryApp& app = Start();
-        CQuilloryFrame* frame = OpenLines("a\r\n");
+        Application& app = Start();
+        DocumentWindow* frame = OpenLines("a\r\n");
         frame->GetDocument().SetModifiedFlag(true);
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("Settings", "WindowPos", std::nullopt);
-        m_answer = ui::kIdCancel;
+        answer_ = ui::kIdCancel;
         app.MainFrame()->close();
         QVERIFY(app.MainFrame()->isVisible());
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].contains("doc.txt"));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_[0].contains("doc.txt"));
         QVERIFY(!app.Profile().GetProfileString("Settings", "WindowPos", "").empty());
-        m_answer = ui::kIdNo;
+        answer_ = ui::kIdNo;
         QVERIFY(app.MainFrame()->close());
         QVERIFY(app.Documents().empty());
     }
@@ -307,8 +307,8 @@ class WindowsTest : public QObject {
         Start();
         // The display font, whose half-width glyphs are exactly half its full-width ones.
         QUILLORY_QREQUIRE(quillory::testing::MissingFont("IPAGothic", "fonts-ipafont-gothic"));
-        CQuilloryFrame* frame = OpenLines("");
-        CQuilloryView* view = frame->View();
+        DocumentWindow* frame = OpenLines("");
+        DocumentView* view = frame->View();
         const int w = view->CharWidth();
         QCOMPARE(w * 2, display::DisplayFont().pixelSize());  // half-width is half a full cell
         QLabel* ruler = frame->PositionBar()->Ruler();
@@ -318,7 +318,7 @@ class WindowsTest : public QObject {
         QCOMPARE(ruler->font().family(), display::DisplayFont().family());
 
         // A long line scrolled right by three columns: the ruler starts at column 4.
-        CQuilloryFrame* wide = OpenLines(QByteArray(300, 'x') + "\r\n", "wide.txt");
+        DocumentWindow* wide = OpenLines(QByteArray(300, 'x') + "\r\n", "wide.txt");
         wide->View()->ScrollToPosition(QPoint(3 * w, 0));
         QVERIFY(wide->PositionBar()->Ruler()->text().startsWith("-*----+"));
         QCOMPARE(wide->View()->TotalSize().width(), 300 * w);
@@ -331,11 +331,11 @@ class WindowsTest : public QObject {
     }
 
     void pointerPosition() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QByteArray bytes;
         for (int i = 0; i < 100; ++i) bytes += "line\r\n";
-        CQuilloryFrame* frame = OpenLines(bytes);
-        CQuilloryView* view = frame->View();
+        DocumentWindow* frame = OpenLines(bytes);
+        DocumentView* view = frame->View();
         const int w = view->CharWidth(), h = view->CharHeight();
         QLabel* pane = app.MainFrame()->MessagePane();
         SendMouse(view->viewport(), QEvent::MouseMove, QPoint(0, 0), Qt::NoButton);
@@ -354,9 +354,9 @@ class WindowsTest : public QObject {
         Start();
         QByteArray bytes;
         for (int i = 1; i <= 10; ++i) bytes += QByteArray::number(i) + "\r\n";
-        CQuilloryFrame* frame = OpenLines(bytes);
-        CQuilloryView* view = frame->View();
-        CQuilloryDoc& doc = frame->GetDocument();
+        DocumentWindow* frame = OpenLines(bytes);
+        DocumentView* view = frame->View();
+        Document& doc = frame->GetDocument();
         QWidget* vp = view->viewport();
         const int h = view->CharHeight();
         auto at = [h](int line) { return QPoint(3, (line - 1) * h + h / 2); };
@@ -404,11 +404,11 @@ class WindowsTest : public QObject {
     }
     void contextMenuIsFormattingMenu() {
         QFETCH(bool, maximized);
-        CQuilloryApp& app = Start();
-        CQuilloryFrame* frame = OpenLines("a\r\n");
+        Application& app = Start();
+        DocumentWindow* frame = OpenLines("a\r\n");
         if (maximized) frame->showMaximized();
         QCOMPARE(frame->isMaximized(), maximized);
-        CMainFrame* main = app.MainFrame();
+        MainWindow* main = app.MainFrame();
         QVERIFY(main->FormatMenu());
         QCOMPARE(main->FormatMenu()->title(), QStringLiteral("整形(&F)"));
         QCOMPARE(main->Menu3().at(2), main->FormatMenu());
@@ -425,8 +425,8 @@ class WindowsTest : public QObject {
         Start();
         QByteArray bytes;
         for (int i = 0; i < 200; ++i) bytes += "x\r\n";
-        CQuilloryFrame* frame = OpenLines(bytes);
-        CQuilloryView* view = frame->View();
+        DocumentWindow* frame = OpenLines(bytes);
+        DocumentView* view = frame->View();
         const int h = view->CharHeight();
         QScrollBar* vs = view->verticalScrollBar();
         QCOMPARE(view->TotalSize().height(), 201 * h);  // every line and the END line
@@ -448,16 +448,16 @@ class WindowsTest : public QObject {
         QCOMPARE(view->ScrollPosition().x(), 0);
         // The accelerators reach the same commands through the main window.
         vs->setValue(0);
-        QVERIFY(m_app->MainFrame()->OnCommand(cmd::ID_VIEW_LINE_DOWN));
+        QVERIFY(app_->MainFrame()->OnCommand(cmd::ID_VIEW_LINE_DOWN));
         QCOMPARE(vs->value(), h);
     }
 
     void acceleratorKeysScrollAndCopy() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QByteArray bytes;
         for (int i = 0; i < 200; ++i) bytes += "k\r\n";
-        CQuilloryFrame* frame = OpenLines(bytes);
-        CQuilloryView* view = frame->View();
+        DocumentWindow* frame = OpenLines(bytes);
+        DocumentView* view = frame->View();
         app.MainFrame()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(app.MainFrame()));
         const int h = view->CharHeight();
@@ -479,13 +479,13 @@ class WindowsTest : public QObject {
 
     void copyOfTheRange() {
         Start();
-        CQuilloryFrame* frame = OpenLines("a\r\nb\r\nc\r\nd\r\n");
-        CQuilloryDoc& doc = frame->GetDocument();
+        DocumentWindow* frame = OpenLines("a\r\nb\r\nc\r\nd\r\n");
+        Document& doc = frame->GetDocument();
         doc.SetTarget(
             doc.Target().WithRange(2, 3).WithSearch("zz"));  // only the range counts for copy
         QClipboard* cb = QGuiApplication::clipboard();
         cb->setText("before");
-        QVERIFY(m_app->MainFrame()->OnCommand(cmd::ID_EDIT_COPY));
+        QVERIFY(app_->MainFrame()->OnCommand(cmd::ID_EDIT_COPY));
         QCOMPARE(cb->text(), QString("b\r\nc\r\n"));
         // A range without lines leaves the clipboard alone.
         cb->setText("kept");
@@ -493,21 +493,21 @@ class WindowsTest : public QObject {
         frame->View()->OnCommand(cmd::ID_EDIT_COPY);
         QCOMPARE(cb->text(), QString("kept"));
         // Shift-JIS is decoded for the clipboard.
-        CQuilloryFrame* jp = OpenLines(Sjis("日本語ｶﾅ\r\n"), "jp.txt");
+        DocumentWindow* jp = OpenLines(Sjis("日本語ｶﾅ\r\n"), "jp.txt");
         jp->View()->OnCommand(cmd::ID_EDIT_COPY);
         QCOMPARE(cb->text(), QStringLiteral("日本語ｶﾅ\r\n"));
     }
 
     void pasteMakesNewDocuments() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         QClipboard* cb = QGuiApplication::clipboard();
         cb->setText(QStringLiteral("あい\n☃x😀\r\n\r\nz"));
         QVERIFY(main->OnCommand(cmd::ID_EDIT_PASTE));
-        CQuilloryFrame* first = main->ActiveFrame();
+        DocumentWindow* first = main->ActiveFrame();
         QVERIFY(first);
         QCOMPARE(first->windowTitle(), QString("NewTxt1"));
-        CQuilloryDoc& doc = first->GetDocument();
+        Document& doc = first->GetDocument();
         // LF alone (as other programs here write it) and CR LF both end a line.
         QCOMPARE(doc.GetLineCount(), std::size_t{4});
         QCOMPARE(QByteArray(doc.GetLine(0).data(), int(doc.GetLine(0).size())), Sjis("あい"));
@@ -517,8 +517,8 @@ class WindowsTest : public QObject {
         QCOMPARE(doc.Target().start(), 1);
         QCOMPARE(doc.Target().end(), 4);
         QVERIFY(!doc.IsModified());
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages[0].contains(QStringLiteral(" 2 ")), qPrintable(m_messages[0]));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].contains(QStringLiteral(" 2 ")), qPrintable(messages_[0]));
         QCOMPARE(main->CurrentMenu(), 3);
 
         // Another paste: a second window, the first document unchanged; no message this time.
@@ -527,7 +527,7 @@ class WindowsTest : public QObject {
         QCOMPARE(main->MdiArea()->subWindowList().size(), 2);
         QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt2"));
         QCOMPARE(doc.GetLineCount(), std::size_t{4});
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(messages_.size(), 1);
 
         cb->clear();
         main->OnCommand(cmd::ID_EDIT_PASTE);
@@ -538,13 +538,13 @@ class WindowsTest : public QObject {
 
     // Typed and pasted text takes the forms other programs here write for these eight.
     void pasteTakesTheOneWayForms() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QGuiApplication::clipboard()->setText(QStringLiteral("〜—−‖¢£¬¥"));
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_EDIT_PASTE));
-        const CQuilloryDoc& doc = app.MainFrame()->ActiveFrame()->GetDocument();
+        const Document& doc = app.MainFrame()->ActiveFrame()->GetDocument();
         QCOMPARE(QByteArray(doc.GetLine(0).data(), int(doc.GetLine(0).size())).toHex(' '),
                  QByteArray("81 60 81 5c 81 7c 81 61 81 91 81 92 81 ca 5c"));
-        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('|')));
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
     }
 
     // ---- encodings ----
@@ -552,28 +552,28 @@ class WindowsTest : public QObject {
     // The status bar names the guess after open, each conversion and revert; a conversion that
     // leaves characters says how many and where the first is.
     void encodingPaneAndUnconvertibleMessage() {
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         QCOMPARE(main->EncodingText(), QString());
         OpenLines("abc\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n", "u8.txt");
         QCOMPARE(main->EncodingText(), QString("UTF-8"));
         QVERIFY(main->OnCommand(cmd::ID_CONVERT_UTF8_TO_SJIS));
-        QCOMPARE(m_messages, QStringList{QString::fromUtf8("UTF-8をシフトJISに変換します")});
+        QCOMPARE(messages_, QStringList{QString::fromUtf8("UTF-8をシフトJISに変換します")});
         QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
         QVERIFY(main->OnCommand(cmd::ID_CONVERT_SJIS_TO_JIS));
         QCOMPARE(main->EncodingText(), QString("JIS"));
         QVERIFY(main->OnCommand(cmd::ID_FILE_REVERT));
         QCOMPARE(main->EncodingText(), QString("UTF-8"));
-        QCOMPARE(m_messages.size(), 3);  // the questions alone: everything was converted
+        QCOMPARE(messages_.size(), 3);  // the questions alone: everything was converted
 
-        m_messages.clear();
+        messages_.clear();
         OpenLines("abc\r\n\xe6\x97\xa5 \xf0\x9f\x98\x80 \xff\r\n", "emoji.txt");
         QVERIFY(main->OnCommand(cmd::ID_CONVERT_UTF8_TO_SJIS));
         QCOMPARE(
-            m_messages,
+            messages_,
             (QStringList{QString::fromUtf8("UTF-8をシフトJISに変換します"),
                          QString::fromUtf8("変換できない文字が 2 個あります (最初は 2 行 4 桁)")}));
-        const CQuilloryDoc& doc = main->ActiveFrame()->GetDocument();
+        const Document& doc = main->ActiveFrame()->GetDocument();
         QCOMPARE(QByteArray(doc.GetLine(1).data(), int(doc.GetLine(1).size())),
                  QByteArray("\x93\xfa \xf0\x9f\x98\x80 \xff"));
         // The active document's guess follows the window.
@@ -594,27 +594,27 @@ class WindowsTest : public QObject {
     void utf16OpensConvertedOrNotAtAll() {
         QFETCH(QByteArray, bytes);
         QFETCH(int, answer);
-        CQuilloryApp& app = Start();
-        m_answer = answer;
-        CQuilloryFrame* frame = OpenLines(bytes, "u16.txt");
-        QCOMPARE(m_messages.value(0), QString::fromUtf8(res::kMsgOpenUtf16));
+        Application& app = Start();
+        answer_ = answer;
+        DocumentWindow* frame = OpenLines(bytes, "u16.txt");
+        QCOMPARE(messages_.value(0), QString::fromUtf8(res::kMsgOpenUtf16));
         if (answer == ui::kIdNo) {
             QVERIFY(!frame);
-            QCOMPARE(m_messages.size(), 1);
+            QCOMPARE(messages_.size(), 1);
             QVERIFY(app.MainFrame()->MdiArea()->subWindowList().isEmpty());
             QVERIFY(!app.RecentFiles().contains(File("u16.txt")));
             return;
         }
         QVERIFY(frame);
-        const CQuilloryDoc& doc = frame->GetDocument();
+        const Document& doc = frame->GetDocument();
         QCOMPARE(doc.GetLineCount(), std::size_t{2});
         QCOMPARE(std::string(doc.GetLine(0)), std::string("\x82\xa0"
                                                           "a"));
         QCOMPARE(std::string(doc.GetLine(1)), std::string("\xf0\x9f\x98\x81"));  // its UTF-8
         QVERIFY(doc.IsModified());
-        QCOMPARE(m_messages.value(1),
+        QCOMPARE(messages_.value(1),
                  QString::fromUtf8("変換できない文字が 1 個あります (最初は 2 行 1 桁)"));
-        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(messages_.size(), 2);
     }
 
     void bytesTheLoadRulesDropWarnOnce_data() {
@@ -632,10 +632,10 @@ class WindowsTest : public QObject {
         QFETCH(QString, warning);
         QFETCH(QString, firstLine);
         Start();
-        CQuilloryFrame* frame = OpenLines(bytes, "nul.txt");
+        DocumentWindow* frame = OpenLines(bytes, "nul.txt");
         QVERIFY(frame);
         QCOMPARE(std::string(frame->GetDocument().GetLine(0)), firstLine.toStdString());
-        QCOMPARE(m_messages, warning.isEmpty() ? QStringList() : QStringList{warning});
+        QCOMPARE(messages_, warning.isEmpty() ? QStringList() : QStringList{warning});
         QVERIFY(!frame->GetDocument().IsModified());
     }
 
@@ -643,90 +643,90 @@ class WindowsTest : public QObject {
 
     void showStateFollowsMaximiseAndRestore() {
         Start();
-        CQuilloryFrame* a = OpenLines("a\r\n", "a.txt");
+        DocumentWindow* a = OpenLines("a\r\n", "a.txt");
         QVERIFY(!a->isMaximized());
         a->showMaximized();
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
-        CQuilloryFrame* b = OpenLines("b\r\n", "b.txt");
+        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
+        DocumentWindow* b = OpenLines("b\r\n", "b.txt");
         QVERIFY(b->isMaximized());
         b->showNormal();
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 1);
+        QCOMPARE(DocumentWindow::s_nShowCmd, 1);
         b->showMinimized();
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 1);
+        QCOMPARE(DocumentWindow::s_nShowCmd, 1);
         a->showNormal();
         a->showMaximized();
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
         a->showMinimized();
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
         // A hidden window's size changes say nothing.
         a->showNormal();
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 1);
-        CQuilloryFrame::s_nShowCmd = 3;
+        QCOMPARE(DocumentWindow::s_nShowCmd, 1);
+        DocumentWindow::s_nShowCmd = 3;
         const QRect ruler = a->PositionBar()->Ruler()->geometry();
         a->hide();
         a->resize(a->size() + QSize(10, 10));
-        QCOMPARE(CQuilloryFrame::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
         QCOMPARE(a->PositionBar()->Ruler()->geometry(), ruler);
     }
 
     void storedShowCmdOpensMaximisedAndIsNeverWritten() {
-        CSettingsStore(ConfPath().toStdString()).WriteProfileInt("Settings", "ShowCmd", 3);
+        IniSettings(ConfPath().toStdString()).WriteProfileInt("Settings", "ShowCmd", 3);
         Start();
-        CQuilloryFrame* f = OpenLines("a\r\n");
+        DocumentWindow* f = OpenLines("a\r\n");
         QVERIFY(f->isMaximized());
         f->showNormal();
         Stop();
-        QCOMPARE(CSettingsStore(ConfPath().toStdString()).GetInt("Settings", "ShowCmd", 0), 3);
+        QCOMPARE(IniSettings(ConfPath().toStdString()).GetInt("Settings", "ShowCmd", 0), 3);
     }
 
     void rulerFitsAfterResize() {
         Start();
-        CQuilloryFrame* f = OpenLines("a\r\n");
+        DocumentWindow* f = OpenLines("a\r\n");
         f->resize(f->width() + 37, f->height());
         QCOMPARE(f->PositionBar()->Ruler()->geometry(),
                  f->PositionBar()->rect().adjusted(1, 1, -1, -1));
     }
 
     void closingDocumentWindows() {
-        CQuilloryApp& app = Start();
-        CQuilloryFrame* f = OpenLines("a\r\n");
-        CQuilloryDoc* doc = &f->GetDocument();
+        Application& app = Start();
+        DocumentWindow* f = OpenLines("a\r\n");
+        Document* doc = &f->GetDocument();
         // A second window on the same document: closing one asks nothing.
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_WINDOW_NEW));
         QCOMPARE(app.FramesOf(*doc).size(), std::size_t{2});
         QCOMPARE(app.FramesOf(*doc)[1]->windowTitle(), QString("doc.txt:2"));
         doc->SetModifiedFlag(true);
         QVERIFY(app.FramesOf(*doc)[1]->close());
-        QVERIFY(m_messages.isEmpty());
+        QVERIFY(messages_.isEmpty());
         QCOMPARE(app.FramesOf(*doc).size(), std::size_t{1});
         // The last one asks; Cancel keeps it.
-        m_answer = ui::kIdCancel;
+        answer_ = ui::kIdCancel;
         QVERIFY(!f->close());
-        QCOMPARE(m_messages.size(), 1);
-        m_answer = ui::kIdNo;
+        QCOMPARE(messages_.size(), 1);
+        answer_ = ui::kIdNo;
         QVERIFY(f->close());
         QVERIFY(app.Documents().empty());
         QTRY_COMPARE(app.MainFrame()->CurrentMenu(), 2);
     }
 
     void saveAndSaveAs() {
-        CQuilloryApp& app = Start();
-        CQuilloryFrame* f = OpenLines("a\r\n");
-        CQuilloryDoc& doc = f->GetDocument();
+        Application& app = Start();
+        DocumentWindow* f = OpenLines("a\r\n");
+        Document& doc = f->GetDocument();
         const QString target = File("saved.txt");
-        CQuilloryApp::s_saveFileNameHook = [&](const QString&) { return target; };
+        Application::s_saveFileNameHook = [&](const QString&) { return target; };
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS));
-        CQuilloryApp::s_saveFileNameHook = nullptr;
+        Application::s_saveFileNameHook = nullptr;
         QVERIFY(QFile::exists(target));
         QCOMPARE(f->windowTitle(), QString("saved.txt"));
         QCOMPARE(app.RecentFiles().value(0), target);
         // A folder in the way: the message, and the document stays modified.
-        QDir(m_dir->path()).mkdir("blocked.txt");
+        QDir(dir_->path()).mkdir("blocked.txt");
         doc.SetModifiedFlag(true);
-        CQuilloryApp::s_saveFileNameHook = [&](const QString&) { return File("blocked.txt"); };
+        Application::s_saveFileNameHook = [&](const QString&) { return File("blocked.txt"); };
         app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS);
-        CQuilloryApp::s_saveFileNameHook = nullptr;
-        QCOMPARE(m_messages, QStringList{QStringLiteral("ファイルに書き込めません")});
+        Application::s_saveFileNameHook = nullptr;
+        QCOMPARE(messages_, QStringList{QStringLiteral("ファイルに書き込めません")});
         QVERIFY(doc.IsModified());
     }
 
@@ -740,14 +740,14 @@ class WindowsTest : public QObject {
     }
     void placementRoundTrip() {
         QFETCH(int, state);
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         main->setGeometry(40, 50, 640, 420);
         if (state == 3) main->showMaximized();
         if (state == 2) main->showMinimized();
         main->close();
         const std::string stored = app.Profile().GetProfileString("Settings", "WindowPos", "");
-        std::optional<WindowPlacement> wp = CMainFrame::ParsePlacement(stored);
+        std::optional<WindowPlacement> wp = MainWindow::ParsePlacement(stored);
         QVERIFY2(wp, stored.c_str());
         QCOMPARE(int(wp->showCmd), state);
         QCOMPARE(wp->flags, state == 3 ? 2u : 0u);
@@ -755,8 +755,8 @@ class WindowsTest : public QObject {
                  QRect(40, 50, 640, 420));
         Stop();
 
-        CQuilloryApp& again = Start();
-        CMainFrame* next = again.MainFrame();
+        Application& again = Start();
+        MainWindow* next = again.MainFrame();
         QCOMPARE(next->isMaximized(), state == 3);
         QCOMPARE(next->isMinimized(), state == 2);
         if (state == 3) next->showNormal();
@@ -777,13 +777,13 @@ class WindowsTest : public QObject {
     void placementText() {
         QFETCH(QString, text);
         QFETCH(bool, valid);
-        QCOMPARE(CMainFrame::ParsePlacement(text.toStdString()).has_value(), valid);
+        QCOMPARE(MainWindow::ParsePlacement(text.toStdString()).has_value(), valid);
     }
 
     void nineNumberPlacementIsIgnored() {
-        CSettingsStore(ConfPath().toStdString())
+        IniSettings(ConfPath().toStdString())
             .WriteProfileString("Settings", "WindowPos", "0,3,-1,-1,-1,-1,10,20,610");
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         QVERIFY(app.MainFrame()->isVisible());
         QVERIFY(!app.MainFrame()->isMaximized());
         QVERIFY(app.MainFrame()->geometry() != QRect(10, 20, 600, 400));
@@ -794,7 +794,7 @@ class WindowsTest : public QObject {
         wp.top = 2;
         wp.right = 3;
         wp.bottom = 4;
-        QCOMPARE(CMainFrame::FormatPlacement(wp), std::string("2,3,-1,-1,-1,-1,1,2,3,4"));
+        QCOMPARE(MainWindow::FormatPlacement(wp), std::string("2,3,-1,-1,-1,-1,1,2,3,4"));
     }
 
     // ---- painting ----
@@ -803,9 +803,9 @@ class WindowsTest : public QObject {
         Start();
         // The display font, for the glyphs of the kanji.
         QUILLORY_QREQUIRE(quillory::testing::MissingFont("IPAGothic", "fonts-ipafont-gothic"));
-        CQuilloryFrame* frame = OpenLines(Sjis("漢字AB\r\nCD\r\n"));
-        CQuilloryView* view = frame->View();
-        CQuilloryDoc& doc = frame->GetDocument();
+        DocumentWindow* frame = OpenLines(Sjis("漢字AB\r\nCD\r\n"));
+        DocumentView* view = frame->View();
+        Document& doc = frame->GetDocument();
         doc.SetTarget(doc.Target().WithRange(1, 1));
         doc.UpdateAllViews();
         const int w = view->CharWidth(), h = view->CharHeight();
@@ -849,10 +849,10 @@ class WindowsTest : public QObject {
 
     void undecodableBytesKeepTheirCells() {
         Start();
-        CQuilloryFrame* frame = OpenLines(
+        DocumentWindow* frame = OpenLines(
             "A\x80"
             "B\r\n");
-        CQuilloryView* view = frame->View();
+        DocumentView* view = frame->View();
         const int w = view->CharWidth(), h = view->CharHeight();
         QImage img(view->viewport()->size(), QImage::Format_RGB32);
         img.fill(Qt::white);
@@ -906,19 +906,19 @@ class WindowsTest : public QObject {
 
     void missingHelpFileIsNamed() {
         if (QFile::exists(HelpFilePath())) QSKIP("a help file is installed beside the tests");
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         app.MainFrame()->OnCommand(cmd::ID_HELP_KEYWORD);
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages[0].contains(QFileInfo(HelpFilePath()).fileName()));
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_[0].contains(QFileInfo(HelpFilePath()).fileName()));
     }
 
     void helpDescribesEveryMenuCommand() {
-        CHelpWindow help(nullptr);
+        HelpViewer help(nullptr);
         QVERIFY(help.Load(QStringLiteral(QUILLORY_HELP_SOURCE)));
         QFile f(QStringLiteral(QUILLORY_HELP_SOURCE));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(f.readAll());
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         static const QRegularExpression decoration(QStringLiteral("\\(&.\\)|\\.\\.\\.|&"));
         QStringList missing;
         for (const auto* menus : {&app.MainFrame()->Menu2(), &app.MainFrame()->Menu3()}) {

@@ -83,27 +83,27 @@ class XvfbTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CQuilloryApp> m_app;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<Application> app_;
 
-    CQuilloryApp& Start() {
-        m_app = std::make_unique<CQuilloryApp>(std::make_unique<CSettingsStore>(
-            m_dir->filePath(QStringLiteral("Quillory.conf")).toStdString()));
-        m_app->InitInstance({});
-        return *m_app;
+    Application& Start() {
+        app_ = std::make_unique<Application>(std::make_unique<IniSettings>(
+            dir_->filePath(QStringLiteral("Quillory.conf")).toStdString()));
+        app_->InitInstance({});
+        return *app_;
     }
 
   private slots:
     void init() {
         QVERIFY2(Connection(), "not on an X server: run through run_with_xvfb.sh");
-        m_dir = std::make_unique<QTemporaryDir>();
+        dir_ = std::make_unique<QTemporaryDir>();
         ui::SetMessageHook([](QWidget*, const QString&, ui::MessageKind) { return ui::kIdOk; });
     }
     void cleanup() {
-        if (m_app) {
-            m_app->MainFrame()->close();
-            m_app->ExitInstance();
-            m_app.reset();
+        if (app_) {
+            app_->MainFrame()->close();
+            app_->ExitInstance();
+            app_.reset();
         }
         ui::SetMessageHook({});
     }
@@ -119,8 +119,8 @@ class XvfbTest : public QObject {
         QFETCH(int, pane);
         QFETCH(int, keysym);
         QFETCH(QString, text);
-        CQuilloryApp& app = Start();
-        CMainFrame* main = app.MainFrame();
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         xcb_connection_t* c = Connection();
         const xcb_keycode_t key = KeycodeOf(c, static_cast<xcb_keysym_t>(keysym));
@@ -135,7 +135,7 @@ class XvfbTest : public QObject {
     }
 
     void messageBoxIsCentredOnItsDialog() {
-        CQuilloryApp& app = Start();
+        Application& app = Start();
         ui::SetMessageHook({});  // the real box
         QDialog dialog(app.MainFrame());
         auto* edit = new QLineEdit(&dialog);
