@@ -62,20 +62,20 @@ struct OptionSpec {
     const Command* command;  // Action::Command
 };
 
-OptionSpec Spec(const OwnOption& o) {
+OptionSpec OptionOf(const OwnOption& o) {
     return {o.name, o.action, o.kinds, o.metavars, o.note, nullptr};
 }
 
-OptionSpec Spec(const Command& c) {
+OptionSpec OptionOf(const Command& c) {
     return {c.batch.name, Action::Command, c.batch.kinds, c.batch.metavars, c.batch.note, &c};
 }
 
 std::optional<OptionSpec> FindOption(std::string_view name) {
     for (const auto& o : kTargetOptions)
-        if (name == o.name) return Spec(o);
+        if (name == o.name) return OptionOf(o);
     for (const auto& o : kSettingOptions)
-        if (name == o.name) return Spec(o);
-    if (const Command* c = FindBatchOption(name)) return Spec(*c);
+        if (name == o.name) return OptionOf(o);
+    if (const Command* c = FindBatchOption(name)) return OptionOf(*c);
     return std::nullopt;
 }
 
@@ -430,7 +430,7 @@ std::string HelpText() {
         line(left, right);
     };
     auto own = [&option](const OwnOption& o) {
-        option(Spec(o), PlainCaption(FindCommand(o.id)->caption));
+        option(OptionOf(o), PlainCaption(FindCommand(o.id)->caption));
     };
     // The commands of one top-level menu that have an option, in menu order; a MODE option
     // stands once, under the submenu its choices make up.
@@ -448,7 +448,7 @@ std::string HelpText() {
             if (!c->batch.choice) path.push_back(PlainCaption(c->caption));
             std::string caption;
             for (const std::string& p : path) caption += (caption.empty() ? "" : " > ") + p;
-            option(Spec(*c), caption);
+            option(OptionOf(*c), caption);
         }
     };
     h += "\nTarget lines (編集):\n";

@@ -15,7 +15,7 @@ namespace quillory::xkb {
 
 namespace {
 
-// The XKEYBOARD protocol's numbers (its specification, version 1.0).
+// The XKEYBOARD protocol's numbers (protocol version 1.0).
 xcb_extension_t g_xkb = {"XKEYBOARD", 0};
 constexpr std::uint8_t kUseExtension = 0;
 constexpr std::uint8_t kSelectEvents = 1;
