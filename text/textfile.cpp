@@ -21,6 +21,18 @@
 
 namespace quillory {
 
+FileStamp StampOf(const struct stat& st) {
+    FileStamp s;
+    if (!S_ISREG(st.st_mode)) return s;
+    s.valid = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    return s;
+}
+
 namespace {
 
 FileIo g_realIo;
@@ -152,18 +164,6 @@ struct GrowString {
     }
     char* data(std::string& buf) { return buf.data(); }
 };
-
-FileStamp StampOf(const struct stat& st) {
-    FileStamp s;
-    if (!S_ISREG(st.st_mode)) return s;
-    s.valid = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeSec = st.st_mtim.tv_sec;
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    return s;
-}
 
 // Opens `path` for reading. Interactive access opens without waiting (a FIFO would wait for
 // a writer) and takes regular files only.

@@ -12,6 +12,8 @@
 
 #include "text/line_list.h"
 
+struct stat;
+
 namespace quillory {
 
 enum class FileStatus {
@@ -34,6 +36,8 @@ struct FileStamp {
     std::int64_t mtimeNsec = 0;
     bool operator==(const FileStamp&) const = default;
 };
+// The stamp of a file from its status (invalid for anything but a regular file).
+FileStamp StampOf(const struct ::stat& st);
 
 // What the load rules below leave out of a text, by byte offset in the file: the first NUL
 // before the end of the text (it cuts the rest of its line), and a 0x1A that ends the text

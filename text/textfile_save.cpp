@@ -59,18 +59,6 @@ FileResult Fail(int err) {
     return Outcome(FileStatus::CannotWrite, ErrnoText(err));
 }
 
-FileStamp StampOf(const struct stat& st) {
-    FileStamp s;
-    if (!S_ISREG(st.st_mode)) return s;
-    s.valid = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeSec = st.st_mtim.tv_sec;
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    return s;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
