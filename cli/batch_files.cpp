@@ -32,6 +32,7 @@ namespace {
 constexpr const char kProgram[] = "quillory-batch";
 // An input this large runs alone, on every thread, rather than beside others on one.
 constexpr unsigned long long kAloneBytes = 16ull << 20;
+constexpr unsigned kSideBySide = 6;  // inputs run at once unless --threads says
 
 void WriteAll(int fd, std::string_view s) {
     while (!s.empty()) {
@@ -157,9 +158,31 @@ class Relay {
     std::thread thread_;
 };
 
+// The folders made or found so far: each is asked for once, since a mkdir locks its parent
+// even when the folder is there, and the inputs of a run mostly share a few.
+class Folders {
+  public:
+    // 0, or why `dir` could not be made.
+    int Make(const std::string& dir) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (made_.count(dir)) return 0;
+        }
+        if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_.insert(dir);
+        return 0;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::set<std::string> made_;
+};
+
 // One input through the plain run, with its messages caught in `errFd`.
 void RunItem(Item& item, const Invocation& invocation, SettingsStore& settings,
-             const Streams& streams, int errFd, unsigned threads, bool countStreams) {
+             const Streams& streams, Folders& folders, int errFd, unsigned threads,
+             bool countStreams) {
     if (!item.refused.empty()) {
         item.status = kExitFileError;
         item.messages = item.refused;
@@ -172,9 +195,9 @@ void RunItem(Item& item, const Invocation& invocation, SettingsStore& settings,
         for (std::size_t at = out.find('/', 1); at != std::string::npos;
              at = out.find('/', at + 1)) {
             const std::string dir = out.substr(0, at);
-            if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+            if (const int err = folders.Make(dir)) {
                 item.status = kExitFileError;
-                item.messages = FileMessage(dir, MessageText(kMsgCannotMakeFolder), errno);
+                item.messages = FileMessage(dir, MessageText(kMsgCannotMakeFolder), err);
                 return;
             }
         }
@@ -564,8 +587,10 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
     }
     std::vector<Item> items(inputs.size());
     std::set<std::string> outputs;
+    // Past a few at once, the saves wait on the lock of the folder they share (measured by
+    // bench/many_files.py: six beat fifteen even for heavier operations).
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = inv.threads ? inv.threads : hardware;
+    const unsigned threads = inv.threads ? inv.threads : std::min(hardware, kSideBySide);
     for (std::size_t k = 0; k < inputs.size(); ++k) {
         Item& item = items[k];
         item.input = inputs[k];
@@ -592,6 +617,7 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
     // Inputs run side by side, each on one thread; messages leave in input order as soon as
     // everything before them is done.
     SharedSettings shared(settings);
+    Folders folders;
     std::mutex mutex;
     std::vector<char> done(items.size(), 0);
     std::size_t flushed = 0;
@@ -618,7 +644,7 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
                 items[k].messages =
                     FileMessage("(messages)", MessageText(res::kMsgOutOfMemory), errno);
             } else {
-                RunItem(items[k], inv, shared, streams, errFd, 1, countStreams);
+                RunItem(items[k], inv, shared, streams, folders, errFd, 1, countStreams);
             }
             finish(k);
         }
@@ -633,7 +659,7 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
         const int errFd = MessageFd();
         for (std::size_t k = 0; k < items.size(); ++k) {
             if (!items[k].alone) continue;
-            RunItem(items[k], inv, shared, streams, errFd, inv.threads, countStreams);
+            RunItem(items[k], inv, shared, streams, folders, errFd, inv.threads, countStreams);
             finish(k);
         }
         if (errFd >= 0) ::close(errFd);

@@ -49,7 +49,10 @@ bool ParseBatchFilesOption(const std::string& name, const std::optional<std::str
     if (name == "--output-dir") return once(files.outputDir, "DIR");
     if (name == "--settings") return once(files.settingsFile, "FILE");
     if (name == "--no-settings") return flag(files.noSettings);
-    if (name == "--summary-file") return once(files.summaryFile, "FILE");
+    if (name == "--summary-file") {
+        files.summaryJson = true;  // the one format there is
+        return once(files.summaryFile, "FILE");
+    }
     if (name == "--piece-safe") return flag(files.pieceSafe);
     if (name == "--summary") {
         std::string value;
@@ -71,7 +74,6 @@ std::string CheckBatchFiles(const BatchFiles& files, bool inPlace, bool output, 
     if (files.outputDir && output) return "--output-dir and -o cannot be combined";
     if (guess && (files.outputDir || files.summaryJson || files.summaryFile))
         return "--guess prints its answers and takes no --output-dir or --summary";
-    if (files.summaryFile && !files.summaryJson) return "--summary-file needs --summary json";
     // The summary goes to standard output: the results must not.
     if (files.summaryJson && !files.summaryFile && !inPlace && !output && !files.outputDir)
         return "--summary json writes to standard output: give -o, --in-place or --output-dir, "
@@ -97,7 +99,7 @@ std::string BatchFilesHelpText() {
     line("--no-settings", "read no settings: the built-in defaults");
     line("--summary FORMAT", "after the run, write per input its status, message and sizes");
     line("", "as one json document to standard output");
-    line("--summary-file FILE", "write the summary to FILE instead");
+    line("--summary-file FILE", "write the json summary to FILE instead");
     line("--piece-safe", "say whether the operations given give the same bytes on");
     line("", "pieces of a text cut at line ends; exit 0 if so, 1 if not");
     return h;
