@@ -503,8 +503,8 @@ std::string PieceSafeHelpText() {
     h += line + "\n";
     line.clear();
     words(
-        "Not with these, which carry something from line to line or count lines from the "
-        "first: " +
+        "Not with these, which carry something from line to line, count lines from the "
+        "first or take the whole text: " +
         list(lists.unsafe) +
         "; nor with --input-encoding auto, utf-16le, utf-16be or iso-2022-jp, nor "
         "--output-encoding utf-8-bom, utf-16le, utf-16be or iso-2022-jp.");
@@ -512,7 +512,8 @@ std::string PieceSafeHelpText() {
     line.clear();
     words(
         "Each piece takes its own first line break for its line end: pass --eol when "
-        "cutting a file. --piece-safe answers for the options given (exit 0: piece-safe).");
+        "cutting a file. Counts and replace reports are per piece. --piece-safe answers for "
+        "the options given (exit 0: piece-safe).");
     return h + line + "\n";
 }
 

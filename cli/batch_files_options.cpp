@@ -95,6 +95,7 @@ std::string BatchFilesHelpText() {
     line("-0, --null", "the --files-from list is NUL-separated (find -print0)");
     line("--output-dir DIR", "write each FILE's result to DIR under its path relative");
     line("", "to the current directory (subdirectories made as needed)");
+    line("", "several FILEs run side by side, --threads of them (default 6)");
     line("--settings FILE", "read the settings from FILE only");
     line("--no-settings", "read no settings: the built-in defaults");
     line("--summary FORMAT", "after the run, write per input its status, message and sizes");
