@@ -111,7 +111,8 @@ std::optional<unsigned long long> RegularSize(const std::string& path) {
 // much standard input gave or standard output took, for the summary.
 class Relay {
   public:
-    Relay(int from, int to) : from_(from), to_(to) {
+    // `closeTo`: our end of `to` is closed when `from` ends.
+    Relay(int from, int to, bool closeTo) : from_(from), to_(to), closeTo_(closeTo) {
         thread_ = std::thread([this] {
             // A reader that stops early closes its end: the write then fails with EPIPE on
             // this thread instead of ending the program.
@@ -143,8 +144,6 @@ class Relay {
             if (closeTo_) ::close(to_);
         });
     }
-    // The thread ends when `from` ends; `closeTo` closes our end of `to` then.
-    void CloseWhenDone(bool closeTo) { closeTo_ = closeTo; }
     unsigned long long Join() {
         thread_.join();
         return bytes_;
@@ -153,7 +152,7 @@ class Relay {
   private:
     int from_;
     int to_;
-    std::atomic<bool> closeTo_{false};
+    const bool closeTo_;
     unsigned long long bytes_ = 0;
     std::thread thread_;
 };
@@ -217,12 +216,11 @@ void RunItem(Item& item, const Invocation& invocation, SettingsStore& settings,
     int outPipe[2] = {-1, -1};
     std::optional<Relay> inRelay, outRelay;
     if (countStreams && item.input == "-" && ::pipe2(inPipe, O_CLOEXEC) == 0) {
-        inRelay.emplace(streams.in, inPipe[1]);
-        inRelay->CloseWhenDone(true);
+        inRelay.emplace(streams.in, inPipe[1], true);
         s.in = inPipe[0];
     }
     if (countStreams && !item.output && ::pipe2(outPipe, O_CLOEXEC) == 0) {
-        outRelay.emplace(outPipe[0], streams.out);
+        outRelay.emplace(outPipe[0], streams.out, false);
         s.out = outPipe[1];
     }
     try {
@@ -564,6 +562,13 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
         }
     } else if (inputs.empty()) {
         inputs.push_back("-");
+    }
+    if (inv.guess) {
+        // The answers name their files when there are several, as on the command line.
+        Invocation all = inv;
+        all.files = inputs;
+        all.batchFiles = BatchFiles();
+        return Worse(status, RunBatch(all, settings, streams));
     }
 
     // Everything that makes the run a usage error is known before any file is touched.

@@ -288,6 +288,19 @@ TEST_F(ManyFiles, SummaryOfStandardInputCountsItsBytes) {
     EXPECT_EQ(f["bytesRead"].toInteger(), 10);
     EXPECT_EQ(f["bytesWritten"].toInteger(), static_cast<qint64>(r.out.size()));
     EXPECT_EQ(f["unconvertible"].toInteger(), 1);
+    // Empty input ends at once: the run must still see its end.
+    const ToolRun empty = Run({"--summary-file", dir_.File("e.json"), "--upper"}, "");
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    const QJsonObject e = ParseSummary(ReadFile(dir_.File("e.json")))["files"][0].toObject();
+    EXPECT_EQ(e["bytesRead"].toInteger(), 0);
+}
+
+TEST_F(ManyFiles, GuessFromAListNamesEachFile) {
+    Put("a.txt", "abc\n");
+    Put("b.txt", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\n");
+    const ToolRun r = Run({"--guess", "--files-from", "-"}, "a.txt\nb.txt\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a.txt: ASCII\nb.txt: Shift_JIS\n");
 }
 
 TEST_F(ManyFiles, SettingsNamedNoneOrAbsent) {
