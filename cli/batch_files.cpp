@@ -602,6 +602,9 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
         item.input = inputs[k];
         if (inv.inPlace) {
             item.output = item.input;
+            // Twice in the list would be two runs on the same file at once.
+            if (!outputs.insert(item.input).second)
+                item.refused = FileMessage(item.input, MessageText(kMsgOutputTaken), 0);
         } else if (inv.output) {
             item.output = *inv.output;
         } else if (bf.outputDir && item.input != "-") {
@@ -717,7 +720,8 @@ int RunInvocation(const Invocation& inv, SettingsStore& settings, const Streams&
         named.emplace(*bf.settingsFile);
         store = &*named;
     }
-    if (bf.Many()) return RunFiles(inv, *store, streams);
+    // Several files rewritten in place run side by side too.
+    if (bf.Many() || (inv.inPlace && inv.files.size() > 1)) return RunFiles(inv, *store, streams);
     return RunBatch(inv, *store, streams);
 }
 

@@ -91,11 +91,11 @@ std::string BatchFilesHelpText() {
             l += "  ";
         h += l + right + "\n";
     };
-    line("--files-from FILE", "read the FILEs from FILE, one a line (- for standard input)");
+    line("--files-from FILE", "read the FILEs from FILE, one a line (- for standard input);");
+    line("", "several FILEs run side by side, --threads N of them (default 6)");
     line("-0, --null", "the --files-from list is NUL-separated (find -print0)");
     line("--output-dir DIR", "write each FILE's result to DIR under its path relative");
     line("", "to the current directory (subdirectories made as needed)");
-    line("", "several FILEs run side by side, --threads of them (default 6)");
     line("--settings FILE", "read the settings from FILE only");
     line("--no-settings", "read no settings: the built-in defaults");
     line("--summary FORMAT", "after the run, write per input its status, message and sizes");

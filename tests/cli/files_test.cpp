@@ -107,6 +107,10 @@ TEST_F(ManyFiles, InPlaceFromAListAndItsRefusals) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(In("a.txt")), "ABC\n");
     EXPECT_EQ(ReadFile(In("b.txt")), "DEF\n");
+    // Named twice, a file is rewritten once, and the second is reported.
+    r = Run({"--in-place", "--append", "!", "b.txt", "b.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadFile(In("b.txt")), "DEF!\n");
     // Usage errors are found before any file is touched.
     WriteFile(dir_.File("list"), std::string("a.txt\n-\n"));
     struct Case {
