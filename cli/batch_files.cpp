@@ -208,9 +208,13 @@ void RunItem(Item& item, const Invocation& invocation, SettingsStore& settings,
     one.batchFiles = BatchFiles();
     one.threads = threads;
 
-    ::lseek(errFd, 0, SEEK_SET);
-    (void)!::ftruncate(errFd, 0);
-    Streams s{streams.in, streams.out, errFd, &item.record};
+    // Without a place to keep them, messages go straight out.
+    const bool caught = errFd >= 0;
+    if (caught) {
+        ::lseek(errFd, 0, SEEK_SET);
+        (void)!::ftruncate(errFd, 0);
+    }
+    Streams s{streams.in, streams.out, caught ? errFd : streams.err, &item.record};
     // Standard input and output pass through counting relays when the summary wants sizes.
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
@@ -227,7 +231,7 @@ void RunItem(Item& item, const Invocation& invocation, SettingsStore& settings,
         item.status = RunBatch(one, settings, s);
     } catch (const std::bad_alloc&) {
         item.status = kExitFileError;
-        WriteAll(errFd, FileMessage(item.input, MessageText(res::kMsgOutOfMemory), ENOMEM));
+        WriteAll(s.err, FileMessage(item.input, MessageText(res::kMsgOutOfMemory), ENOMEM));
     }
     if (inRelay) {
         ::close(inPipe[0]);  // the relay stops at once if the run left input unread
@@ -247,6 +251,7 @@ void RunItem(Item& item, const Invocation& invocation, SettingsStore& settings,
         else if (there && S_ISREG(st.st_mode))
             item.bytesWritten = static_cast<unsigned long long>(st.st_size);
     }
+    if (!caught) return;
     const off_t size = ::lseek(errFd, 0, SEEK_END);
     item.messages.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
     if (size > 0) (void)!::pread(errFd, item.messages.data(), item.messages.size(), 0);
@@ -352,6 +357,7 @@ std::optional<std::string> PathUnderDir(const std::string& dir, const std::strin
     for (std::string_view p : rel)
         if (p == "..") return std::nullopt;
     if (!input.empty() && input[0] == '/') {
+        if (cwd.empty() || cwd[0] != '/') return std::nullopt;  // no place to be below
         const std::vector<std::string_view> base = parts(cwd);
         for (std::string_view p : base)
             if (p == "..") return std::nullopt;
@@ -648,13 +654,7 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
             const std::size_t k = next.fetch_add(1);
             if (k >= items.size()) break;
             if (items[k].alone) continue;
-            if (errFd < 0) {
-                items[k].status = kExitFileError;
-                items[k].messages =
-                    FileMessage("(messages)", MessageText(res::kMsgOutOfMemory), errno);
-            } else {
-                RunItem(items[k], inv, shared, streams, folders, errFd, 1, countStreams);
-            }
+            RunItem(items[k], inv, shared, streams, folders, errFd, 1, countStreams);
             finish(k);
         }
         if (errFd >= 0) ::close(errFd);
@@ -682,8 +682,10 @@ int RunFiles(const Invocation& inv, SettingsStore& settings, const Streams& stre
             whole.push_back(json);
             const FileResult r = SaveTextFile(*bf.summaryFile, whole, "", FileAccess::Stream);
             if (!r.ok()) {
-                WriteAll(streams.err,
-                         FileMessage(*bf.summaryFile, MessageText(kMsgCannotWriteSummary), 0));
+                std::string m =
+                    FileMessage(*bf.summaryFile, MessageText(kMsgCannotWriteSummary), 0);
+                if (!r.reason.empty()) m.insert(m.size() - 1, " (" + r.reason + ")");
+                WriteAll(streams.err, m);
                 status = kExitFileError;
             }
         } else {

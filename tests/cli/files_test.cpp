@@ -198,6 +198,7 @@ TEST(PathUnderDir, RelativeBelowTheDirectoryOrRefused) {
             EXPECT_FALSE(got) << c.input << " -> " << *got;
     }
     EXPECT_EQ(cli::PathUnderDir("/", "a/b", "/w").value_or(""), "/a/b");
+    EXPECT_FALSE(cli::PathUnderDir("D", "/etc/passwd", ""));  // the current directory unknown
 }
 
 TEST(JsonString, AnyBytesGiveValidJson) {
