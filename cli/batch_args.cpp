@@ -346,6 +346,10 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.threads = static_cast<unsigned>(n);
             continue;
         }
+        if (ParseBatchFilesOption(name, inlineValue, args, i, inv.batchFiles, r.error)) {
+            if (!r.ok()) return r;
+            continue;
+        }
         const std::optional<OptionSpec> opt = FindOption(name);
         if (!opt) {
             r.error = "unknown option " + Quoted(name);
@@ -378,7 +382,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         inv.steps.push_back(std::move(step));
     }
     if (inv.inPlace) {
-        if (inv.files.empty()) {
+        if (inv.files.empty() && !inv.batchFiles.filesFrom) {
             r.error = "--in-place needs at least one FILE";
         } else if (inv.output) {
             r.error = "--in-place and -o cannot be combined";
@@ -386,9 +390,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             for (const auto& f : inv.files)
                 if (f == "-") r.error = "--in-place cannot rewrite standard input";
         }
-    } else if (inv.files.size() > 1 && !inv.guess) {
+    } else if (inv.files.size() > 1 && !inv.guess && !inv.batchFiles.outputDir) {
         r.error = "more than one FILE needs --in-place";
     }
+    if (r.ok())
+        r.error = CheckBatchFiles(inv.batchFiles, inv.inPlace, inv.output.has_value(), inv.guess);
     return r;
 }
 
@@ -420,6 +426,7 @@ std::string HelpText() {
     line("--allow-cut", "read input with NUL bytes or bytes after an early");
     line("", "0x1A by the load rules (cut) instead of refusing it");
     line("--guess", "print each FILE's encoding, and nothing else");
+    h += BatchFilesHelpText();
     line("-h, --help", "show this help");
     line("--version", "show the version");
     auto option = [&line](const OptionSpec& o, const std::string& caption) {

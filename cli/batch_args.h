@@ -6,6 +6,8 @@
 
 #include <string>
 #include <vector>
+
+#include "cli/batch_files_options.h"
 #include "convert/codec.h"
 
 namespace quillory {
@@ -58,6 +60,7 @@ struct Invocation {
     std::optional<codes::OutputForm> outputEncoding;
     bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut
     bool guess = false;     // --guess: print each input's encoding and nothing else
+    BatchFiles batchFiles;  // --files-from, --output-dir, --settings, --summary...
     bool help = false;
     bool version = false;
 };

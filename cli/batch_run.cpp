@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/batch_files.h"
 #include "cli/line_ends.h"
 #include "cli/locale_text.h"
 #include "cli/messages.h"
@@ -218,6 +219,7 @@ class Runner {
     // What a conversion left: one message, and exit status 3 once everything has run.
     void Unconverted(const Outcome::Unconvertible& u, const std::string& prefix) {
         if (u.count == 0) return;
+        if (streams_.record) streams_.record->Add(u);
         unconverted_ = true;
         report_.Line(UnconvertibleMessage(u), prefix);
     }
@@ -382,14 +384,15 @@ int BatchMain(const std::vector<std::string>& args, SettingsStore& settings,
         return kExitUsage;
     }
     if (parsed.invocation.help) {
-        WriteAll(streams.out, Utf8ToLocale(HelpText() + "\n" + StreamHelpText()));
+        WriteAll(streams.out,
+                 Utf8ToLocale(HelpText() + "\n" + StreamHelpText() + "\n" + PieceSafeHelpText()));
         return kExitOk;
     }
     if (parsed.invocation.version) {
         WriteAll(streams.out, std::string(kProgram) + " (Quillory) " + QUILLORY_VERSION + "\n");
         return kExitOk;
     }
-    return RunBatch(parsed.invocation, settings, streams);
+    return RunInvocation(parsed.invocation, settings, streams);
 }
 
 }  // namespace quillory::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/batch_args.h"
+#include "core/outcome.h"
 #include "core/profile.h"
 
 namespace quillory::cli {
@@ -12,10 +13,24 @@ namespace quillory::cli {
 // 3: everything ran and was written, but some characters could not be converted.
 enum ExitStatus { kExitOk = 0, kExitFileError = 1, kExitUsage = 2, kExitUnconvertible = 3 };
 
+// What a run found unconvertible in one input, for a summary: every report's count, and the
+// place the first report names.
+struct RunRecord {
+    long long unconvertible = 0;
+    std::size_t line = 0;  // 1-based; 0 when nothing was unconvertible
+    std::size_t column = 0;
+    void Add(const Outcome::Unconvertible& u) {
+        if (u.count == 0) return;
+        if (unconvertible == 0) line = u.line, column = u.column;
+        unconvertible += u.count;
+    }
+};
+
 struct Streams {
     int in = 0;
     int out = 1;
     int err = 2;
+    RunRecord* record = nullptr;  // filled when given
 };
 
 // `settings` is the user's store; it is only read. A run streams when its steps allow it

@@ -15,7 +15,13 @@ int main(int argc, char** argv) {
     quillory::cli::InitLocaleEncoding();
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
-        quillory::IniSettings settings;
+        // Without HOME or XDG_CONFIG_HOME (a job engine's worker) there is no user whose
+        // settings to read: the built-in defaults, not a path made from an empty variable.
+        const std::string path = quillory::IniSettings::DefaultFilePath();
+        quillory::MemorySettings none;
+        quillory::IniSettings user(path);
+        quillory::SettingsStore& settings =
+            path.empty() ? static_cast<quillory::SettingsStore&>(none) : user;
         return quillory::cli::BatchMain(args, settings);
     } catch (const std::bad_alloc&) {
         // Each document's run reports its own; this is memory running out around them.

@@ -26,6 +26,10 @@ std::string_view MessageText(std::string_view japanese) {
     return japanese;
 }
 
+std::string_view MessageText(const BatchText& text) {
+    return JapaneseMessages() ? text.japanese : text.english;
+}
+
 namespace {
 
 std::string Filled(std::string_view pattern, std::initializer_list<unsigned long long> values) {

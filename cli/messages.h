@@ -17,6 +17,26 @@ bool JapaneseMessages();
 // any other text as it is.
 std::string_view MessageText(std::string_view japanese);
 
+// A text of the batch tool's own, in both languages.
+struct BatchText {
+    const char* japanese;
+    const char* english;
+};
+inline constexpr BatchText kMsgLeavesOutputDir = {
+    "出力先フォルダーの外を指すパスには書き込めません",
+    "a path with '..', or outside the current directory, would leave the output directory"};
+inline constexpr BatchText kMsgOutputTaken = {"ほかの入力と同じ出力先になります",
+                                              "another input already writes to this output"};
+inline constexpr BatchText kMsgCannotMakeFolder = {"フォルダーを作成できません",
+                                                   "cannot make the directory"};
+inline constexpr BatchText kMsgCannotReadList = {"ファイルの一覧を読み込めません",
+                                                 "cannot read the list of files"};
+inline constexpr BatchText kMsgCannotReadSettings = {"設定ファイルを読み込めません",
+                                                     "cannot read the settings file"};
+inline constexpr BatchText kMsgCannotWriteSummary = {"集計を書き込めません",
+                                                     "cannot write the summary"};
+std::string_view MessageText(const BatchText& text);
+
 // "変換できない文字が 3 個あります (最初は 12 行 5 桁)" in the messages' language (UTF-8).
 std::string UnconvertibleMessage(const Outcome::Unconvertible& u);
 // Why input the load rules would cut was refused, naming the byte offset.

@@ -873,6 +873,7 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
         const long long c = engine.counts()[k];
         if (const codes::UnconvertibleInText& u = engine.unconvertible()[k]; u.count != 0) {
             unconverted = true;
+            if (streams.record) streams.record->Add(Outcome::NotConverted(u).unconvertible);
             WriteAll(
                 streams.err,
                 prefix +

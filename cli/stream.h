@@ -128,6 +128,11 @@ struct StreamTuning {
 int RunStreamed(const StreamPlan& plan, const Invocation& invocation, const Streams& streams,
                 const StreamTuning& tuning = {});
 
+// Whether a step gives the same bytes on a text cut at line ends, run piece by piece and put
+// back together, as on the whole: it carries nothing from line to line and reads no line's
+// number. (Each piece still takes its own first line break for its line end: pass --eol.)
+bool PieceSafe(const Step& step);
+
 // The help's paragraph on which runs stream.
 std::string StreamHelpText();
 

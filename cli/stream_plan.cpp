@@ -271,6 +271,23 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
     return plan;
 }
 
+bool PieceSafe(const Step& given) {
+    Step s = given;
+    const std::optional<Op> a = OpOf(s);
+    if (!a) return false;  // no kernel of its own: nothing says what it reads
+    switch (*a) {
+        case Op::Lines:
+        case Op::Interval:
+            return false;  // the targets are counted from the first line
+        case Op::JoinLines:
+            return false;
+        case Op::SjisToEuc:
+            return true;  // its state is only the line number a report names
+        default:
+            return !HasState(*a);
+    }
+}
+
 std::string StreamHelpText() {
     return "A run streams - reads, converts and writes the text block by block on all cores, in\n"
            "constant memory - unless it joins lines or sets a line range (--lines) before an\n"

@@ -26,6 +26,8 @@ packages=(
   fonts-dejavu-core locales
   # .ci/run: its checks are Python, and the format check is clang-format 14
   python3 clang-format
+  # the Dask example (examples/dask) and its test, on the system Python
+  python3-dask python3-distributed
 )
 
 missing=()

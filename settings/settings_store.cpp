@@ -15,7 +15,12 @@ namespace quillory {
 
 std::string IniSettings::DefaultFilePath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.config";
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        // No home to look in: no file, rather than one made from an empty variable.
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) return {};
+        base = home + "/.config";
+    }
     return (base + "/Tallowmere/Quillory.conf").toStdString();
 }
 

@@ -36,7 +36,8 @@ class IniSettings : public SettingsStore {
                             const std::optional<std::string>& text) override;
 
     std::string FileName() const { return pathField_; }
-    // The path the user's own file has (honours XDG_CONFIG_HOME).
+    // The path the user's own file has (honours XDG_CONFIG_HOME); empty when neither it nor
+    // HOME is set.
     static std::string DefaultFilePath();
     // Where a malformed file is copied before its first rewrite.
     std::string CopyFileName() const { return pathField_ + ".bak"; }

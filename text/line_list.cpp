@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -14,8 +15,8 @@ namespace quillory {
 namespace {
 constexpr std::size_t kChunkSize = 8u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
-unsigned long long g_nextStamp = 0;
-thread_local std::size_t t_chunkBytes = 0;  // 0: the large default
+std::atomic<unsigned long long> g_nextStamp{0};  // lists are made on many threads
+thread_local std::size_t t_chunkBytes = 0;       // 0: the large default
 
 // Storage given back is kept for the next list that needs some: memory already faulted in
 // costs nothing to write again, fresh memory costs a page fault and a zero fill per page.

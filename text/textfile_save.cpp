@@ -333,8 +333,13 @@ class TempFile {
 };
 
 mode_t NewFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+    // Learned once: the only way to read the mask sets it, and saves on other threads must
+    // never see it cleared.
+    static const mode_t mask = [] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
     return 0666 & ~mask;
 }
 
