@@ -16,8 +16,8 @@ namespace quillory::cli {
 namespace {
 
 // The tool's own options; their help line takes the caption of the command named by `id`.
-// Argument kinds as in the command table, plus e line terminator, k kana method 0-2,
-// d kanji designation 0-3.
+// Argument kinds as in the command table, plus e line terminator, c MIME charset, k kana method
+// 0-2, d kanji designation 0-3.
 struct OwnOption {
     const char* name;
     Action action;
@@ -50,6 +50,10 @@ constexpr OwnOption kSettingOptions[] = {
      "serial numbers padded with zeros"},
     {"--space-fill", Action::SpaceFill, "", "", ID_FORMAT_SERIAL_NUMBERS,
      "serial numbers padded with spaces (the default)"},
+    {"--jis-ascii-eol", Action::JisAsciiEol, "", "", ID_OPTIONS_SETTINGS,
+     "JIS lines end in ASCII and start afresh (RFC 1468), also --output-encoding iso-2022-jp"},
+    {"--mime-charset", Action::MimeCharset, "c", "auto|utf-8", ID_CONVERT_SJIS_TO_MIME,
+     "auto: ISO-2022-JP where the text fits, else UTF-8; utf-8: always UTF-8"},
 };
 
 // An option as the parser and the help see it: one of the tool's own, or a command's.
@@ -84,6 +88,7 @@ struct Choice {
     int value;
 };
 constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}, {"settings", kEolSettings}};
+constexpr Choice kMimeCharsets[] = {{"auto", 0}, {"utf-8", 1}};
 
 template <std::size_t N>
 bool ParseChoice(const std::string& arg, const Choice (&choices)[N], int& value) {
@@ -193,6 +198,10 @@ std::string ParseArgument(const std::string& option, char kind, const std::strin
         case 'e':
             if (!ParseChoice(arg, kEols, value))
                 err = option + ": " + Quoted(arg) + " is not one of " + ChoiceList(kEols);
+            break;
+        case 'c':
+            if (!ParseChoice(arg, kMimeCharsets, value))
+                err = option + ": " + Quoted(arg) + " is not one of " + ChoiceList(kMimeCharsets);
             break;
     }
     if (err.empty()) step.numbers.push_back(value);

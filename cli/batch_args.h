@@ -27,7 +27,9 @@ enum class Action {
     JisDesignation,
     ZeroFill,
     SpaceFill,
-    Command,  // runs `command`
+    Command,      // runs `command`
+    MimeCharset,  // 0 ISO-2022-JP where it fits, 1 UTF-8 always
+    JisAsciiEol,  // JIS lines end in ASCII
 };
 
 // The --eol word "settings": the terminator the settings file keeps.

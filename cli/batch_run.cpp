@@ -182,7 +182,9 @@ class Runner {
         FileResult w;
         if (inv_.outputEncoding) {
             // The saved text in the output encoding, written as it stands.
-            codes::SjisEncoder encoder(*inv_.outputEncoding);
+            codes::OutputForm form = *inv_.outputEncoding;
+            form.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
+            codes::SjisEncoder encoder(form);
             const std::string_view terminator = doc.Terminator();
             LineList bytes;
             {
@@ -262,6 +264,12 @@ class Runner {
                 break;
             case Action::Command:
                 RunCommand(doc, *s.command, s, prefix);
+                break;
+            case Action::MimeCharset:
+                profile.WriteProfileInt("Mime", "Charset", n(0));
+                break;
+            case Action::JisAsciiEol:
+                profile.WriteProfileInt("System", "JisAsciiEol", 1);
                 break;
         }
     }
