@@ -51,9 +51,9 @@ constexpr OwnOption kSettingOptions[] = {
     {"--space-fill", Action::SpaceFill, "", "", ID_FORMAT_SERIAL_NUMBERS,
      "serial numbers padded with spaces (the default)"},
     {"--jis-ascii-eol", Action::JisAsciiEol, "", "", ID_OPTIONS_SETTINGS,
-     "JIS lines end in ASCII and start afresh (RFC 1468), also --output-encoding iso-2022-jp"},
+     "JIS lines end in ASCII (RFC 1468), also the iso-2022-jp output"},
     {"--mime-charset", Action::MimeCharset, "c", "auto|utf-8", ID_CONVERT_SJIS_TO_MIME,
-     "auto: ISO-2022-JP where the text fits, else UTF-8; utf-8: always UTF-8"},
+     "auto: ISO-2022-JP where it fits, else UTF-8"},
 };
 
 // An option as the parser and the help see it: one of the tool's own, or a command's.

@@ -151,10 +151,13 @@ void Base64EncodeAppend(std::string_view bytes, std::string& out) {
 QpLine QpDecodeLineAppend(std::string_view in, std::string& out) {
     QpLine r;
     std::size_t n = in.size();
-    while (n > 0 && (in[n - 1] == ' ' || in[n - 1] == '\t')) --n;
-    if (n > 0 && in[n - 1] == '=') {
+    // Blanks after a soft break were added on the way; other blanks at the end are kept, as
+    // Python's quopri keeps them, so that text that was no quoted-printable loses nothing.
+    std::size_t end = n;
+    while (end > 0 && (in[end - 1] == ' ' || in[end - 1] == '\t')) --end;
+    if (end > 0 && in[end - 1] == '=') {
         r.softBreak = true;
-        --n;
+        n = end - 1;
     }
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t base = out.size();

@@ -42,9 +42,9 @@ struct QpLine {
     std::size_t firstBad = std::string_view::npos;  // offset of the first in the line
 };
 
-// Appends the bytes of one quoted-printable line: =XX (either case) as its byte, white space at
-// the end of the line dropped (it is transport padding), '=' at the end as a soft line break.
-// An escape that is no byte, or would be a NUL, is kept as it was and counted.
+// Appends the bytes of one quoted-printable line: =XX (either case) as its byte, '=' at the end
+// (blanks after it allowed: transport padding) as a soft line break. Other blanks at the end
+// stay. An escape that is no byte, or would be a NUL, is kept as it was and counted.
 QpLine QpDecodeLineAppend(std::string_view in, std::string& out);
 
 }  // namespace quillory::codes

@@ -1316,6 +1316,7 @@ void CommandsTest::settingsEmptyProfile() {
     QCOMPARE(profile.GetInt("Jis", "Jis", 9), 1);
     QCOMPARE(profile.GetInt("System", "Verify", 9), 1);
     QCOMPARE(profile.GetInt("System", "CrLf", 9), 0);
+    QCOMPARE(profile.GetInt("System", "JisAsciiEol", 9), 0);
 
     // A choice made in the dialog is what OK stores.
     driver.act = [](QDialog& dlg) {
@@ -1323,8 +1324,10 @@ void CommandsTest::settingsEmptyProfile() {
         dlg.findChild<QRadioButton*>("111")->setChecked(true);
         dlg.findChild<QCheckBox*>("112")->setChecked(false);
         dlg.findChild<QComboBox*>("118")->setCurrentIndex(2);
+        dlg.findChild<QCheckBox*>("119")->setChecked(true);
     };
     QVERIFY(RunSettingsCommand(profile, nullptr));
+    QCOMPARE(profile.GetInt("System", "JisAsciiEol", 9), 1);
     QCOMPARE(profile.GetInt("Jis", "Kana", 9), 2);
     QCOMPARE(profile.GetInt("Jis", "Jis", 9), 3);
     QCOMPARE(profile.GetInt("System", "Verify", 9), 0);
