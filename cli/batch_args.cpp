@@ -312,6 +312,25 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                           {"euc-jp", codes::Encoding::EucJp, false},
                           {"iso-2022-jp", codes::Encoding::Iso2022Jp, false}};
             bool known = false;
+            // The EUC variants: EUC-JP with another mapping.
+            static const struct {
+                const char* word;
+                codes::EucMapping mapping;
+            } kEucWords[] = {{"eucjp-ms", codes::EucMapping::EucJpMs},
+                             {"cp51932", codes::EucMapping::Cp51932}};
+            for (const auto& w : kEucWords) {
+                if (value != w.word) continue;
+                known = true;
+                if (input) {
+                    inv.inputEncoding = codes::Encoding::EucJp;
+                    inv.inputEuc = w.mapping;
+                    inv.autoInput = false;
+                } else {
+                    inv.outputEncoding = codes::OutputForm(codes::Encoding::EucJp);
+                    inv.outputEncoding->euc = w.mapping;
+                }
+            }
+            if (input && !known) inv.inputEuc = codes::EucMapping::Plain;
             for (const auto& w : kWords) {
                 if (value != w.word) continue;
                 known = true;
@@ -333,7 +352,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             }
             if (!known) {
                 r.error = name + ": unknown encoding " + Quoted(value) +
-                          " (sjis, utf-8, utf-8-bom, utf-16le, utf-16be, euc-jp, iso-2022-jp" +
+                          " (sjis, utf-8, utf-8-bom, utf-16le, utf-16be, euc-jp, eucjp-ms, "
+                          "cp51932, iso-2022-jp" +
                           (input ? ", auto)" : ")");
                 return r;
             }
@@ -480,6 +500,8 @@ std::string HelpText() {
         "prints ASCII, Shift_JIS, EUC-JP, ISO-2022-JP, UTF-8, UTF-16LE, UTF-16BE or binary\n"
         "(with the file name when there are several). A run with an ENC other than sjis, or\n"
         "with --utf8-to-sjis, --sjis-to-utf8 or --auto-to-sjis, loads the whole document.\n"
+        "ENC eucjp-ms and cp51932: EUC-JP with the mapping of glibc's EUC-JP-MS or of code\n"
+        "page 51932 (NEC row 13, the NEC-selected IBM rows).\n"
         "\n"
         "Exit status: 0 success (also when a replace finds nothing), 1 a file could not be\n"
         "read or written, or its input holds bytes the load rules would cut, 2 a usage error,\n"

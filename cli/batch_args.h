@@ -56,6 +56,8 @@ struct Invocation {
     // --input-encoding: empty for the raw bytes (sjis); autoInput for "auto".
     std::optional<codes::Encoding> inputEncoding;
     bool autoInput = false;
+    // The EUC variant of an EUC-JP input (eucjp-ms, cp51932).
+    codes::EucMapping inputEuc = codes::EucMapping::Plain;
     // --output-encoding: empty for the raw bytes (sjis).
     std::optional<codes::OutputForm> outputEncoding;
     bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut

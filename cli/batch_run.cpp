@@ -147,7 +147,10 @@ class Runner {
                 const codes::Encoding from =
                     inv_.autoInput ? codes::GuessEncoding(raw).encoding : *inv_.inputEncoding;
                 codes::Unconvertible u;
-                std::string sjis = codes::ToSjis(raw, from, &u);
+                std::string sjis =
+                    from == codes::Encoding::EucJp && inv_.inputEuc != codes::EucMapping::Plain
+                        ? codes::EucVariantToSjis(raw, inv_.inputEuc, &u)
+                        : codes::ToSjis(raw, from, &u);
                 raw = std::string();
                 if (u.count) ReportTextOffset(sjis, u, prefix);
                 r.dropped = FindDroppedBytes(sjis);
