@@ -25,12 +25,17 @@ constexpr std::array<unsigned char, 256> kSextet = [] {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-inline int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// Value of a hexadecimal digit of either case, 0xFF for other bytes.
+constexpr std::array<unsigned char, 256> kHex = [] {
+    std::array<unsigned char, 256> t{};
+    for (auto& v : t) v = 0xFF;
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 6; ++i) {
+        t['A' + i] = static_cast<unsigned char>(10 + i);
+        t['a' + i] = static_cast<unsigned char>(10 + i);
+    }
+    return t;
+}();
 
 }  // namespace
 
@@ -40,14 +45,12 @@ bool IsBase64Line(std::string_view line) {
     return true;
 }
 
-bool Base64DecodeAppend(std::string_view in, std::string& out, Base64State& state) {
+char* Base64DecodeInto(std::string_view in, char* out, Base64State& state, bool* ok) {
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
-    const std::size_t base = out.size();
-    out.resize(base + n / 4 * 3 + 3);
-    auto* p = reinterpret_cast<unsigned char*>(out.data() + base);
+    auto* p = reinterpret_cast<unsigned char*>(out);
     unsigned bits = state.bits, count = state.count;
-    bool ok = true;
+    *ok = true;
     std::size_t i = 0;
     while (i < n) {
         // Whole quanta four bytes at a time while nothing is pending.
@@ -68,20 +71,20 @@ bool Base64DecodeAppend(std::string_view in, std::string& out, Base64State& stat
         const unsigned v = kSextet[s[i++]];
         if (v == kSpace) continue;
         if (v == kBad) {
-            ok = false;
+            *ok = false;
             break;
         }
         if (v == kPad) {
             // Padding ends the quantum: two sextets give one byte, three give two.
             if (!state.padded) {
+                if (count < 2) {
+                    *ok = false;
+                    break;
+                }
                 if (count == 2) *p++ = static_cast<unsigned char>(bits >> 4);
                 if (count == 3) {
                     *p++ = static_cast<unsigned char>(bits >> 10);
                     *p++ = static_cast<unsigned char>(bits >> 2);
-                }
-                if (count < 2) {
-                    ok = false;
-                    break;
                 }
                 state.padded = true;
                 bits = count = 0;
@@ -89,7 +92,7 @@ bool Base64DecodeAppend(std::string_view in, std::string& out, Base64State& stat
             continue;
         }
         if (state.padded) {
-            ok = false;
+            *ok = false;
             break;
         }
         bits = bits << 6 | v;
@@ -103,20 +106,36 @@ bool Base64DecodeAppend(std::string_view in, std::string& out, Base64State& stat
     }
     state.bits = bits;
     state.count = count;
-    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out.data()));
+    return reinterpret_cast<char*>(p);
+}
+
+bool Base64DecodeAppend(std::string_view in, std::string& out, Base64State& state) {
+    const std::size_t base = out.size();
+    out.resize(base + Base64DecodedBound(in.size()));
+    bool ok;
+    char* end = Base64DecodeInto(in, out.data() + base, state, &ok);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return ok;
 }
 
-bool Base64Finish(std::string& out, Base64State& state) {
+char* Base64FinishInto(char* out, Base64State& state, bool* ok) {
     const unsigned bits = state.bits, count = state.count;
     state = {};
-    if (count == 1) return false;
-    if (count == 2) out += static_cast<char>(bits >> 4);
+    *ok = count != 1;
+    if (count == 2) *out++ = static_cast<char>(bits >> 4);
     if (count == 3) {
-        out += static_cast<char>(bits >> 10);
-        out += static_cast<char>(bits >> 2);
+        *out++ = static_cast<char>(bits >> 10);
+        *out++ = static_cast<char>(bits >> 2);
     }
-    return true;
+    return out;
+}
+
+bool Base64Finish(std::string& out, Base64State& state) {
+    char tail[2];
+    bool ok;
+    char* end = Base64FinishInto(tail, state, &ok);
+    out.append(tail, static_cast<std::size_t>(end - tail));
+    return ok;
 }
 
 void Base64EncodeAppend(std::string_view bytes, std::string& out) {
@@ -165,16 +184,15 @@ QpLine QpDecodeLineAppend(std::string_view in, std::string& out) {
     char* p = out.data() + base;
     std::size_t i = 0;
     while (i < n) {
-        const void* eq = std::memchr(s + i, '=', n - i);
-        const std::size_t e =
-            eq ? static_cast<std::size_t>(static_cast<const unsigned char*>(eq) - s) : n;
-        std::memcpy(p, s + i, e - i);
-        p += e - i;
-        i = e;
-        if (i >= n) break;
-        const int hi = i + 2 < n ? HexValue(s[i + 1]) : -1;
-        const int lo = hi >= 0 ? HexValue(s[i + 2]) : -1;
-        if (lo >= 0 && (hi | lo) != 0) {
+        const unsigned char c = s[i];
+        if (c != '=') {
+            *p++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const unsigned hi = i + 2 < n ? kHex[s[i + 1]] : 0xFF;
+        const unsigned lo = hi != 0xFF ? kHex[s[i + 2]] : 0xFF;
+        if (lo != 0xFF && (hi | lo) != 0) {
             *p++ = static_cast<char>(hi << 4 | lo);
             i += 3;
             continue;

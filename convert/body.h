@@ -28,6 +28,15 @@ bool Base64DecodeAppend(std::string_view in, std::string& out, Base64State& stat
 // (no byte can come of it).
 bool Base64Finish(std::string& out, Base64State& state);
 
+// The same into storage of the caller's: `in` writes at most Base64DecodedBound(in.size())
+// bytes (and never more than its sextets make, so a sum of calls fits the sum of their
+// sextets); the end goes at most two bytes further.
+inline constexpr std::size_t Base64DecodedBound(std::size_t n) {
+    return n / 4 * 3 + 3;
+}
+char* Base64DecodeInto(std::string_view in, char* out, Base64State& state, bool* ok);
+char* Base64FinishInto(char* out, Base64State& state, bool* ok);
+
 inline constexpr std::size_t Base64EncodedSize(std::size_t n) {
     return (n + 2) / 3 * 4;
 }

@@ -1,7 +1,10 @@
 // The mail and web-form conversions of the document: MIME encoded words both ways, the body
 // decoders, and the %-form read as UTF-8. The body decoders and the header decoder join and
 // split lines, so they are list operations; the others are line kernels.
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "convert/body.h"
 #include "convert/mime.h"
@@ -121,48 +124,95 @@ codes::UnconvertibleInText Document::QpDecode() {
 codes::UnconvertibleInText Document::Base64Decode() {
     codes::UnconvertibleInText total;
     EditLines([&](const LineList& in, format::TargetFn target, int& end) {
-        LineList out;
-        out.reserve(in.size());
-        std::string decoded;
+        // The decoded bodies go into one buffer that becomes the storage of their lines, so a
+        // large body is written once and copied nowhere. Sextets make at most 3/4 of a byte
+        // each, and a body's end at most two bytes.
         const std::size_t n = in.size();
+        const std::size_t capacity = in.content_bytes() / 4 * 3 + 2 * n + 16;
+        std::unique_ptr<char[]> buffer(new char[capacity]);
+        char* const base = buffer.get();
+        std::size_t used = 0;
+        // The new list in order: a line of `in` (decoded false) or a decoded line.
+        struct Piece {
+            bool decoded;
+            std::size_t at, size;
+        };
+        std::vector<Piece> pieces;
+        pieces.reserve(n);
         auto keep = [&](std::size_t from, std::size_t to) {
-            for (std::size_t k = from; k < to; ++k) out.push_back_shared(in, k);
+            for (std::size_t k = from; k < to; ++k) pieces.push_back({false, k, 0});
         };
         for (std::size_t i = 0; i < n;) {
             const std::string_view line = in[i];
             if (line.empty() || !target(i)) {
-                out.push_back_shared(in, i++);
+                keep(i, i + 1);
+                ++i;
                 continue;
             }
-            if (!codes::IsBase64Line(line)) {
-                NoteLine(total, out.size());
-                out.push_back_shared(in, i++);
-                continue;
-            }
-            // One body: the base64 lines up to the first line after its padding that holds data.
+            // One body: the base64 lines up to the first that is none, or that holds data
+            // after the padding.
             codes::Base64State state;
-            decoded.clear();
-            bool ok = true;
+            const std::size_t start = used;
             std::size_t j = i;
-            while (j < n && !in[j].empty() && target(j) && codes::IsBase64Line(in[j])) {
+            while (j < n && !in[j].empty() && target(j)) {
                 if (state.padded && in[j].find_first_not_of(" \t=") != std::string_view::npos)
                     break;
-                if (!codes::Base64DecodeAppend(in[j++], decoded, state)) {
-                    ok = false;
+                const codes::Base64State before = state;
+                bool ok;
+                char* e = codes::Base64DecodeInto(in[j], base + used, state, &ok);
+                if (!ok) {
+                    state = before;
                     break;
                 }
+                used = static_cast<std::size_t>(e - base);
+                ++j;
             }
-            ok = ok && codes::Base64Finish(decoded, state);
+            if (j == i) {  // no base64
+                NoteLine(total, pieces.size());
+                keep(i, i + 1);
+                ++i;
+                continue;
+            }
+            bool ok;
+            used =
+                static_cast<std::size_t>(codes::Base64FinishInto(base + used, state, &ok) - base);
+            const std::string_view decoded(base + start, used - start);
             // Lines hold no NUL: a body that decodes to one is no text, and stays as it is.
-            if (!ok || decoded.find('\0') != std::string::npos) {
-                NoteLine(total, out.size());
+            if (!ok || decoded.find('\0') != std::string_view::npos) {
+                NoteLine(total, pieces.size());
                 keep(i, j);
+                used = start;
             } else if (decoded.empty()) {
                 keep(i, j);
             } else {
-                PushSplit(out, decoded, false);
+                // Its lines at its line breaks (LF, a CR before it going with it).
+                std::size_t from = 0;
+                while (from < decoded.size()) {
+                    const void* hit =
+                        std::memchr(decoded.data() + from, '\n', decoded.size() - from);
+                    const std::size_t lf = hit ? static_cast<std::size_t>(
+                                                     static_cast<const char*>(hit) - decoded.data())
+                                               : decoded.size();
+                    std::size_t e = lf;
+                    if (hit && e > from && decoded[e - 1] == '\r') --e;
+                    pieces.push_back({true, start + from, e - from});
+                    from = lf + 1;
+                }
             }
             i = j;
+        }
+        std::vector<std::string_view> views;
+        for (const Piece& p : pieces)
+            if (p.decoded) views.emplace_back(base + p.at, p.size);
+        const LineList decodedLines = LineList::Adopt(std::move(buffer), used, std::move(views));
+        LineList out;
+        out.reserve(pieces.size());
+        std::size_t next = 0;
+        for (const Piece& p : pieces) {
+            if (p.decoded)
+                out.push_back_shared(decodedLines, next++);
+            else
+                out.push_back_shared(in, p.at);
         }
         format::detail::MoveEndLine(
             end, static_cast<long long>(out.size()) - static_cast<long long>(in.size()));
