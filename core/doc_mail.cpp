@@ -101,8 +101,9 @@ codes::UnconvertibleInText Document::QpDecode() {
                 const codes::QpLine r = codes::QpDecodeLineAppend(in[j], decoded);
                 ++j;
                 if (r.bad) {
+                    const std::size_t more = report.count ? r.bad : r.bad - 1;
                     if (!report.count) report.Note(j - 1, at + r.firstBad, 0);
-                    report.count += r.bad - 1;
+                    report.count += more;
                 }
                 if (!r.softBreak || j >= n || !target(j)) break;
             }

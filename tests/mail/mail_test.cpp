@@ -255,6 +255,13 @@ TEST(QuotedPrintable, DocumentJoinsSoftBreaksAndSplitsBreaks) {
     EXPECT_EQ(u.count, 0u);
     t.doc.RestoreUndo();
     EXPECT_EQ(t.lines().size(), 7u);
+    // Escapes left in joined lines are all counted, the first one placed.
+    TestDoc bad({"ok", "a=G=", "b=ZZ=X"});
+    const codes::UnconvertibleInText b = bad.doc.QpDecode();
+    EXPECT_EQ(bad.lines(), (Lines{"ok", "a=Gb=ZZ=X"}));
+    EXPECT_EQ(b.count, 3u);
+    EXPECT_EQ(b.firstLine, 1u);
+    EXPECT_EQ(b.firstColumn, 1u);
 }
 
 TEST(UrlPercentUtf8, FormFields) {
