@@ -56,7 +56,7 @@ for line in open(sys.argv[1], 'rb').read().decode('ascii').split('\n')[:-1]:
 )";
 
 TEST(MimeOracle, PythonEmailReadsTheTextBack) {
-    QUILLORY_REQUIRE(MissingTool("python3", "python3"));
+    QUILLORY_REQUIRE(MissingTool("python3", "python3-minimal"));
     for (const codes::MimeCharset cs : {codes::MimeCharset::Auto, codes::MimeCharset::Utf8}) {
         std::vector<std::string> encoded, expected;
         for (const auto& h : Headers()) {
@@ -90,7 +90,7 @@ TEST(MimeOracle, NkfReadsTheTextBack) {
 }
 
 TEST(MimeOracle, WeReadPythonsEncodedHeaders) {
-    QUILLORY_REQUIRE(MissingTool("python3", "python3"));
+    QUILLORY_REQUIRE(MissingTool("python3", "python3-minimal"));
     // Python folds long headers over several lines and picks its own word sizes.
     constexpr const char* kEncode = R"(import sys
 from email.header import Header
@@ -127,7 +127,7 @@ std::string Body() {
 }
 
 TEST(BodyOracle, QuotedPrintableFromPython) {
-    QUILLORY_REQUIRE(MissingTool("python3", "python3"));
+    QUILLORY_REQUIRE(MissingTool("python3", "python3-minimal"));
     constexpr const char* kEncode = R"(import sys, quopri
 sys.stdout.buffer.write(quopri.encodestring(open(sys.argv[1], 'rb').read()))
 )";
@@ -142,7 +142,7 @@ sys.stdout.buffer.write(quopri.encodestring(open(sys.argv[1], 'rb').read()))
 }
 
 TEST(BodyOracle, QuotedPrintableReadAsPythonReadsIt) {
-    QUILLORY_REQUIRE(MissingTool("python3", "python3"));
+    QUILLORY_REQUIRE(MissingTool("python3", "python3-minimal"));
     const std::string wire = "caf=C3=A9 =e2=82=ac\nsoft=\nbreak and = sign=3D\ntrail   \nx=0Ay\n";
     constexpr const char* kDecode = R"(import sys, quopri
 sys.stdout.buffer.write(quopri.decodestring(open(sys.argv[1], 'rb').read()))
@@ -156,7 +156,7 @@ sys.stdout.buffer.write(quopri.decodestring(open(sys.argv[1], 'rb').read()))
 }
 
 TEST(BodyOracle, Base64FromPython) {
-    QUILLORY_REQUIRE(MissingTool("python3", "python3"));
+    QUILLORY_REQUIRE(MissingTool("python3", "python3-minimal"));
     constexpr const char* kEncode = R"(import sys, base64
 sys.stdout.buffer.write(base64.encodebytes(open(sys.argv[1], 'rb').read()))
 )";
@@ -175,7 +175,7 @@ sys.stdout.buffer.write(base64.encodebytes(open(sys.argv[1], 'rb').read()))
 }
 
 TEST(JisOracle, AsciiLineEndsDecodeLineByLine) {
-    QUILLORY_REQUIRE(MissingTool("python3", "python3"));
+    QUILLORY_REQUIRE(MissingTool("python3", "python3-minimal"));
     const std::vector<std::string> lines = {S("漢字で終わる行"), S("次の行も漢字"), "ascii only",
                                             S("かなとABCと漢字"), S("最後")};
     TestDoc t(lines);
