@@ -169,6 +169,8 @@ int main(int argc, char** argv) {
         two51932[((e >> 8) - 0xA1) * 94 + ((e & 0xFF) - 0xA1)] = sjisOf(charOfPair[i]);
     }
 
+    for (iconv_t cd : {sjisDec, sjisEnc, msDec, msEnc}) iconv_close(cd);
+
     FILE* f = std::fopen(argv[1], "w");
     if (!f) {
         std::perror(argv[1]);
