@@ -2,6 +2,8 @@
 // operations around them (line joins and splits, target lines, undo).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,43 @@ TEST(JisAsciiEol, EveryLineEndsInAscii) {
     TestDoc plain({S("漢字"), S("かな")});
     plain.doc.SjisToJis();  // the default runs the state on, as before
     EXPECT_EQ(plain.lines(), (Lines{"\x1B$B4A;z", "$+$J"}));
+}
+
+}  // namespace
+}  // namespace quillory
+
+namespace quillory {
+namespace {
+
+// Random header text of every kind of character, blanks and lookalike markers: what MIME
+// encode writes, MIME decode reads back as it was, and neither cuts or loses a byte on the way.
+TEST(MimeRoundTrip, RandomText) {
+    const std::vector<std::string> pieces = {
+        "abc",   " ",        "\t",       "  ",       "=?",      "?=",    "=?UTF-8?B?5p2x?=",
+        "_",     "?",        "=",        S("漢字"),  S("かな"), S("ｶﾅ"), S("①"),
+        S("～"), "\x81\x40", "\xFA\x40", "<a@b.jp>", "\x80",    "\xFD",  S("ー"),
+        "(x)"};
+    std::mt19937 rng(2047);
+    for (int round = 0; round < 2000; ++round) {
+        std::string line;
+        const int n = static_cast<int>(rng() % 30);
+        for (int k = 0; k < n; ++k) line += pieces[rng() % pieces.size()];
+        for (const codes::MimeCharset cs : {codes::MimeCharset::Auto, codes::MimeCharset::Utf8}) {
+            std::string enc, back;
+            codes::MimeEncodeLine(line, enc, cs, nullptr);
+            codes::Unconvertible r;
+            codes::MimeDecodeLine(enc, back, &r);
+            ASSERT_EQ(back, line) << enc;
+            // Every word is of 75 characters at most (its text holds no '?').
+            for (const char* open : {"=?UTF-8?B?", "=?ISO-2022-JP?B?"})
+                for (std::size_t at = enc.find(open); at != std::string::npos;
+                     at = enc.find(open, at + 1)) {
+                    const std::size_t end = enc.find("?=", at + std::strlen(open));
+                    ASSERT_NE(end, std::string::npos) << enc;
+                    EXPECT_LE(end + 2 - at, 75u) << enc;
+                }
+        }
+    }
 }
 
 }  // namespace
