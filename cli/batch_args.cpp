@@ -16,8 +16,8 @@ namespace quillory::cli {
 namespace {
 
 // The tool's own options; their help line takes the caption of the command named by `id`.
-// Argument kinds as in the command table, plus e line terminator, k kana method 0-2,
-// d kanji designation 0-3.
+// Argument kinds as in the command table, plus e line terminator, c MIME charset, k kana method
+// 0-2, d kanji designation 0-3.
 struct OwnOption {
     const char* name;
     Action action;
@@ -50,6 +50,10 @@ constexpr OwnOption kSettingOptions[] = {
      "serial numbers padded with zeros"},
     {"--space-fill", Action::SpaceFill, "", "", ID_FORMAT_SERIAL_NUMBERS,
      "serial numbers padded with spaces (the default)"},
+    {"--jis-ascii-eol", Action::JisAsciiEol, "", "", ID_OPTIONS_SETTINGS,
+     "JIS lines end in ASCII (RFC 1468), also the iso-2022-jp output"},
+    {"--mime-charset", Action::MimeCharset, "c", "auto|utf-8", ID_CONVERT_SJIS_TO_MIME,
+     "auto: ISO-2022-JP where it fits, else UTF-8"},
 };
 
 // An option as the parser and the help see it: one of the tool's own, or a command's.
@@ -84,6 +88,7 @@ struct Choice {
     int value;
 };
 constexpr Choice kEols[] = {{"crlf", 0}, {"cr", 1}, {"lf", 2}, {"settings", kEolSettings}};
+constexpr Choice kMimeCharsets[] = {{"auto", 0}, {"utf-8", 1}};
 
 template <std::size_t N>
 bool ParseChoice(const std::string& arg, const Choice (&choices)[N], int& value) {
@@ -194,6 +199,10 @@ std::string ParseArgument(const std::string& option, char kind, const std::strin
             if (!ParseChoice(arg, kEols, value))
                 err = option + ": " + Quoted(arg) + " is not one of " + ChoiceList(kEols);
             break;
+        case 'c':
+            if (!ParseChoice(arg, kMimeCharsets, value))
+                err = option + ": " + Quoted(arg) + " is not one of " + ChoiceList(kMimeCharsets);
+            break;
     }
     if (err.empty()) step.numbers.push_back(value);
     return err;
@@ -303,6 +312,25 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                           {"euc-jp", codes::Encoding::EucJp, false},
                           {"iso-2022-jp", codes::Encoding::Iso2022Jp, false}};
             bool known = false;
+            // The EUC variants: EUC-JP with another mapping.
+            static const struct {
+                const char* word;
+                codes::EucMapping mapping;
+            } kEucWords[] = {{"eucjp-ms", codes::EucMapping::EucJpMs},
+                             {"cp51932", codes::EucMapping::Cp51932}};
+            for (const auto& w : kEucWords) {
+                if (value != w.word) continue;
+                known = true;
+                if (input) {
+                    inv.inputEncoding = codes::Encoding::EucJp;
+                    inv.inputEuc = w.mapping;
+                    inv.autoInput = false;
+                } else {
+                    inv.outputEncoding = codes::OutputForm(codes::Encoding::EucJp);
+                    inv.outputEncoding->euc = w.mapping;
+                }
+            }
+            if (input && !known) inv.inputEuc = codes::EucMapping::Plain;
             for (const auto& w : kWords) {
                 if (value != w.word) continue;
                 known = true;
@@ -324,7 +352,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             }
             if (!known) {
                 r.error = name + ": unknown encoding " + Quoted(value) +
-                          " (sjis, utf-8, utf-8-bom, utf-16le, utf-16be, euc-jp, iso-2022-jp" +
+                          " (sjis, utf-8, utf-8-bom, utf-16le, utf-16be, euc-jp, eucjp-ms, "
+                          "cp51932, iso-2022-jp" +
                           (input ? ", auto)" : ")");
                 return r;
             }
@@ -478,6 +507,8 @@ std::string HelpText() {
         "prints ASCII, Shift_JIS, EUC-JP, ISO-2022-JP, UTF-8, UTF-16LE, UTF-16BE or binary\n"
         "(with the file name when there are several). A run with an ENC other than sjis, or\n"
         "with --utf8-to-sjis, --sjis-to-utf8 or --auto-to-sjis, loads the whole document.\n"
+        "ENC eucjp-ms and cp51932: EUC-JP with the mapping of glibc's EUC-JP-MS or of code\n"
+        "page 51932 (NEC row 13, the NEC-selected IBM rows).\n"
         "\n"
         "Exit status: 0 success (also when a replace finds nothing), 1 a file could not be\n"
         "read or written, or its input holds bytes the load rules would cut, 2 a usage error,\n"

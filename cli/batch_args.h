@@ -29,7 +29,9 @@ enum class Action {
     JisDesignation,
     ZeroFill,
     SpaceFill,
-    Command,  // runs `command`
+    Command,      // runs `command`
+    MimeCharset,  // 0 ISO-2022-JP where it fits, 1 UTF-8 always
+    JisAsciiEol,  // JIS lines end in ASCII
 };
 
 // The --eol word "settings": the terminator the settings file keeps.
@@ -56,6 +58,8 @@ struct Invocation {
     // --input-encoding: empty for the raw bytes (sjis); autoInput for "auto".
     std::optional<codes::Encoding> inputEncoding;
     bool autoInput = false;
+    // The EUC variant of an EUC-JP input (eucjp-ms, cp51932).
+    codes::EucMapping inputEuc = codes::EucMapping::Plain;
     // --output-encoding: empty for the raw bytes (sjis).
     std::optional<codes::OutputForm> outputEncoding;
     bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut

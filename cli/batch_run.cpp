@@ -148,7 +148,10 @@ class Runner {
                 const codes::Encoding from =
                     inv_.autoInput ? codes::GuessEncoding(raw).encoding : *inv_.inputEncoding;
                 codes::Unconvertible u;
-                std::string sjis = codes::ToSjis(raw, from, &u);
+                std::string sjis =
+                    from == codes::Encoding::EucJp && inv_.inputEuc != codes::EucMapping::Plain
+                        ? codes::EucVariantToSjis(raw, inv_.inputEuc, &u)
+                        : codes::ToSjis(raw, from, &u);
                 raw = std::string();
                 if (u.count) ReportTextOffset(sjis, u, prefix);
                 r.dropped = FindDroppedBytes(sjis);
@@ -183,7 +186,9 @@ class Runner {
         FileResult w;
         if (inv_.outputEncoding) {
             // The saved text in the output encoding, written as it stands.
-            codes::SjisEncoder encoder(*inv_.outputEncoding);
+            codes::OutputForm form = *inv_.outputEncoding;
+            form.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
+            codes::SjisEncoder encoder(form);
             const std::string_view terminator = doc.Terminator();
             LineList bytes;
             {
@@ -264,6 +269,12 @@ class Runner {
                 break;
             case Action::Command:
                 RunCommand(doc, *s.command, s, prefix);
+                break;
+            case Action::MimeCharset:
+                profile.WriteProfileInt("Mime", "Charset", n(0));
+                break;
+            case Action::JisAsciiEol:
+                profile.WriteProfileInt("System", "JisAsciiEol", 1);
                 break;
         }
     }

@@ -85,6 +85,10 @@ enum class Op {
     ReplaceString,
     ReplaceRange,
     CountChars,
+    MimeCharset,
+    JisAsciiEol,
+    MimeEncode,
+    UrlPercentUtf8ToSjis,
 };
 
 // One document operation of the run with everything it reads fixed when the run is planned.

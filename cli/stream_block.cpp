@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "convert/forms.h"
+#include "convert/mime.h"
 #include "convert/sjis.h"
 #include "format/format.h"
 
@@ -150,6 +151,15 @@ bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const T
         case Op::UrlEqualsToSjis:
             ConvertInto(lines, sink, target, codes::UrlEqualsBound, codes::UrlEqualsInto);
             return true;
+        case Op::MimeEncode: {
+            const auto charset =
+                op.numbers[0] == 1 ? codes::MimeCharset::Utf8 : codes::MimeCharset::Auto;
+            ConvertIntoReporting(lines, sink, target, codes::MimeEncodeBound, in.index, report,
+                                 [charset](std::string_view l, char* p, codes::Unconvertible* r) {
+                                     return codes::MimeEncodeInto(l, p, charset, r);
+                                 });
+            return true;
+        }
         case Op::CharsToHex:
             ConvertInto(lines, sink, target, codes::CharsToHexBound, codes::CharsToHexInto);
             return true;
@@ -290,6 +300,12 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
             ListSink sink{lines};
             ConvertInto(lines, sink, target, codes::UrlPercentBound, codes::UrlPercentInto);
             // The split asks the target test again, of the decoded lines.
+            return format::SplitLines(lines, target, codes::Separator::CrLf, endLine);
+        }
+        case Op::UrlPercentUtf8ToSjis: {
+            ListSink sink{lines};
+            ConvertIntoReporting(lines, sink, target, codes::UrlPercentUtf8Bound, base,
+                                 scratch.unconvertible, codes::UrlPercentUtf8Into);
             return format::SplitLines(lines, target, codes::Separator::CrLf, endLine);
         }
         case Op::CrToLineBreak:

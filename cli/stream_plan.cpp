@@ -84,6 +84,7 @@ namespace {
 bool MovesLines(Op a) {
     switch (a) {
         case Op::UrlPercentToSjis:
+        case Op::UrlPercentUtf8ToSjis:
         case Op::CrToLineBreak:
         case Op::LfToLineBreak:
         case Op::WrapLines:
@@ -100,7 +101,8 @@ bool MovesLines(Op a) {
 bool HasState(Op a) {
     // The EUC conversion carries only the line number, for where what it cannot convert is.
     return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::SjisToEuc ||
-           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines;
+           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines || a == Op::MimeEncode ||
+           a == Op::UrlPercentUtf8ToSjis;
 }
 
 // The stream's operation for a step, with a MODE word turned into the number its kernel reads;
@@ -125,6 +127,10 @@ std::optional<Op> OpOf(Step& s) {
             return Op::SpaceFill;
         case Action::Command:
             break;
+        case Action::MimeCharset:
+            return Op::MimeCharset;
+        case Action::JisAsciiEol:
+            return Op::JisAsciiEol;
     }
     if (!s.command || !s.command->batch.name) return std::nullopt;
     static const std::map<std::string_view, Op> kOps = {
@@ -169,6 +175,8 @@ std::optional<Op> OpOf(Step& s) {
         {"--from-code", Op::HexToChars},
         {"--from-jis-code", Op::JisHexToChars},
         {"--count-chars", Op::CountChars},
+        {"--mime-encode", Op::MimeEncode},
+        {"--url-percent-utf8", Op::UrlPercentUtf8ToSjis},
     };
     const auto it = kOps.find(s.command->batch.name);
     if (it == kOps.end()) return std::nullopt;
@@ -240,6 +248,12 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
             case Op::SpaceFill:
                 spaceFill = true;
                 continue;
+            case Op::MimeCharset:
+                profile.WriteProfileInt("Mime", "Charset", s.numbers[0]);
+                continue;
+            case Op::JisAsciiEol:
+                profile.WriteProfileInt("System", "JisAsciiEol", 1);
+                continue;
             case Op::JoinLines:
                 return std::nullopt;  // a line may take every line after it
             default:
@@ -254,7 +268,9 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
         if (a == Op::SjisToJis) {
             op.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
             op.jis.designation = profile.GetInt("Jis", "Jis", 1);
+            op.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
         }
+        if (a == Op::MimeEncode) op.numbers = {profile.GetInt("Mime", "Charset", 0)};
         if (a == Op::EmbedSerialNumbers) {
             op.serial.position = s.numbers[0];
             op.serial.digits = s.numbers[1];

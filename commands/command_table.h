@@ -88,6 +88,11 @@ inline constexpr std::uint16_t ID_VIEW_BOTTOM = 32832;
 inline constexpr std::uint16_t ID_CONVERT_UTF8_TO_SJIS = 32833;
 inline constexpr std::uint16_t ID_CONVERT_SJIS_TO_UTF8 = 32834;
 inline constexpr std::uint16_t ID_CONVERT_AUTO_TO_SJIS = 32835;
+inline constexpr std::uint16_t ID_CONVERT_MIME_TO_SJIS = 32836;
+inline constexpr std::uint16_t ID_CONVERT_SJIS_TO_MIME = 32837;
+inline constexpr std::uint16_t ID_CONVERT_QP_TO_BYTES = 32838;
+inline constexpr std::uint16_t ID_CONVERT_BASE64_TO_BYTES = 32839;
+inline constexpr std::uint16_t ID_CONVERT_URL_PERCENT_UTF8 = 32840;
 // The standard commands, with the numbers every key-definition file already uses.
 inline constexpr std::uint16_t ID_FILE_NEW = 57600;
 inline constexpr std::uint16_t ID_FILE_OPEN = 57601;

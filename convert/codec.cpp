@@ -483,7 +483,10 @@ void SjisEncoder::Write(std::string_view sjis, std::string& out, Unconvertible* 
             break;
         }
         case Encoding::EucJp:
-            SjisToEucReportingLine(sjis, out, report);
+            if (form_.euc != EucMapping::Plain)
+                SjisToEucVariantLine(sjis, form_.euc, out, report);
+            else
+                SjisToEucReportingLine(sjis, out, report);
             break;
         case Encoding::Iso2022Jp:
             SjisToJisLine(sjis, out, jis_, form_.jis, report);

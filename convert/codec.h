@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "convert/codes.h"
+#include "convert/euc_variants.h"
 
 namespace quillory::codes {
 
@@ -66,6 +67,7 @@ struct OutputForm {
     Encoding encoding = Encoding::ShiftJis;  // Ascii and Binary write the bytes as they are
     bool bom = false;                        // UTF-8 and UTF-16 only
     JisOptions jis;                          // ISO-2022-JP only
+    EucMapping euc = EucMapping::Plain;      // EUC-JP only: the variant written
 };
 
 // Encodes Shift-JIS text piece by piece (lines and their terminators, each ending on a

@@ -67,6 +67,9 @@ struct JisOptions {
     // 0 ESC $ @, 1 ESC $ B, 2 ESC & @ ESC $ B, 3 ESC $ ( D; any other value designates silently
     // (no sequence, but the kanji shift is on all the same).
     int designation = 1;
+    // Every line ends in ASCII (the return sequence before its end) and the next starts from
+    // the start state, as mail wants (RFC 1468).
+    bool asciiAtLineEnd = false;
 };
 
 // With a report, what does not come out as a Shift-JIS character is noted: a kanji-shift byte

@@ -351,6 +351,7 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
                 i += 2;
             }
         }
+        if (options.asciiAtLineEnd) leaveShifts();
         state.kanji = kanji;
         state.kana = kana;
         return p;

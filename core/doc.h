@@ -9,6 +9,7 @@
 
 #include "convert/codes.h"
 #include "convert/guess.h"
+#include "convert/mime.h"
 #include "core/document_base.h"
 #include "core/last_parameters.h"
 #include "core/profile.h"
@@ -81,6 +82,17 @@ class Document : public DocumentBase {
     void LfToLineBreak();
     void CharsToHex();
     void CharsToJisHex();
+    // ---- mail and web forms (doc_mail.cpp) ----
+    // Encoded words to their text; a folded header whose fold lies between two encoded words is
+    // joined into one line. Malformed words are left and counted with what the charsets could
+    // not convert.
+    codes::UnconvertibleInText MimeDecode();
+    codes::UnconvertibleInText MimeEncode(codes::MimeCharset charset);
+    // Bodies to their bytes, split at the line breaks they hold; what is no such body is left
+    // and counted.
+    codes::UnconvertibleInText QpDecode();
+    codes::UnconvertibleInText Base64Decode();
+    codes::UnconvertibleInText UrlPercentUtf8ToSjis();
     void HexToChars();
     void JisHexToChars();
 

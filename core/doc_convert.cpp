@@ -36,6 +36,7 @@ codes::UnconvertibleInText Document::SjisToJis() {
     codes::JisOptions options;
     options.kana = codes::KanaMethodFromSetting(Profile().GetInt("Jis", "Kana", 0));
     options.designation = Profile().GetInt("Jis", "Jis", 1);
+    options.asciiAtLineEnd = Profile().GetInt("System", "JisAsciiEol", 0) != 0;
     codes::JisState state;
     return ConvertTargetLinesReporting(
         codes::SjisToJisBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {

@@ -64,6 +64,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
         Radio(110, QStringLiteral("JIS X 0208-1990 <ESC>&&@<ESC>$B"), kanjiBox, kanjiLayout);
     jisField_[3] = Radio(111, QStringLiteral("JIS X 0212-1990 <ESC>$(D"), kanjiBox, kanjiLayout);
     jisLayout->addWidget(kanjiBox);
+    // Mail wants every line back in ASCII before its end (RFC 1468).
+    jisAsciiEolBox_ = new QCheckBox(QStringLiteral("行末でASCIIに戻す(&A)"), jisBox);
+    jisAsciiEolBox_->setObjectName(QStringLiteral("119"));
+    jisLayout->addWidget(jisAsciiEolBox_);
     AddWidgetRow(jisBox, nullptr);
 
     FinishLayout();
@@ -87,7 +91,9 @@ void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
     if (dx.Saving()) {
         verify_ = verifyBox_->isChecked() ? 1 : 0;
         crLf_ = crLfCombo_->currentIndex();
+        jisAsciiEol_ = jisAsciiEolBox_->isChecked() ? 1 : 0;
     } else {
+        jisAsciiEolBox_->setChecked(jisAsciiEol_ != 0);
         if (verify_ < 0 || verify_ > 2) verify_ = 0;
         // 2 is the "indeterminate" state, which a two-state box shows as set.
         verifyBox_->setChecked(verify_ != 0);
@@ -101,11 +107,13 @@ bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     dlg.jis_ = profile.GetInt("Jis", "Jis", 1);
     dlg.verify_ = profile.GetInt("System", "Verify", 1);
     dlg.crLf_ = profile.GetInt("System", "CrLf", 0);
+    dlg.jisAsciiEol_ = profile.GetInt("System", "JisAsciiEol", 0);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
     profile.WriteProfileInt("Jis", "Kana", dlg.kana_);
     profile.WriteProfileInt("Jis", "Jis", dlg.jis_);
     profile.WriteProfileInt("System", "Verify", dlg.verify_);
     profile.WriteProfileInt("System", "CrLf", dlg.crLf_);
+    profile.WriteProfileInt("System", "JisAsciiEol", dlg.jisAsciiEol_);
     return true;
 }
 

@@ -20,10 +20,11 @@ class SettingsDialog : public ui::DialogBase {
     explicit SettingsDialog(QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    int jis_ = -1;    // designation 0-3 ("Jis"/"Jis")
-    int kana_ = -1;   // half-width kana method 0-2 ("Jis"/"Kana")
-    int verify_ = 0;  // confirm before processing ("System"/"Verify")
-    int crLf_ = -1;   // output line ending 0-2 ("System"/"CrLf")
+    int jis_ = -1;         // designation 0-3 ("Jis"/"Jis")
+    int kana_ = -1;        // half-width kana method 0-2 ("Jis"/"Kana")
+    int verify_ = 0;       // confirm before processing ("System"/"Verify")
+    int crLf_ = -1;        // output line ending 0-2 ("System"/"CrLf")
+    int jisAsciiEol_ = 0;  // JIS lines end in ASCII ("System"/"JisAsciiEol")
 
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -33,6 +34,7 @@ class SettingsDialog : public ui::DialogBase {
     std::array<QRadioButton*, 4> jisField_{};
     QCheckBox* verifyBox_ = nullptr;
     QComboBox* crLfCombo_ = nullptr;
+    QCheckBox* jisAsciiEolBox_ = nullptr;
 };
 
 // The main window's settings command: reads the four values, runs the dialog and, on OK only,

@@ -100,9 +100,9 @@ std::vector<std::string> FixtureLines() {
                                                                                                // アイ
                                                                                                // あい
         "   ",
-        "\xb1\xb2\xb3 kana",                           // ｱｲｳ
-        "%41%42=43=44 41 42 3042",                     // URL forms and hex text
-        "\x1b$B$\"$$\x1b(B jis \xa4\xa2\xa4\xa4 euc",  // JIS and EUC bytes
+        "\xb1\xb2\xb3 kana",                                   // ｱｲｳ
+        "%41%42=43=44 41 42 3042 =?UTF-8?B?5p2x?= %E6%97%A5",  // URL forms and hex text
+        "\x1b$B$\"$$\x1b(B jis \xa4\xa2\xa4\xa4 euc",          // JIS and EUC bytes
         "cr\rin\rline and lf\nin line",
         "",
         "",
@@ -163,6 +163,11 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
         {32835, {[](Document& d) { d.AutoToSjis(); }, {}}},
         {32787, {[](Document& d) { d.UrlPercentToSjis(); }, {}}},
         {32796, {[](Document& d) { d.UrlEqualsToSjis(); }, {}}},
+        {32840, {[](Document& d) { d.UrlPercentUtf8ToSjis(); }, {}}},
+        {32836, {[](Document& d) { d.MimeDecode(); }, {}}},
+        {32837, {[](Document& d) { d.MimeEncode(codes::MimeCharset::Auto); }, {}}},
+        {32838, {[](Document& d) { d.QpDecode(); }, {}}},
+        {32839, {[](Document& d) { d.Base64Decode(); }, {}}},
         {32808, {[](Document& d) { d.CrToLineBreak(); }, {}}},
         {32823, {[](Document& d) { d.LfToLineBreak(); }, {}}},
         {32789, {[](Document& d) { d.CharsToHex(); }, {}}},
@@ -340,7 +345,7 @@ void CommandsTest::tableIsConsistent() {
     for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
-        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32835, c.symbol);
+        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32840, c.symbol);
         switch (c.kind) {
             case CommandKind::Confirmed:
                 QVERIFY2(c.confirm && c.run, c.symbol);
@@ -483,6 +488,12 @@ void CommandsTest::documentMenuOrderAndCaptions() {
                                   "-",
                                   "URL形式(%)→シフトJIS(&U)|32787",
                                   "URL形式(=)→シフトJIS(&T)|32796",
+                                  "URL形式(UTF-8)→シフトJIS(&P)|32840",
+                                  "-",
+                                  "MIME→シフトJIS(&I)|32836",
+                                  "シフトJIS→MIME(&N)|32837",
+                                  "Quoted-Printable→バイト(&Q)|32838",
+                                  "Base64→バイト(&B)|32839",
                                   "-",
                                   "CR→改行変換(&M)|32808",
                                   "LF→改行変換(&A)|32823",
@@ -752,7 +763,7 @@ void CommandsTest::cancelledConfirmationChangesNothing() {
         QCOMPARE(view.updates, 0);
         ++confirmed;
     }
-    QCOMPARE(confirmed, 37);
+    QCOMPARE(confirmed, 42);
 }
 
 void CommandsTest::verifyReadAfresh() {
@@ -1316,6 +1327,7 @@ void CommandsTest::settingsEmptyProfile() {
     QCOMPARE(profile.GetInt("Jis", "Jis", 9), 1);
     QCOMPARE(profile.GetInt("System", "Verify", 9), 1);
     QCOMPARE(profile.GetInt("System", "CrLf", 9), 0);
+    QCOMPARE(profile.GetInt("System", "JisAsciiEol", 9), 0);
 
     // A choice made in the dialog is what OK stores.
     driver.act = [](QDialog& dlg) {
@@ -1323,8 +1335,10 @@ void CommandsTest::settingsEmptyProfile() {
         dlg.findChild<QRadioButton*>("111")->setChecked(true);
         dlg.findChild<QCheckBox*>("112")->setChecked(false);
         dlg.findChild<QComboBox*>("118")->setCurrentIndex(2);
+        dlg.findChild<QCheckBox*>("119")->setChecked(true);
     };
     QVERIFY(RunSettingsCommand(profile, nullptr));
+    QCOMPARE(profile.GetInt("System", "JisAsciiEol", 9), 1);
     QCOMPARE(profile.GetInt("Jis", "Kana", 9), 2);
     QCOMPARE(profile.GetInt("Jis", "Jis", 9), 3);
     QCOMPARE(profile.GetInt("System", "Verify", 9), 0);

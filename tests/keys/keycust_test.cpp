@@ -296,7 +296,7 @@ TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
         EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.GetSize(), 0);
         EXPECT_EQ(list.GetPath(), Settings() + "/quillory.key");
-        EXPECT_EQ(commands.GetSize(), 78);
+        EXPECT_EQ(commands.GetSize(), 83);
         EXPECT_FALSE(profile.HasString("System", "Keycust"));
     }
     EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Settings() + "/quillory.key");
@@ -351,10 +351,10 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST(CommandNames, SeventyEightAssignableCommandsInOrder) {
+TEST(CommandNames, EightyThreeAssignableCommandsInOrder) {
     CommandNameTable t;
     t.AppendStandardCommands();
-    ASSERT_EQ(t.GetSize(), 78);
+    ASSERT_EQ(t.GetSize(), 83);
     struct Entry {
         int pos;
         const char* name;
@@ -369,10 +369,13 @@ TEST(CommandNames, SeventyEightAssignableCommandsInOrder) {
                     {55, "自動判別→シフトJIS", 32835},
                     {56, "URL形式", 32787},
                     {57, "URL形式", 32796},
-                    {63, "JIS", 32805},
-                    {66, "ステータス バー", 59393},
-                    {67, "設定", 32806},
-                    {77, "バージョン情報", 57664}};
+                    {58, "URL形式(UTF-8)→シフトJIS", 32840},
+                    {59, "MIME→シフトJIS", 32836},
+                    {62, "Base64→バイト", 32839},
+                    {68, "JIS", 32805},
+                    {71, "ステータス バー", 59393},
+                    {72, "設定", 32806},
+                    {82, "バージョン情報", 57664}};
     for (const auto& e : kEntries) {
         EXPECT_EQ(t.Names()[e.pos], e.name) << e.pos;
         EXPECT_EQ(t.Ids()[e.pos], e.id) << e.pos;
@@ -381,7 +384,7 @@ TEST(CommandNames, SeventyEightAssignableCommandsInOrder) {
     for (std::uint32_t id : {32828u, 32812u, 32813u, 32814u, 32815u}) EXPECT_EQ(t.IndexOf(id), -1);
     for (int i = 0; i < t.GetSize(); ++i) EXPECT_EQ(t.IndexOf(t.Ids()[i]), i);
     t.AppendCommand("x", 1);
-    EXPECT_EQ(t.GetSize(), 79);
+    EXPECT_EQ(t.GetSize(), 84);
     EXPECT_EQ(t.Names().back(), "x");
 }
 

@@ -101,7 +101,7 @@ class KeysAppTest : public QObject {
     void missingDefaultFileStartsEmptyAndIsRemembered() {
         Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 0);
-        QCOMPARE(app.CommandNames().GetSize(), 78);
+        QCOMPARE(app.CommandNames().GetSize(), 83);
         QVERIFY(ui::HasCommandHandler(32828));
         const std::string expected = QDir::currentPath().toStdString() + "/quillory.key";
         QCOMPARE(app.KeyBindings().GetPath(), expected);

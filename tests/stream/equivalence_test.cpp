@@ -79,9 +79,14 @@ Step S(Op op, std::vector<int> numbers = {}, std::vector<std::string> texts = {}
         {Op::HexToChars, "--from-code"},
         {Op::JisHexToChars, "--from-jis-code"},
         {Op::CountChars, "--count-chars"},
+        {Op::MimeEncode, "--mime-encode"},
+        {Op::UrlPercentUtf8ToSjis, "--url-percent-utf8"},
     };
     if (auto a = kActions.find(op); a != kActions.end())
         return Step{a->second, "--step", std::move(numbers), std::move(texts)};
+    if (op == Op::MimeCharset || op == Op::JisAsciiEol)
+        return Step{op == Op::MimeCharset ? Action::MimeCharset : Action::JisAsciiEol, "--step",
+                    std::move(numbers), std::move(texts)};
     const char* name = kOptions.at(op);
     std::string_view choice;
     if (op == Op::ToHalfWidth || op == Op::ToFullWidth) {
@@ -135,7 +140,10 @@ std::string RandomText(std::mt19937& rng, bool mayEnd) {
                                                     "\r",
                                                     "\t",
                                                     "@",
-                                                    "\x81@"};
+                                                    "\x81@",
+                                                    "%E6%9D%B1",
+                                                    "%F0%9F%98",
+                                                    "=?x?B?"};
     std::string text;
     const int lines = static_cast<int>(rng() % 50);
     for (int i = 0; i < lines; ++i) {
@@ -373,6 +381,11 @@ std::vector<std::vector<Step>> EveryOperation() {
         {S(A::ReplaceString, {}, {"a", ""})},
         {S(A::ReplaceRange, {}, {"%", "A", "\x81\x40"})},
         {S(A::CountChars)},
+        {S(A::JisAsciiEol), S(A::SjisToJis)},
+        {S(A::JisAsciiEol), S(A::JisKana, {1}), S(A::SjisToJis)},
+        {S(A::MimeEncode)},
+        {S(A::MimeCharset, {1}), S(A::MimeEncode)},
+        {S(A::UrlPercentUtf8ToSjis)},
     };
     for (int mode = 0; mode < 4; ++mode) {
         ops.push_back({S(A::ToHalfWidth, {mode})});
