@@ -298,7 +298,9 @@ bool PieceSafe(const Step& given) {
         case Op::JoinLines:
             return false;
         case Op::SjisToEuc:
-            return true;  // its state is only the line number a report names
+        case Op::MimeEncode:
+        case Op::UrlPercentUtf8ToSjis:
+            return true;  // their state is only the line number a report names
         default:
             return !HasState(*a);
     }
