@@ -628,9 +628,11 @@ class Backup {
   public:
     Backup(const Place& place) {
         const std::string pid = std::to_string(::getpid());
+        beside_ = true;
         if (Create(::fcntl(place.dir.get(), F_DUPFD_CLOEXEC, 0), place.shownDir,
                    "." + place.name + ".quillory-" + pid + "-"))
             return;
+        beside_ = false;
         if (!NoRoomBeside(err_)) return;
         for (const std::string& d : CopyDirectories()) {
             if (Create(::open(d.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), d,
@@ -667,7 +669,6 @@ class Backup {
             if (fd_ >= 0) {
                 shown_ = (shownDir == "/" ? "" : shownDir) + "/" + name;
                 name_ = std::move(name);
-                beside_ = shown_.size() > 0 && stem[0] == '.';
                 return true;
             }
             if (errno != EEXIST) break;
