@@ -788,6 +788,46 @@ std::string Replaced(long long count) {
     return s;
 }
 
+// What the load rules would cut from the rest of a regular file (a NUL, bytes after an early
+// 0x1A), by file offset, found before anything is written: standard output cannot take back
+// what it got, and the whole-document run writes nothing for such input either. A pipe can be
+// read only once; it streams and stops where the cut turns up.
+DroppedBytes CutInRegularInput(int in) {
+    DroppedBytes cut;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return cut;
+    off_t at = ::lseek(in, 0, SEEK_CUR);
+    if (at < 0) return cut;
+    constexpr std::size_t kChunk = 1 << 20;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    std::size_t eofAt = DroppedBytes::kNone;
+    for (;;) {
+        const ssize_t n = ::pread(in, buf.get(), kChunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return cut;  // a read error is the run's to meet and report
+        if (eofAt != DroppedBytes::kNone) {
+            cut.earlyEnd = eofAt;
+            return cut;
+        }
+        const auto size = static_cast<std::size_t>(n);
+        const char* eof = static_cast<const char*>(std::memchr(buf.get(), 0x1A, size));
+        const std::size_t limit = eof ? static_cast<std::size_t>(eof - buf.get()) : size;
+        if (const void* nul = limit ? std::memchr(buf.get(), 0, limit) : nullptr) {
+            cut.nul = static_cast<std::size_t>(at) +
+                      static_cast<std::size_t>(static_cast<const char*>(nul) - buf.get());
+            return cut;
+        }
+        if (eof) {
+            eofAt = static_cast<std::size_t>(at) + limit;
+            if (limit + 1 < size) {
+                cut.earlyEnd = eofAt;
+                return cut;
+            }
+        }
+        at += n;
+    }
+}
+
 int RunOne(const StreamPlan& plan, const std::string& input, const std::string* output, bool named,
            const Streams& streams, const StreamTuning& tuning) {
     int in = streams.in;
@@ -812,6 +852,15 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
             if (own) ::close(fd);
         }
     } closeInput{in, input != "-"};
+
+    const std::string shownInput = input == "-" ? std::string("(standard input)") : input;
+    if (!output && !plan.allowCut) {
+        if (const DroppedBytes cut = CutInRegularInput(in); cut.any()) {
+            WriteAll(streams.err, std::string(kProgram) + ": " + shownInput + ": " +
+                                      Utf8ToLocale(RefusalMessage(cut)) + "\n");
+            return kExitFileError;
+        }
+    }
 
     SafeSave save;
     int out = streams.out;

@@ -312,7 +312,9 @@ std::string StreamHelpText() {
            "operation that adds or removes lines and uses it after; such a run loads the whole\n"
            "text first. Both give the same bytes. A read error ends a run with status 1: -o and\n"
            "--in-place then leave the old file as it was, standard output keeps what was\n"
-           "already written.\n";
+           "already written. Input that would be cut (a NUL, bytes after an early 0x1A) is\n"
+           "refused before anything is written, except from a pipe or FIFO: a streamed run\n"
+           "from one may have written part of its output to standard output when it stops.\n";
 }
 
 }  // namespace quillory::cli

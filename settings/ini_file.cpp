@@ -1,7 +1,13 @@
 #include "settings/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace quillory {
 
@@ -336,6 +342,12 @@ void IniFile::Classify() {
 }
 
 IniFile::IniFile(std::string_view text) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (text.substr(0, kBom.size()) == kBom) {
+        bom_ = true;
+        text.remove_prefix(kBom.size());
+    }
+    openEnded_ = !text.empty() && text.back() != '\n';
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
         Line line;
@@ -411,12 +423,33 @@ void IniFile::Remove(std::string_view section, std::string_view key) {
 }
 
 std::string IniFile::Text() const {
-    std::string out;
+    std::string out = bom_ ? "\xEF\xBB\xBF" : "";
     for (const auto& line : lines_) {
         out += line.raw;
-        out += '\n';  // a last line without one gets it
+        out += '\n';
     }
+    if (openEnded_ && !lines_.empty()) out.pop_back();
     return out;
+}
+
+bool RemoveStaleLockFile(const std::string& lockPath) {
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                 ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // The owner locks the file before it writes its process id into it: an empty one may be
+    // a lock being taken this moment, unless it has been empty for long.
+    if (stale && st.st_size == 0) stale = std::time(nullptr) - st.st_mtime > 30;
+    struct stat now {};
+    // Removed while we hold its lock, and only if the name still is this file.
+    if (stale && ::stat(lockPath.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
+        now.st_ino == st.st_ino)
+        stale = ::unlink(lockPath.c_str()) == 0;
+    else
+        stale = false;
+    ::close(fd);
+    return stale;
 }
 
 }  // namespace quillory

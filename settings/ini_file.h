@@ -7,7 +7,9 @@
 // a line that cannot be read (a broken header, a line without '=', an unterminated quote) is
 // kept as it is and costs only its own entry; the entries under a broken header are kept but
 // not read, since the section they were meant for is unknown. Writing an entry changes or adds
-// its one line and leaves every other line, comments and malformed ones included, untouched.
+// its one line and leaves every other line, comments and malformed ones included, untouched:
+// a UTF-8 byte order mark before the first line is skipped and kept, and a file whose last line
+// has no line end still ends without one.
 #pragma once
 
 #include <optional>
@@ -52,6 +54,13 @@ class IniFile {
 
     std::vector<Line> lines_;
     bool malformed_ = false;
+    bool bom_ = false;        // the text began with a UTF-8 byte order mark
+    bool openEnded_ = false;  // its last line had no line end
 };
+
+// Removes the lock file another copy of the program (QLockFile) left at `lockPath` when it was
+// killed: only the caller's own, and only when no living process holds its lock. True when it
+// was removed.
+bool RemoveStaleLockFile(const std::string& lockPath);
 
 }  // namespace quillory

@@ -26,7 +26,9 @@ std::string IniSettings::DefaultFilePath() {
 
 IniSettings::IniSettings() : IniSettings(DefaultFilePath()) {}
 
-IniSettings::IniSettings(const std::string& filePath) : pathField_(filePath) {}
+IniSettings::IniSettings(const std::string& filePath) : pathField_(filePath) {
+    RemoveStaleLockFile(pathField_ + ".lock");  // left by a copy that was killed
+}
 
 IniSettings::~IniSettings() = default;
 

@@ -63,9 +63,9 @@ int FileIo::Fsync(int fd) {
 int FileIo::Close(int fd) {
     return ::close(fd);
 }
-int FileIo::OpenUnnamed(const std::string& dir, mode_t mode) {
+int FileIo::OpenUnnamed(int dir, mode_t mode) {
 #ifdef O_TMPFILE
-    return ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    return ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
     (void)dir, (void)mode;
     errno = EOPNOTSUPP;

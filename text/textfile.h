@@ -94,14 +94,17 @@ FileResult ReadFileBytes(const std::string& path, std::string& out);
 LineList SplitAtCrLfPairs(std::string_view text);
 
 // Writes every line followed by `terminator` to `path`. A symbolic link is followed to its
-// final target (a dangling one creates that target; a loop fails with ELOOP). A FIFO, device
-// or terminal is written directly. A regular file is replaced safely: the new text goes into
-// a temporary file beside it (unnamed where the file system allows), synced, given the old
-// file's owner, group and permission bits, then renamed over it. A file with other hard links,
-// or one whose owner could not be kept, is written through in place after its old content was
-// copied aside and synced. A file the user may not open for writing is refused, as the shell
-// refuses it. On any failure the old file stays as it was (see textfile_save.cpp for how a
-// write in place is undone) and no temporary file is left.
+// final target (a dangling one creates that target; a loop fails with ELOOP), one name at a
+// time and never one that another user made in a sticky directory anyone may write (the rule
+// of the kernel's fs.protected_symlinks, kept even where it is off). A FIFO, device or terminal
+// is written directly. A regular file is replaced safely: the new text goes into a temporary
+// file beside it (unnamed where the file system allows), synced, given the old file's owner,
+// group and permission bits, then renamed over it. A file with other hard links, one whose
+// owner could not be kept, or one in a directory that takes no new file, is written through in
+// place after its old content was copied aside (beside it, else to a private file in the
+// runtime or temporary directory) and synced. A file the user may not open for writing is
+// refused, as the shell refuses it. On any failure the old file stays as it was (see
+// textfile_save.cpp for how a write in place is undone) and no temporary file is left.
 FileResult SaveTextFile(const std::string& path, const LineList& lines, std::string_view terminator,
                         FileAccess access = FileAccess::Stream);
 // The same safe write for writers that produce the text piece by piece (the batch tool's
@@ -110,8 +113,8 @@ FileResult SaveTextFile(const std::string& path, const LineList& lines, std::str
 // group, attributes and permission bits, renamed over it at Commit; a FIFO, device or terminal
 // is written directly. Without Commit the old file stays as it was and nothing is left.
 // CanReplaceWhole tells beforehand whether `path` can be written this way: a file with other
-// hard links, extended attributes or an owner we cannot give a new file must be written in
-// place from a whole text (SaveTextFile).
+// hard links, extended attributes, an owner we cannot give a new file, or in a directory that
+// takes no new file, must be written in place from a whole text (SaveTextFile).
 class SafeSave {
   public:
     SafeSave();
@@ -126,7 +129,6 @@ class SafeSave {
 
   private:
     struct Temp;
-    std::string target_;
     std::unique_ptr<Temp> temp_;  // a regular file's new text until Commit
     unsigned mode_ = 0;
     int fd_ = -1;
@@ -145,8 +147,9 @@ struct FileIo {
     virtual long Write(int fd, const void* buf, std::size_t n);
     virtual int Fsync(int fd);
     virtual int Close(int fd);
-    // An unnamed temporary file in `dir` (O_TMPFILE); fails where the file system has none.
-    virtual int OpenUnnamed(const std::string& dir, mode_t mode);
+    // An unnamed temporary file in the directory open as `dir` (O_TMPFILE); fails where the
+    // file system has none.
+    virtual int OpenUnnamed(int dir, mode_t mode);
 };
 void SetFileIoForTesting(FileIo* io);  // nullptr restores the real calls
 FileIo& CurrentFileIo();

@@ -48,7 +48,7 @@ class BatchTest : public ::testing::Test {
         WriteFile(dir_.File("stdin"), input);
         const std::string outPath = stdoutPath ? stdoutPath : dir_.File("stdout");
         const std::string errPath = dir_.File("stderr");
-        std::vector<std::string> argv{QUILLORY_BATCH};
+        std::vector<std::string> argv{program_};
         argv.insert(argv.end(), args.begin(), args.end());
         pid_t pid = ::fork();
         if (pid == 0) {
@@ -108,6 +108,30 @@ class BatchTest : public ::testing::Test {
     std::string stdinPath_;          // standard input from here instead of `input`
     rlim_t addressLimit_ = 0;        // the child's address space, when set
     const passwd* runAs_ = nullptr;  // the child drops to this user (the test runs as root)
+    std::string program_ = QUILLORY_BATCH;
+    // Runs the tool as `user` from a copy in the temporary directory, since the build may be
+    // where that user cannot go (a checkout in root's 0700 home). False when even the copy
+    // cannot be reached (a private TMPDIR): the caller skips.
+    bool RunAs(const passwd* user) {
+        const std::string copy = dir_.File("quillory-batch");
+        std::error_code ec;
+        std::filesystem::copy_file(QUILLORY_BATCH, copy,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec || ::chmod(copy.c_str(), 0755) != 0) return false;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            const bool in = ::setgroups(0, nullptr) == 0 && ::setgid(user->pw_gid) == 0 &&
+                            ::setuid(user->pw_uid) == 0 && ::access(copy.c_str(), X_OK) == 0 &&
+                            ::access(dir_.path().c_str(), W_OK | X_OK) == 0;
+            ::_exit(in ? 0 : 1);
+        }
+        int ws = 0;
+        ::waitpid(pid, &ws, 0);
+        if (!WIFEXITED(ws) || WEXITSTATUS(ws) != 0) return false;
+        program_ = copy;
+        runAs_ = user;
+        return true;
+    }
     // Japanese messages (the locale need not be installed: its name decides).
     void Japanese() { env_.emplace_back("LC_ALL", "ja_JP.UTF-8"); }
 };
@@ -738,7 +762,8 @@ TEST_F(BatchTest, InPlaceKeepsHardLinksOwnersAndWriteProtection) {
     int ws = 0;
     ::waitpid(shell, &ws, 0);
     ASSERT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) != 0 && WEXITSTATUS(ws) != 127);
-    runAs_ = nobody;
+    if (!RunAs(nobody))
+        GTEST_SKIP() << "nobody cannot reach the temporary directory " << dir_.path();
     Japanese();
     Outcome o = Run({"--upper", "--in-place", ro});
     EXPECT_EQ(o.status, 1);

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -102,7 +103,7 @@ struct FaultyIo : FileIo {
         }
         return FileIo::Write(fd, buf, n);
     }
-    int OpenUnnamed(const std::string& dir, mode_t mode) override {
+    int OpenUnnamed(int dir, mode_t mode) override {
         if (unnamedErr) {
             errno = unnamedErr;
             return -1;
@@ -309,6 +310,63 @@ TEST(SaveTargets, LinksAreFollowedToTheirFinalTarget) {
               (std::set<std::string>{"sub", "link1", "dangling", "loop_a", "loop_b"}));
 }
 
+// Root saving through links in a sticky directory anyone may write (as /tmp is): another
+// user's link there is not followed, as the kernel's fs.protected_symlinks would refuse it,
+// whether or not the machine turns that on.
+TEST(SaveTargets, AnotherUsersLinkInASharedStickyDirectoryIsNotFollowed) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string secret = dir.File("secret.txt");
+    struct Case {
+        const char* name;
+        mode_t dirMode;
+        bool dirNobodys;      // the directory belongs to nobody (else to root, the caller)
+        bool linkNobodys;     // the link belongs to nobody
+        const char* through;  // what is saved, below the directory
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {"sticky_shared_foreign_link", 01777, false, true, "evil.txt", false},
+        {"foreign_link_as_a_directory", 01777, false, true, "evil_dir/secret.txt", false},
+        {"sticky_shared_own_link", 01777, false, false, "evil.txt", true},
+        {"link_of_the_directory_owner", 01777, true, true, "evil.txt", true},
+        {"shared_but_not_sticky", 0777, false, true, "evil.txt", true},
+        {"sticky_not_shared", 01775, false, true, "evil.txt", true},
+    };
+    for (const auto& c : cases) {
+        WriteFile(secret, "root's\n");
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        const std::string shared = dir.File(c.name);
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.dirMode), 0);
+        if (c.dirNobodys) {
+            ASSERT_EQ(::chown(shared.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        for (const char* link : {"evil.txt", "evil_dir"}) {
+            const std::string at = shared + "/" + link;
+            ASSERT_EQ(::symlink(link[5] == 'd' ? dir.path().c_str() : secret.c_str(), at.c_str()),
+                      0);
+            if (c.linkNobodys) {
+                ASSERT_EQ(::lchown(at.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            }
+        }
+        const std::string path = shared + "/" + c.through;
+        FileResult r = SaveTextFile(path, MakeLines({"overwritten"}), "\n");
+        EXPECT_EQ(r.ok(), c.followed) << c.name << ": " << r.reason;
+        EXPECT_EQ(ReadFile(secret), c.followed ? "overwritten\n" : "root's\n") << c.name;
+        EXPECT_TRUE(S_ISLNK(Lstat(shared + "/evil.txt").st_mode)) << c.name;
+        if (!c.followed) {
+            EXPECT_NE(r.reason.find("symbolic link"), std::string::npos) << r.reason;
+            // The batch tool's streamed save refuses it the same way.
+            SafeSave save;
+            EXPECT_FALSE(save.Open(path).ok()) << c.name;
+        }
+    }
+}
+
+// ---- owner, write protection ----
 // ---- owner, write protection ----
 
 TEST(Owner, RootKeepsTheOwnerGroupAndMode) {
@@ -466,6 +524,62 @@ TEST(HardLinks, AWriteFailingHalfWayIsRecovered) {
     }
 }
 
+// A file its user may write in a directory that takes no new file (as `echo x >> file` writes
+// it): written in place, the old text copied meanwhile to a private file in the runtime
+// directory, which a failure that cannot be undone leaves there and names.
+TEST(ReadOnlyDirectory, AWritableFileIsWrittenInPlaceWithItsCopyElsewhere) {
+    const passwd* nobody = ::getpwnam("nobody");
+    const bool root = ::geteuid() == 0;
+    if (root && !nobody)
+        GTEST_SKIP() << "root needs the user nobody, to whom the directory is shut";
+    TempDir dir, runtime;
+    const std::string file = dir.File("w.txt"), link = dir.File("w2.txt");
+    WriteFile(file, BigText());
+    ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);  // a hard link needs its copy elsewhere too
+    WriteFile(dir.File("one.txt"), "old\n");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+    if (root) {
+        for (const auto& f : {file, dir.File("one.txt")})
+            ASSERT_EQ(::chown(f.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chown(runtime.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const ino_t ino = Lstat(dir.File("one.txt")).st_ino;
+    const int status = InChild([&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+                     ::setuid(nobody->pw_uid) != 0))
+            return 10;
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        if (::access(dir.path().c_str(), W_OK) == 0) return 11;  // the directory must be shut
+        if (SafeSave::CanReplaceWhole(dir.File("one.txt"))) return 12;
+        if (!SaveTextFile(dir.File("one.txt"), MakeLines({"new"}), "\n").ok()) return 13;
+        // A failure whose undoing fails too: the copy stays and the reason names it.
+        FaultyIo io;
+        io.writeIno = Lstat(file).st_ino;
+        io.writeAfter = 100000;
+        FileResult r;
+        {
+            IoScope scope(io);
+            r = SaveTextFile(file, MakeLines({std::string(300000, 'n')}), "\n");
+        }
+        if (r.ok() || r.keptCopy.rfind(runtime.path().string() + "/w.txt.quillory-", 0) != 0)
+            return 14;
+        if (r.reason.find(r.keptCopy) == std::string::npos) return 15;
+        struct stat st {};
+        if (::stat(r.keptCopy.c_str(), &st) != 0 || (st.st_mode & 07777) != 0600 ||
+            st.st_uid != ::geteuid())
+            return 16;
+        if (ReadFile(r.keptCopy) != BigText()) return 17;
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(dir.File("one.txt")), "new\n");
+    EXPECT_EQ(Lstat(dir.File("one.txt")).st_ino, ino);
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"w.txt", "w2.txt", "one.txt"}));
+    EXPECT_EQ(Entries(runtime).size(), 1u);  // the copy of the failed save only
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+}
+
 // ---- temporary files ----
 
 TEST(TemporaryFiles, UnnamedWhereTheFileSystemAllowsAndNamedOtherwise) {
@@ -494,17 +608,98 @@ pid_t DeadPid() {
     return pid;
 }
 
-TEST(TemporaryFiles, StaleOnesOfDeadProcessesGoAtTheNextSave) {
+// A named save into `dir`, as on a file system without O_TMPFILE: the only kind that sweeps.
+FileResult NamedSave(const std::string& file, const std::string& text) {
+    FaultyIo io;
+    io.unnamedErr = EOPNOTSUPP;
+    IoScope scope(io);
+    return SaveTextFile(file, MakeLines({text}), "\n");
+}
+
+// Holds a lock on `path` as a live writer does, in a child, until the returned pipe closes.
+struct LockHolder {
+    pid_t pid = -1;
+    int release = -1;
+    explicit LockHolder(const std::string& path) {
+        int ready[2], go[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            int fd = ::open(path.c_str(), O_RDONLY);
+            char c = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            ::write(ready[1], &c, 1);
+            ::read(go[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::close(go[0]);
+        release = go[1];
+    }
+    ~LockHolder() {
+        ::close(release);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST(TemporaryFiles, OnlyOurOwnWhoseWriterIsGoneAreRemoved) {
     TempDir dir;
-    const std::string dead = ".quillory-" + std::to_string(DeadPid()) + "-77.tmp";
-    const std::string alive = ".quillory-" + std::to_string(::getppid()) + "-78.tmp";
-    const std::string self = ".quillory-" + std::to_string(::getpid()) + "-79.tmp";
-    for (const auto& n : {dead, alive, self, std::string(".quillory-notes.tmp"),
-                          std::string(".h.txt.quillory-1-2.orig")})
-        WriteFile(dir.File(n), "x");
+    const std::string hex = "0123456789abcdef";
+    const std::string dead = ".quillory-" + std::to_string(DeadPid()) + "-" + hex + ".tmp";
+    // Its process id is no live one here: a writer in another PID namespace. Its lock tells.
+    const std::string locked = ".quillory-" + std::to_string(DeadPid()) + "-fedcba9876543210.tmp";
+    const std::string others = ".quillory-999999-00000000000000aa.tmp";
+    const std::set<std::string> kept = {
+        locked,
+        ".quillory-notes.tmp",
+        ".quillory-1-77.tmp",                // not our form: left to whoever made it
+        ".quillory-1-0123456789ABCDEF.tmp",  // nor is this
+        ".h.txt.quillory-1-0123456789abcdef.orig",
+    };
+    WriteFile(dir.File(dead), "x");
+    for (const auto& n : kept) WriteFile(dir.File(n), "x");
+    std::set<std::string> expected = kept;
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() == 0 && nobody) {
+        // Another user's file of our form, in a sticky directory root may clean: it stays.
+        WriteFile(dir.File(others), "x");
+        ASSERT_EQ(::chown(dir.File(others).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+        expected.insert(others);
+    } else {
+        std::printf("(not root: another user's file was not tried)\n");
+    }
+    LockHolder holder(dir.File(locked));
+    ASSERT_TRUE(NamedSave(dir.File("t.txt"), "a").ok());
+    expected.insert("t.txt");
+    EXPECT_EQ(Entries(dir), expected);
+}
+
+TEST(TemporaryFiles, ADirectoryIsSweptOncePerProcessAndNotForUnnamedFiles) {
+    TempDir dir;
+    const std::string stale = ".quillory-" + std::to_string(DeadPid()) + "-00000000000000ff.tmp";
+    WriteFile(dir.File(stale), "x");
+    // An unnamed temporary file leaves nothing behind: no reason to read the directory.
     ASSERT_TRUE(SaveTextFile(dir.File("t.txt"), MakeLines({"a"}), "\n").ok());
-    EXPECT_EQ(Entries(dir), (std::set<std::string>{"t.txt", alive, self, ".quillory-notes.tmp",
-                                                   ".h.txt.quillory-1-2.orig"}));
+    FaultyIo probe;
+    {
+        IoScope scope(probe);
+        SaveTextFile(dir.File("t.txt"), MakeLines({"b"}), "\n");
+    }
+    if (probe.unnamedOpened == 0) GTEST_SKIP() << "no O_TMPFILE on this file system";
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"t.txt", stale}));
+    ASSERT_TRUE(NamedSave(dir.File("t.txt"), "c").ok());
+    EXPECT_EQ(Entries(dir), std::set<std::string>{"t.txt"});
+    // The next named save into the same directory in this process does not read it again.
+    WriteFile(dir.File(stale), "x");
+    ASSERT_TRUE(NamedSave(dir.File("t.txt"), "d").ok());
+    EXPECT_EQ(Entries(dir), (std::set<std::string>{"t.txt", stale}));
+    EXPECT_EQ(ReadFile(dir.File("t.txt")), "d\n");
 }
 
 // A write layer that stops the process in the middle of writing the text.
@@ -519,7 +714,7 @@ struct StallingIo : FileIo {
         return r;
     }
     int unnamedErr = 0;
-    int OpenUnnamed(const std::string& dir, mode_t mode) override {
+    int OpenUnnamed(int dir, mode_t mode) override {
         if (unnamedErr) {
             errno = unnamedErr;
             return -1;
@@ -557,7 +752,8 @@ TEST(TemporaryFiles, AKilledSaveLeavesTheOldFileAndNothingForLong) {
         } else {
             EXPECT_EQ(left.size(), 2u);  // the named one stays until the next save here
         }
-        ASSERT_TRUE(SaveTextFile(file, MakeLines({"next"}), "\r\n").ok());
+        // Its lock went with it: the next named save there removes it.
+        ASSERT_TRUE(NamedSave(file, "next").ok());
         EXPECT_EQ(Entries(dir), std::set<std::string>{"k.txt"}) << err;
     }
 }

@@ -1,10 +1,14 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QLockFile>
 #include <QSettings>
 #include <QString>
 
@@ -204,6 +208,99 @@ TEST(SettingsStore, AFifoOrUnreadableFileIsNeverWaitedForOrWrittenOver) {
     struct stat st {};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(SettingsStore, AByteOrderMarkAndAnOpenLastLineAreReadAndKept) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        int value;
+        std::string after;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<Case> cases = {
+        {"bom_first_section", bom + "[System]\nCrLf=1\n", "System", "Verify", 0,
+         bom + "[System]\nCrLf=1\nVerify=0\n"},
+        {"bom_entry_before_any_header", bom + "Size=3\n[System]\nCrLf=1\n", "System", "CrLf", 2,
+         bom + "Size=3\n[System]\nCrLf=2\n"},
+        {"open_last_line_elsewhere", "[A]\nx=1\n[System]\nCrLf=1", "A", "x", 2,
+         "[A]\nx=2\n[System]\nCrLf=1"},
+        {"open_last_line_itself", "[System]\r\nCrLf=1", "System", "CrLf", 2, "[System]\r\nCrLf=2"},
+        {"bom_and_open_last_line", bom + "[System]\nCrLf=1", "Jis", "Kana", 1,
+         bom + "[System]\nCrLf=1\n\n[Jis]\nKana=1"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string file = dir.File("Quillory.conf");
+        WriteFile(file, c.before);
+        IniSettings store(file);
+        EXPECT_EQ(store.GetInt("System", "CrLf", 0), 1) << c.name;
+        ASSERT_TRUE(store.WriteProfileInt(c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(ReadFile(file), c.after) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file + ".bak")) << c.name << ": nothing was damaged";
+    }
+}
+
+// Holds an flock on `path` in a child, as a live copy in another PID namespace would.
+struct ForeignHolder {
+    pid_t pid = -1;
+    int go[2] = {-1, -1};
+    explicit ForeignHolder(const std::string& path) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(go[1]);
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            char c = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            ::write(ready[1], &c, 1);
+            ::read(go[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::close(go[0]);
+    }
+    ~ForeignHolder() {
+        ::close(go[1]);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST(SettingsStore, ALockFileLeftByAKilledCopyGoesAtTheNextStart) {
+    TempDir dir;
+    const std::string file = dir.File("Quillory.conf"), lock = file + ".lock";
+    // What QLockFile leaves when its process is killed: its content, no one holding it.
+    WriteFile(lock, "999999\nquillory\nsomehost\n");
+    { IniSettings store(file); }
+    EXPECT_FALSE(std::filesystem::exists(lock));
+
+    // A live copy's lock stays: one of this process (QLockFile) and one held elsewhere.
+    {
+        QLockFile live(QString::fromStdString(lock));
+        ASSERT_TRUE(live.tryLock(0));
+        { IniSettings store(file); }
+        EXPECT_TRUE(std::filesystem::exists(lock));
+    }
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    WriteFile(lock, "999999\nquillory\nsomehost\n");
+    {
+        ForeignHolder holder(lock);
+        { IniSettings store(file); }
+        EXPECT_TRUE(std::filesystem::exists(lock));
+    }
+    { IniSettings store(file); }
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    // An empty one may be a lock being taken right now.
+    WriteFile(lock, "");
+    { IniSettings store(file); }
+    EXPECT_TRUE(std::filesystem::exists(lock));
 }
 
 TEST(SettingsStore, UserFileHonoursXdgConfigHome) {
