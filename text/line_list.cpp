@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -14,7 +15,12 @@ namespace quillory {
 namespace {
 constexpr std::size_t kChunkSize = 8u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
-unsigned long long g_nextStamp = 0;
+// Lists are built on many threads at once (the streamed run's workers), and two lists must
+// never share a stamp.
+std::atomic<unsigned long long> g_nextStamp{0};
+unsigned long long NextStamp() {
+    return g_nextStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 thread_local std::size_t t_chunkBytes = 0;  // 0: the large default
 
 // Storage given back is kept for the next list that needs some: memory already faulted in
@@ -67,7 +73,7 @@ ChunkCache& Cache() {
 }  // namespace
 
 void LineList::StorageChanged() {
-    stamp_ = ++g_nextStamp;
+    stamp_ = NextStamp();
     adopted_stamp_ = 0;
 }
 
@@ -213,7 +219,7 @@ void LineList::AdoptStorageOf(const LineList& src) {
             chunks_.insert(chunks_.empty() ? chunks_.end() : chunks_.end() - 1, c);
         }
     }
-    stamp_ = ++g_nextStamp;
+    stamp_ = NextStamp();
     adopted_stamp_ = src.stamp_;
 }
 
