@@ -96,7 +96,10 @@ LineList& LineList::operator=(const LineList& other) {
 }
 
 LineList::Chunk::~Chunk() {
-    if (mapped) Cache().Give(base, mapped);
+    if (release)
+        release(base, mapped);
+    else if (mapped)
+        Cache().Give(base, mapped);
 }
 
 // Fresh storage comes straight from the kernel, aligned for huge pages: converted text is
@@ -153,6 +156,20 @@ LineList LineList::Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
     return list;
 }
 
+LineList LineList::AdoptMapped(const char* base, std::size_t bytes, std::size_t size,
+                               std::vector<std::string_view> lines, Release release) {
+    LineList list;
+    auto chunk = std::make_shared<Chunk>();
+    chunk->base = const_cast<char*>(base);  // never written: `used` is the whole capacity
+    chunk->capacity = size;
+    chunk->used = size;
+    chunk->mapped = bytes;
+    chunk->release = release;
+    list.chunks_.push_back(std::move(chunk));
+    list.lines_ = std::move(lines);
+    return list;
+}
+
 void LineList::SetChunkBytesForThisThread(std::size_t bytes) {
     t_chunkBytes = bytes;
 }
@@ -173,6 +190,28 @@ LineList::ReadBuffer::ReadBuffer(std::size_t capacity) {
     chunk_->owned.reset(new char[capacity]);
     chunk_->base = chunk_->owned.get();
     chunk_->capacity = capacity;
+}
+
+void LineList::ReadBuffer::Grow(std::size_t capacity, std::size_t keep) {
+    if (capacity <= chunk_->capacity) return;
+    Chunk& c = *chunk_;
+    if (c.mapped && !c.release) {
+        // Whole huge pages, so the grown room stays advised as the first was.
+        const std::size_t want = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mremap(c.base, c.mapped, want, MREMAP_MAYMOVE);
+        if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(p, want, MADV_HUGEPAGE);
+#endif
+            c.base = static_cast<char*>(p);
+            c.capacity = want;
+            c.mapped = want;
+            return;
+        }
+    }
+    ReadBuffer bigger(capacity);
+    std::memcpy(bigger.data(), c.base, keep);
+    chunk_ = std::move(bigger.chunk_);
 }
 
 LineList LineList::Adopt(ReadBuffer&& buffer, std::size_t size,
@@ -273,6 +312,11 @@ void LineList::CompactIfWasteful() {
     // pays only once the list alone holds far more than it uses: an operation that shrinks
     // most lines (half-width conversion) must not copy the whole text again.
     if (storage_bytes() <= 3 * live + 2 * kChunkSize) return;
+    CopyIntoOwnStorage();
+}
+
+void LineList::CopyIntoOwnStorage() {
+    const std::size_t live = content_bytes();
     LineList fresh;
     fresh.lines_.reserve(lines_.size());
     auto chunk = NewChunk(live);
