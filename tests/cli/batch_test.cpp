@@ -765,8 +765,8 @@ TEST_F(BatchTest, InPlaceKeepsHardLinksOwnersAndWriteProtection) {
 }
 
 TEST_F(BatchTest, OutOfMemoryIsAnErrorWithAMessage) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     Japanese();
     const std::string file = dir_.File("m.txt");
