@@ -105,7 +105,7 @@ LineList::Chunk::~Chunk() {
 // Fresh storage comes straight from the kernel, aligned for huge pages: converted text is
 // written once into memory nobody touched before, and small-page faults cost more than the
 // conversion itself.
-std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
+std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes, bool filled) {
     auto chunk = std::make_shared<Chunk>();
     const bool small = t_chunkBytes != 0;
     const std::size_t unit = small ? std::size_t{64} << 10 : kHugePage;
@@ -135,7 +135,12 @@ std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
     if (end > aligned + cap)
         ::munmap(reinterpret_cast<void*>(aligned + cap), end - (aligned + cap));
 #ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), cap, MADV_HUGEPAGE);
+    // A huge page is zeroed whole at its first touch: a list that writes a few lines into
+    // a fresh chunk pays for 4 KiB, not 2 MiB, and only one that goes on filling the chunk
+    // gets the huge pages after the first.
+    const std::size_t first = filled ? 0 : std::min(cap, kHugePage);
+    if (cap > first)
+        ::madvise(reinterpret_cast<void*>(aligned + first), cap - first, MADV_HUGEPAGE);
 #endif
     chunk->base = reinterpret_cast<char*>(aligned);
     chunk->capacity = cap;
@@ -182,7 +187,7 @@ LineList LineList::Borrow(std::vector<std::string_view> lines) {
 
 LineList::ReadBuffer::ReadBuffer(std::size_t capacity) {
     if (capacity >= kChunkSize / 2) {
-        chunk_ = NewChunk(capacity);
+        chunk_ = NewChunk(capacity, true);
         return;
     }
     // A small text takes no more than it needs.
@@ -319,7 +324,7 @@ void LineList::CopyIntoOwnStorage() {
     const std::size_t live = content_bytes();
     LineList fresh;
     fresh.lines_.reserve(lines_.size());
-    auto chunk = NewChunk(live);
+    auto chunk = NewChunk(live, true);
     fresh.chunks_.push_back(chunk);
     for (auto l : lines_) {
         char* p = chunk->base + chunk->used;

@@ -106,7 +106,8 @@ class LineList {
         Chunk& operator=(const Chunk&) = delete;
         ~Chunk();
     };
-    static std::shared_ptr<Chunk> NewChunk(std::size_t minBytes);
+    // `filled`: the caller writes all of it at once (a whole text read or copied).
+    static std::shared_ptr<Chunk> NewChunk(std::size_t minBytes, bool filled = false);
     char* Allocate(std::size_t n);
     void AdoptStorageOf(const LineList& src);
     void StorageChanged();
