@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,37 @@ TEST(MappedRead, AFileCutBeforeItIsScannedIsAReadError) {
     ::close(fd);
     EXPECT_EQ(r.status, FileStatus::ReadError);
     EXPECT_EQ(lines.ToStrings(), std::vector<std::string>{"kept"});
+}
+
+TEST(MappedRead, APipeReadToItsEndKeepsEveryByteAsItsBufferGrows) {
+    // A pipe has no size: its buffer starts small and grows in place many times over.
+    const std::string text = Text(9 << 20) + "last";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fds[1]);
+    });
+    LineList lines;
+    std::string seen;
+    const FileResult r = ReadTextFd(fds[0], FileAccess::Stream, lines, nullptr,
+                                    [&](std::string_view raw) { seen.assign(raw); });
+    writer.join();
+    ::close(fds[0]);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(seen == text);
+    std::size_t breaks = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+        ++breaks;
+    EXPECT_EQ(lines.size(), breaks + 1);
+    EXPECT_EQ(lines.content_bytes() + 2 * breaks, text.size());
+    EXPECT_TRUE(std::string_view(lines[lines.size() - 1]).ends_with("last"));
 }
 
 }  // namespace
