@@ -37,6 +37,7 @@ TIME = os.access("/usr/bin/time", os.X_OK)
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ left in the tree
 import oracle  # noqa: E402  (beside this script)
 
 TOKYO = "東京".encode("cp932")
@@ -263,9 +264,12 @@ def check_outputs(ops, inputs, base):
         verdicts[name] = {}
         for tool, cmd in [("quillory-batch", qcmd)] + peers:
             out = base + ".check"
-            run_once(cmd, inputs[kind], out, keep=True)
-            verdicts[name][tool] = verdict(check, expected, out, source)
-            os.remove(out)
+            try:
+                run_once(cmd, inputs[kind], out, keep=True)
+                verdicts[name][tool] = verdict(check, expected, out, source)
+            finally:
+                if os.path.exists(out):
+                    os.remove(out)
         print(f"checked {name}: ours {verdicts[name]['quillory-batch'][0]}", file=sys.stderr)
     return verdicts
 
