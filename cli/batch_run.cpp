@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -39,6 +40,14 @@ constexpr const char kProgram[] = "quillory-batch";
 constexpr const char kMsgReplaced[] = "%d個の置換を行いました";
 constexpr const char kMsgNotFound[] = "文字列が見つかりません";
 const std::string kStandardInput = "(standard input)";
+
+// Whether `output` names the file the input was read from (standard input included).
+bool SameFile(const std::string& input, int inFd, const std::string& output) {
+    struct stat in {
+    }, out{};
+    if ((input == "-" ? ::fstat(inFd, &in) : ::stat(input.c_str(), &in)) != 0) return false;
+    return ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
 
 const char* ReadFailureMessage(const FileResult& r) {
     switch (r.status) {
@@ -125,9 +134,16 @@ class Runner {
         return kExitFileError;
     }
 
+    int InputCut(const std::string& shownInput) {
+        report_.FileError(shownInput, res::kMsgCannotReadAll, std::strerror(EIO));
+        return kExitFileError;
+    }
+
     // One document: read `input`, run every step, write to `output` or standard output.
     int RunOne(const std::string& input, const std::string* output, bool named) {
         OverlaySettings profile(settings_);
+        // A regular input is mapped; another program cutting it meanwhile shows here.
+        const std::uint64_t faults = MappedInputFaults();
         Document doc(profile);
         doc.undoEnabled_ = false;  // nothing can undo in a batch
         spaceFill_ = true;
@@ -182,6 +198,10 @@ class Runner {
         }
         UseInputLineEnd(profile, first);
         for (const Step& step : inv_.steps) Apply(doc, profile, step, prefix);
+        if (MappedInputFaults() != faults) return InputCut(shownInput);
+        // Written through in place, the file would change under the lines mapped from it.
+        if (output && SameFile(input, streams_.in, *output) && !SafeSave::CanReplaceWhole(*output))
+            doc.lines_.CopyIntoOwnStorage();
 
         FileResult w;
         if (inv_.outputEncoding) {
@@ -218,6 +238,7 @@ class Runner {
                               res::kMsgCannotWrite, w.reason);
             return kExitFileError;
         }
+        if (MappedInputFaults() != faults) return InputCut(shownInput);
         return unconverted_ ? kExitUnconvertible : kExitOk;
     }
 

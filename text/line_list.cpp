@@ -15,8 +15,13 @@ namespace quillory {
 namespace {
 constexpr std::size_t kChunkSize = 8u << 20;
 constexpr std::size_t kHugePage = 2u << 20;
-std::atomic<unsigned long long> g_nextStamp{0};  // lists are made on many threads
-thread_local std::size_t t_chunkBytes = 0;       // 0: the large default
+// Lists are built on many threads at once (the streamed run's workers), and two lists must
+// never share a stamp.
+std::atomic<unsigned long long> g_nextStamp{0};
+unsigned long long NextStamp() {
+    return g_nextStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+thread_local std::size_t t_chunkBytes = 0;  // 0: the large default
 
 // Storage given back is kept for the next list that needs some: memory already faulted in
 // costs nothing to write again, fresh memory costs a page fault and a zero fill per page.
@@ -68,7 +73,7 @@ ChunkCache& Cache() {
 }  // namespace
 
 void LineList::StorageChanged() {
-    stamp_ = ++g_nextStamp;
+    stamp_ = NextStamp();
     adopted_stamp_ = 0;
 }
 
@@ -91,13 +96,16 @@ LineList& LineList::operator=(const LineList& other) {
 }
 
 LineList::Chunk::~Chunk() {
-    if (mapped) Cache().Give(base, mapped);
+    if (release)
+        release(base, mapped);
+    else if (mapped)
+        Cache().Give(base, mapped);
 }
 
 // Fresh storage comes straight from the kernel, aligned for huge pages: converted text is
 // written once into memory nobody touched before, and small-page faults cost more than the
 // conversion itself.
-std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
+std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes, bool filled) {
     auto chunk = std::make_shared<Chunk>();
     const bool small = t_chunkBytes != 0;
     const std::size_t unit = small ? std::size_t{64} << 10 : kHugePage;
@@ -127,7 +135,12 @@ std::shared_ptr<LineList::Chunk> LineList::NewChunk(std::size_t minBytes) {
     if (end > aligned + cap)
         ::munmap(reinterpret_cast<void*>(aligned + cap), end - (aligned + cap));
 #ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(aligned), cap, MADV_HUGEPAGE);
+    // A huge page is zeroed whole at its first touch: a list that writes a few lines into
+    // a fresh chunk pays for 4 KiB, not 2 MiB, and only one that goes on filling the chunk
+    // gets the huge pages after the first.
+    const std::size_t first = filled ? 0 : std::min(cap, kHugePage);
+    if (cap > first)
+        ::madvise(reinterpret_cast<void*>(aligned + first), cap - first, MADV_HUGEPAGE);
 #endif
     chunk->base = reinterpret_cast<char*>(aligned);
     chunk->capacity = cap;
@@ -148,6 +161,20 @@ LineList LineList::Adopt(std::unique_ptr<char[]> buffer, std::size_t size,
     return list;
 }
 
+LineList LineList::AdoptMapped(const char* base, std::size_t bytes, std::size_t size,
+                               std::vector<std::string_view> lines, Release release) {
+    LineList list;
+    auto chunk = std::make_shared<Chunk>();
+    chunk->base = const_cast<char*>(base);  // never written: `used` is the whole capacity
+    chunk->capacity = size;
+    chunk->used = size;
+    chunk->mapped = bytes;
+    chunk->release = release;
+    list.chunks_.push_back(std::move(chunk));
+    list.lines_ = std::move(lines);
+    return list;
+}
+
 void LineList::SetChunkBytesForThisThread(std::size_t bytes) {
     t_chunkBytes = bytes;
 }
@@ -160,7 +187,7 @@ LineList LineList::Borrow(std::vector<std::string_view> lines) {
 
 LineList::ReadBuffer::ReadBuffer(std::size_t capacity) {
     if (capacity >= kChunkSize / 2) {
-        chunk_ = NewChunk(capacity);
+        chunk_ = NewChunk(capacity, true);
         return;
     }
     // A small text takes no more than it needs.
@@ -168,6 +195,28 @@ LineList::ReadBuffer::ReadBuffer(std::size_t capacity) {
     chunk_->owned.reset(new char[capacity]);
     chunk_->base = chunk_->owned.get();
     chunk_->capacity = capacity;
+}
+
+void LineList::ReadBuffer::Grow(std::size_t capacity, std::size_t keep) {
+    if (capacity <= chunk_->capacity) return;
+    Chunk& c = *chunk_;
+    if (c.mapped && !c.release) {
+        // Whole huge pages, so the grown room stays advised as the first was.
+        const std::size_t want = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+        void* p = ::mremap(c.base, c.mapped, want, MREMAP_MAYMOVE);
+        if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(p, want, MADV_HUGEPAGE);
+#endif
+            c.base = static_cast<char*>(p);
+            c.capacity = want;
+            c.mapped = want;
+            return;
+        }
+    }
+    ReadBuffer bigger(capacity);
+    std::memcpy(bigger.data(), c.base, keep);
+    chunk_ = std::move(bigger.chunk_);
 }
 
 LineList LineList::Adopt(ReadBuffer&& buffer, std::size_t size,
@@ -214,7 +263,7 @@ void LineList::AdoptStorageOf(const LineList& src) {
             chunks_.insert(chunks_.empty() ? chunks_.end() : chunks_.end() - 1, c);
         }
     }
-    stamp_ = ++g_nextStamp;
+    stamp_ = NextStamp();
     adopted_stamp_ = src.stamp_;
 }
 
@@ -268,9 +317,14 @@ void LineList::CompactIfWasteful() {
     // pays only once the list alone holds far more than it uses: an operation that shrinks
     // most lines (half-width conversion) must not copy the whole text again.
     if (storage_bytes() <= 3 * live + 2 * kChunkSize) return;
+    CopyIntoOwnStorage();
+}
+
+void LineList::CopyIntoOwnStorage() {
+    const std::size_t live = content_bytes();
     LineList fresh;
     fresh.lines_.reserve(lines_.size());
-    auto chunk = NewChunk(live);
+    auto chunk = NewChunk(live, true);
     fresh.chunks_.push_back(chunk);
     for (auto l : lines_) {
         char* p = chunk->base + chunk->used;

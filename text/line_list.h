@@ -28,6 +28,11 @@ class LineList {
                           std::vector<std::string_view> lines);
     static LineList Adopt(ReadBuffer&& buffer, std::size_t size,
                           std::vector<std::string_view> lines);
+    // Lets `lines` point into `size` bytes at `base` that nobody writes (a read-only mapping of
+    // the file read); the last list sharing them calls `release(base, bytes)`.
+    using Release = void (*)(const char* base, std::size_t bytes);
+    static LineList AdoptMapped(const char* base, std::size_t bytes, std::size_t size,
+                                std::vector<std::string_view> lines, Release release);
     // Lets `lines` point into bytes the caller keeps alive, unchanged, for as long as this list
     // and every list sharing its lines live (a block of streamed text).
     static LineList Borrow(std::vector<std::string_view> lines);
@@ -81,6 +86,9 @@ class LineList {
     std::size_t storage_bytes() const;
     // Rewrites the lines into fresh storage when most of what is kept alive is unused.
     void CompactIfWasteful();
+    // Copies every line into fresh storage of this list's own (before the file its lines are
+    // mapped from is written in place).
+    void CopyIntoOwnStorage();
 
     bool operator==(const LineList& other) const;
     std::vector<std::string> ToStrings() const;
@@ -91,13 +99,15 @@ class LineList {
         char* base = nullptr;
         std::size_t capacity = 0;
         std::size_t used = 0;
-        std::size_t mapped = 0;  // bytes mapped for fresh storage, released on destruction
+        std::size_t mapped = 0;     // bytes mapped for fresh storage, released on destruction
+        Release release = nullptr;  // how foreign bytes (AdoptMapped) are given back
         Chunk() = default;
         Chunk(const Chunk&) = delete;
         Chunk& operator=(const Chunk&) = delete;
         ~Chunk();
     };
-    static std::shared_ptr<Chunk> NewChunk(std::size_t minBytes);
+    // `filled`: the caller writes all of it at once (a whole text read or copied).
+    static std::shared_ptr<Chunk> NewChunk(std::size_t minBytes, bool filled = false);
     char* Allocate(std::size_t n);
     void AdoptStorageOf(const LineList& src);
     void StorageChanged();
@@ -118,6 +128,9 @@ class LineList::ReadBuffer {
     explicit ReadBuffer(std::size_t capacity);
     char* data() { return chunk_->base; }
     std::size_t capacity() const { return chunk_->capacity; }
+    // Room for at least `capacity` bytes with the first `keep` kept; fresh storage grows in
+    // place where the kernel can move its pages (a pipe read to its end copies nothing).
+    void Grow(std::size_t capacity, std::size_t keep);
 
   private:
     friend class LineList;

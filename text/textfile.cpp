@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -149,9 +151,7 @@ int ReadAll(int fd, std::size_t cap, Buffer& buf, std::size_t& size, Grow&& grow
 
 struct GrowReadBuffer {
     std::size_t operator()(LineList::ReadBuffer& buf, std::size_t size, std::size_t want) {
-        LineList::ReadBuffer bigger(want);
-        std::memcpy(bigger.data(), buf.data(), size);
-        buf = std::move(bigger);
+        buf.Grow(want, size);
         return buf.capacity();
     }
     char* data(LineList::ReadBuffer& buf) { return buf.data(); }
@@ -222,12 +222,163 @@ DroppedBytes FindDroppedBytes(std::string_view raw) {
     return d;
 }
 
+// A regular file the batch tool reads is mapped instead of copied: the lines point into the
+// page cache, and neither a copy nor freshly zeroed memory is paid for. Another program may cut
+// the file while it is mapped; touching a page past the new end raises SIGBUS, which here puts
+// zero pages over the rest of the mapping and counts the fault, and the run reports its input
+// unreadable (see MappedInputFaults). The window reads instead: its document lives for long,
+// and another program writing the file in place must not change it under the user.
+namespace mapped {
+
+constexpr int kSlots = 8;
+struct Range {
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+};
+Range g_ranges[kSlots];
+std::atomic<std::uint64_t> g_faults{0};
+struct sigaction g_previous {};
+std::uintptr_t g_page = 4096;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (Range& r : g_ranges) {
+        const std::uintptr_t begin = r.begin.load(std::memory_order_acquire);
+        const std::uintptr_t end = r.end.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= end) continue;
+        const std::uintptr_t page = at & ~(g_page - 1);
+        void* zero = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zero == MAP_FAILED) break;
+        g_faults.fetch_add(1, std::memory_order_relaxed);
+        return;  // the access is tried again and reads zeros
+    }
+    if ((g_previous.sa_flags & SA_SIGINFO) && g_previous.sa_sigaction) {
+        g_previous.sa_sigaction(sig, info, context);
+    } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
+        g_previous.sa_handler(sig);
+    } else {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+    }
+}
+
+// Makes sure our handler is the one SIGBUS reaches (another may have been put in place since
+// the last mapping; it is chained for faults elsewhere).
+void Guard() {
+    struct sigaction current {};
+    ::sigaction(SIGBUS, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnBusError) return;
+    struct sigaction sa {};
+    sa.sa_sigaction = OnBusError;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGBUS, &sa, &g_previous);
+}
+
+bool Watch(const char* base, std::size_t bytes) {
+    for (Range& r : g_ranges) {
+        std::uintptr_t none = 0;
+        if (r.begin.load() != 0) continue;
+        r.end.store(reinterpret_cast<std::uintptr_t>(base) + bytes, std::memory_order_release);
+        if (r.begin.compare_exchange_strong(none, reinterpret_cast<std::uintptr_t>(base)))
+            return true;
+    }
+    return false;  // too many mappings at once: the caller reads instead
+}
+
+void Release(const char* base, std::size_t bytes) {
+    for (Range& r : g_ranges)
+        if (r.begin.load() == reinterpret_cast<std::uintptr_t>(base)) {
+            r.begin.store(0, std::memory_order_release);
+            r.end.store(0, std::memory_order_release);
+        }
+    ::munmap(const_cast<char*>(base), bytes);
+}
+
+// Maps `size` bytes of `fd` from `offset` read-only, followed by at least one zero page (a
+// kernel that reads a little past the last line finds zeros, not the end of the mapping).
+// nullptr when the file cannot be mapped.
+const char* Map(int fd, off_t offset, std::size_t size, std::size_t& bytes, std::size_t& skip) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    g_page = page;
+    skip = static_cast<std::size_t>(offset) % page;
+    const std::size_t fileBytes = skip + size;
+    bytes = (fileBytes + page - 1) / page * page + page;
+    void* room = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    void* file = ::mmap(room, fileBytes, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd,
+                        offset - static_cast<off_t>(skip));
+    if (file == MAP_FAILED || !Watch(static_cast<char*>(room), bytes)) {
+        ::munmap(room, bytes);
+        return nullptr;
+    }
+    Guard();
+    return static_cast<const char*>(room);
+}
+
+}  // namespace mapped
+
+std::uint64_t MappedInputFaults() {
+    return mapped::g_faults.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// Loads a regular file from the descriptor's offset through a mapping; false (nothing done)
+// where it cannot be mapped.
+bool ReadMapped(int fd, const struct stat& st, LineList& out, std::string* firstBreak,
+                const RawBytesSeen& seen, FileResult& r) {
+    constexpr off_t kSmallest = 1 << 20;  // below this a copy costs less than the mapping
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset < 0 || st.st_size - offset < kSmallest) return false;
+    std::size_t size = static_cast<std::size_t>(st.st_size - offset);
+    std::size_t bytes = 0, skip = 0;
+    const char* room = mapped::Map(fd, offset, size, bytes, skip);
+    if (!room) return false;
+    const std::uint64_t faults = MappedInputFaults();
+    struct Unmap {
+        const char* room;
+        std::size_t bytes;
+        ~Unmap() {
+            if (room) mapped::Release(room, bytes);
+        }
+    } unmap{room, bytes};
+    const char* text = room + skip;
+    const std::string_view raw(text, size);
+    if (firstBreak) *firstBreak = FirstBreakBytes(raw);
+    if (seen) seen(raw);
+    r.dropped = FindDroppedBytes(raw);
+    std::vector<std::string_view> lines = SplitTextMode(text, size);
+    if (MappedInputFaults() != faults) {
+        r = ReadFailure(EIO);  // cut while it was read
+        return true;
+    }
+    LineList list =
+        LineList::AdoptMapped(room, bytes, skip + size, std::move(lines), mapped::Release);
+    unmap.room = nullptr;
+    ::lseek(fd, st.st_size, SEEK_SET);  // as reading to the end leaves it
+    out = std::move(list);
+    return true;
+}
+
+}  // namespace
+
 FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak, const RawBytesSeen& seen) {
+    return ReadTextFd(fd, FileAccess::Stream, out, firstBreak, seen);
+}
+
+FileResult ReadTextFd(int fd, FileAccess access, LineList& out, std::string* firstBreak,
+                      const RawBytesSeen& seen) {
     try {
         struct stat st {};
         std::size_t cap = 1 << 20;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-            cap = static_cast<std::size_t>(st.st_size) + 1;
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular && access == FileAccess::Stream) {
+            FileResult r;
+            if (ReadMapped(fd, st, out, firstBreak, seen, r)) return r;
+        }
+        if (regular && st.st_size > 0) cap = static_cast<std::size_t>(st.st_size) + 1;
         LineList::ReadBuffer buf(cap);
         std::size_t size = 0;
         if (int err = ReadAll(fd, buf.capacity(), buf, size, GrowReadBuffer{}))
@@ -248,13 +399,13 @@ FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak, const RawB
 
 FileResult ReadTextFile(const std::string& path, LineList& out, FileAccess access,
                         const RawBytesSeen& seen) {
-    if (path == "-") return ReadTextFd(0, out, nullptr, seen);
+    if (path == "-") return ReadTextFd(0, access, out, nullptr, seen);
     int fd = -1;
     struct stat st {};
     FileResult r = OpenForReading(path, access, fd, st);
     if (!r.ok()) return r;
     FileStamp stamp = r.stamp;
-    r = ReadTextFd(fd, out, nullptr, seen);
+    r = ReadTextFd(fd, access, out, nullptr, seen);
     g_io->Close(fd);
     if (r.ok()) r.stamp = stamp;
     return r;

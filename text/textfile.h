@@ -86,6 +86,14 @@ FileResult ReadTextFile(const std::string& path, LineList& out,
 // or nothing when an end-of-text byte or the end comes first.
 FileResult ReadTextFd(int fd, LineList& out, std::string* firstBreak = nullptr,
                       const RawBytesSeen& seen = {});
+// As above; with Stream access a regular file is mapped rather than copied (from the
+// descriptor's offset, which is left at the end as a read would leave it).
+FileResult ReadTextFd(int fd, FileAccess access, LineList& out, std::string* firstBreak = nullptr,
+                      const RawBytesSeen& seen = {});
+// How often another program cut a mapped input while it was in use: its pages past the new
+// end then read as zeros, and a run that sees this count change must treat its input as
+// unreadable (what it read after the cut is not the file).
+std::uint64_t MappedInputFaults();
 // The bytes of a whole regular file as they stand (settings, key definitions); anything else
 // is NotRegular, and opening never waits.
 FileResult ReadFileBytes(const std::string& path, std::string& out);

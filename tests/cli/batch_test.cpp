@@ -726,6 +726,23 @@ TEST_F(BatchTest, NonRegularOutputsAreWrittenNotReplaced) {
     EXPECT_EQ(ReadFile(dir_.File("made.txt")), "ABC\r\n");
 }
 
+TEST_F(BatchTest, WholeDocumentInPlaceOverAHardLinkedFileKeepsItsText) {
+    // A large input is mapped; a file with another link is written through in place, and the
+    // first line grows, so the write would overtake lines still to be read from the mapping.
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i) text += "line " + std::to_string(i) + "\r\n\r\n";
+    const std::string h = dir_.File("big.txt"), h2 = dir_.File("big2.txt");
+    const std::string copy = dir_.File("copy.txt");
+    WriteFile(h, text);
+    WriteFile(copy, text);
+    ASSERT_EQ(::link(h.c_str(), h2.c_str()), 0);
+    const Outcome want = Run({"--join", "--indent", "8", copy});
+    ASSERT_EQ(want.status, 0);
+    ASSERT_NE(want.out, text);
+    EXPECT_EQ(Run({"--join", "--indent", "8", "--in-place", h}).status, 0);
+    EXPECT_TRUE(ReadFile(h2) == want.out);
+}
+
 TEST_F(BatchTest, InPlaceKeepsHardLinksOwnersAndWriteProtection) {
     const std::string h = dir_.File("h.txt"), h2 = dir_.File("h2.txt");
     WriteFile(h, "abc\r\n");
@@ -773,8 +790,8 @@ TEST_F(BatchTest, InPlaceKeepsHardLinksOwnersAndWriteProtection) {
 }
 
 TEST_F(BatchTest, OutOfMemoryIsAnErrorWithAMessage) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
 #endif
     Japanese();
     const std::string file = dir_.File("m.txt");
