@@ -87,7 +87,7 @@ std::size_t CharStart(const unsigned char* s, std::size_t at) {
 bool HasHighByte(const unsigned char* s, std::size_t n) {
     std::size_t i = 0;
 #if QUILLORY_SSE2
-    for (; n - i >= 64; i += 64) {
+    for (const bool sse = simd::Enabled(); sse && n - i >= 64; i += 64) {
         const auto* v = reinterpret_cast<const __m128i*>(s + i);
         const __m128i any =
             _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
