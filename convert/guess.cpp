@@ -103,9 +103,9 @@ bool HasHighByte(const unsigned char* s, std::size_t n) {
 
 // Whether valid UTF-8 reads as text rather than as Shift-JIS half-width katakana that pair up
 // by chance (ﾊｲ is CA B2, ʲ). Japanese in UTF-8 is three-byte sequences, which Shift-JIS
-// hardly ever forms; two-byte sequences alone are taken for text when most of them are
-// letters inside words: a Latin letter next to another letter (café), Greek or Cyrillic
-// next to letters of its own, four of them at least.
+// hardly ever forms; two-byte sequences alone are taken for text when two thirds of them are
+// letters inside words: Latin letters in a word that has ASCII letters too (café, Łódź), Greek
+// or Cyrillic next to letters of their own, four of them at least.
 bool Utf8ReadsAsText(const unsigned char* s, std::size_t n) {
     enum Kind { kOther, kAsciiLetter, kLatin, kGreekCyrillic };
     auto kindAt = [&](std::size_t i, std::size_t* len) {
@@ -119,24 +119,37 @@ bool Utf8ReadsAsText(const unsigned char* s, std::size_t n) {
         return kOther;
     };
     std::size_t two = 0, latin = 0, other = 0;
+    // The Latin letters of the word being read, and whether it has an ASCII letter.
+    std::size_t wordLatin = 0;
+    bool wordAscii = false;
+    auto endWord = [&] {
+        if (wordAscii) latin += wordLatin;
+        wordLatin = 0;
+        wordAscii = false;
+    };
     Kind before = kOther;
     for (std::size_t i = 0; i < n;) {
         if (s[i] >= 0xE0) return true;
         std::size_t len;
         const Kind k = kindAt(i, &len);
-        Kind after = kOther;
-        std::size_t unused;
-        if (i + len < n) after = kindAt(i + len, &unused);
+        if (k == kAsciiLetter || k == kLatin) {
+            wordAscii |= k == kAsciiLetter;
+            wordLatin += k == kLatin;
+        } else {
+            endWord();
+        }
         if (len == 2) {
             ++two;
-            if (k == kLatin && (before != kOther || after != kOther)) ++latin;
+            std::size_t unused;
+            const Kind after = i + len < n ? kindAt(i + len, &unused) : kOther;
             if (k == kGreekCyrillic && (before == k || after == k)) ++other;
         }
         before = k;
         i += len;
     }
+    endWord();
     if (other < 4) other = 0;
-    return 2 * (latin + other) >= two && two > 0;
+    return two > 0 && 3 * (latin + other) >= 2 * two;
 }
 
 // ---- code page 932 and EUC-JP readings ----
@@ -595,6 +608,19 @@ std::optional<Encoding> GuessLineEncoding(std::string_view line) {
         return std::nullopt;  // broken either way: no repair is safe
     }
     return Choose(sj, euc);
+}
+
+unsigned LineReadings(std::string_view line) {
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    if (HasJisEscape(s, n) || !HasHighByte(s, n)) return 0;
+    Reading sj, euc;
+    ReadSjis(s, n, sj);
+    ReadEuc(s, n, euc);
+    // UTF-8 that is no text (the EUC bytes of 斎 are a valid IPA letter) is no reading here.
+    return (sj.errors ? 0 : ReadingBit(Encoding::ShiftJis)) |
+           (euc.errors ? 0 : ReadingBit(Encoding::EucJp)) |
+           (IsValidUtf8(line) && Utf8ReadsAsText(s, n) ? ReadingBit(Encoding::Utf8) : 0);
 }
 
 char* LineToSjisInto(std::string_view in, Encoding from, char* out, JisState& jis,

@@ -44,6 +44,15 @@ EncodingGuess GuessEncoding(std::string_view text);
 // in more than one of them; the caller then takes the whole document's guess.
 std::optional<Encoding> GuessLineEncoding(std::string_view line);
 
+// The codes a line reads cleanly in, for one GuessLineEncoding cannot tell: bits
+// (1u << Encoding) of ShiftJis, EucJp and Utf8 (valid UTF-8 that reads as text, as in step 5
+// above). 0 for a line without bytes above 0x7F (or seven-bit JIS) and for one that reads
+// badly in every code.
+unsigned LineReadings(std::string_view line);
+inline constexpr unsigned ReadingBit(Encoding e) {
+    return 1u << static_cast<unsigned>(e);
+}
+
 // One line in `from` to Shift-JIS: Iso2022Jp, EucJp and Utf8 through their converters, noting
 // what has no Shift-JIS form; anything else is copied as it is. `jis` is the JIS shift state,
 // running on from one JIS line to the next as in the JIS conversion.
