@@ -304,8 +304,8 @@ inline BlockMasks MasksPlain(const unsigned char* p, std::size_t len, std::size_
                                                std::size_t avail, const CharMap& m) {
     if (!simd::Enabled()) return MasksPlain(p, len, avail, m);
     BlockMasks bm;
-    std::size_t k = 0;
 #if QUILLORY_SSE2
+    std::size_t k = 0;
     const auto add = [&bm](Masks16 m16, std::size_t at) {
         bm.leads |= std::uint64_t{m16.leads} << at;
         bm.triggers |= std::uint64_t{m16.triggers} << at;
