@@ -204,6 +204,7 @@ bool IsCommonKanji(unsigned jis) {  // row << 8 | cell, each 0x21-0x7E
         }
         return t;
     }();
+    if (!jis) return false;  // a pair without a JIS code
     return common[((jis >> 8) - 0x21) * 94 + ((jis & 0xFF) - 0x21)];
 }
 
@@ -255,9 +256,38 @@ constexpr bool IsEucKanaInSjis(unsigned lead, unsigned trail) {
     return lead == 0x8E && sjis::IsHalfWidthKana(static_cast<unsigned char>(trail));
 }
 
+// The points of every pair, looked up instead of worked out for each character: code page 932
+// by lead-byte row and second byte, EUC by the two bytes less 0xA1.
+const std::array<unsigned char, detail::kLeadRows * 256>& SjisPairPoints() {
+    static const auto table = [] {
+        std::array<unsigned char, detail::kLeadRows * 256> t{};
+        for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+            const unsigned row = detail::kLeadIndex[lead];
+            if (row == detail::kNoLead) continue;
+            for (unsigned trail = 0; trail < 0x100; ++trail)
+                t[row * 256 + trail] = static_cast<unsigned char>(
+                    IsEucKanaInSjis(lead, trail) ? 3 : SjisPoints(lead << 8 | trail));
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::array<unsigned char, 94 * 94>& EucPairPoints() {
+    static const auto table = [] {
+        std::array<unsigned char, 94 * 94> t{};
+        for (unsigned h = 0; h < 94; ++h)
+            for (unsigned l = 0; l < 94; ++l)
+                t[h * 94 + l] = static_cast<unsigned char>(EucPoints((h + 0xA1) << 8 | (l + 0xA1)));
+        return t;
+    }();
+    return table;
+}
+
 void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
     using cp932::detail::kUtf8OfPair;
     using cp932::detail::kUtf8OfSingle;
+    const auto& points = SjisPairPoints();
     for (std::size_t i = 0; i < n;) {
         const unsigned b = s[i];
         if (b < 0x80) {
@@ -279,13 +309,14 @@ void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
             ++i;  // resynchronise on the next byte
             continue;
         }
-        r.score += IsEucKanaInSjis(b, s[i + 1]) ? 3 : SjisPoints(b << 8 | s[i + 1]);
+        r.score += points[row * 256 + s[i + 1]];
         i += 2;
     }
 }
 
 void ReadEuc(const unsigned char* s, std::size_t n, Reading& r) {
     auto euc = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
+    const auto& points = EucPairPoints();
     for (std::size_t i = 0; i < n;) {
         const unsigned b = s[i];
         if (b < 0x80) {
@@ -299,7 +330,7 @@ void ReadEuc(const unsigned char* s, std::size_t n, Reading& r) {
         } else if (b == 0x8F && i + 2 < n && euc(s[i + 1]) && euc(s[i + 2])) {
             i += 3;  // JIS X 0212: valid, but rare in Japanese text
         } else if (euc(b) && i + 1 < n && euc(s[i + 1])) {
-            r.score += EucPoints(b << 8 | s[i + 1]);
+            r.score += points[(b - 0xA1) * 94 + (s[i + 1] - 0xA1)];
             i += 2;
         } else {
             ++r.errors;
