@@ -208,6 +208,11 @@ class Runner {
             // The saved text in the output encoding, written as it stands.
             codes::OutputForm form = *inv_.outputEncoding;
             form.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
+            if (form.encoding == codes::Encoding::Iso2022Jp) {
+                // As the JIS conversion writes it: --jis-kana/--jis-designation, else the settings.
+                form.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
+                form.jis.designation = profile.GetInt("Jis", "Jis", 1);
+            }
             codes::SjisEncoder encoder(form);
             const std::string_view terminator = doc.Terminator();
             LineList bytes;

@@ -40,7 +40,7 @@ bool Contains(std::string_view line, std::string_view needle) {
     // Places 0 .. n - m are the starts to try; the last sixteen are tried again from the end
     // instead of one by one.
     const std::size_t starts = n - m + 1;
-    if (starts >= 16) {
+    if (starts >= 16 && simd::Enabled()) {
         const __m128i f = _mm_set1_epi8(first);
         const __m128i l = _mm_set1_epi8(last);
         auto window = [&](std::size_t at) {

@@ -69,10 +69,21 @@ inline std::uint16_t SjisOfJis(unsigned char h, unsigned char l) {
 
 // ---- 64-byte block masks: bit k stands for byte k ----
 
-// Bytes in [lo, hi].
+// Bytes in [lo, hi]: the plain form, and the one with SSE2 when simd::Enabled().
+inline std::uint64_t MaskRange64Plain(const unsigned char* p, unsigned char lo, unsigned char hi,
+                                      unsigned char flip) {
+    std::uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char b = static_cast<unsigned char>(p[k] ^ flip);
+        if (b >= lo && b <= hi) m |= std::uint64_t{1} << k;
+    }
+    return m;
+}
+
 inline std::uint64_t MaskRange64(const unsigned char* p, unsigned char lo, unsigned char hi,
                                  unsigned char flip = 0) {
 #if QUILLORY_SSE2
+    if (!simd::Enabled()) return MaskRange64Plain(p, lo, hi, flip);
     const __m128i vlo = _mm_set1_epi8(static_cast<char>(lo));
     const __m128i vspan = _mm_set1_epi8(static_cast<char>(hi - lo));
     const __m128i vflip = _mm_set1_epi8(static_cast<char>(flip));
@@ -87,12 +98,7 @@ inline std::uint64_t MaskRange64(const unsigned char* p, unsigned char lo, unsig
     }
     return m;
 #else
-    std::uint64_t m = 0;
-    for (int k = 0; k < 64; ++k) {
-        const unsigned char b = static_cast<unsigned char>(p[k] ^ flip);
-        if (b >= lo && b <= hi) m |= std::uint64_t{1} << k;
-    }
-    return m;
+    return MaskRange64Plain(p, lo, hi, flip);
 #endif
 }
 
@@ -105,7 +111,21 @@ struct SjisBlockMasks {
     std::uint64_t kana;       // 0xA1-0xDF
 };
 
+inline SjisBlockMasks SjisMasks64Plain(const unsigned char* p) {
+    SjisBlockMasks m{0, 0, 0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const unsigned char b = p[k];
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        if (sjis::IsLeadByte(b)) m.lead |= bit;
+        if (b >= 0x81 && b <= 0xEF) m.plainLead |= bit;
+        if (sjis::IsTrailByte(b)) m.trail |= bit;
+        if (sjis::IsHalfWidthKana(b)) m.kana |= bit;
+    }
+    return m;
+}
+
 inline SjisBlockMasks SjisMasks64(const unsigned char* p) {
+    if (!simd::Enabled()) return SjisMasks64Plain(p);
     SjisBlockMasks m{0, 0, 0, 0};
 #if QUILLORY_SSE2
     const __m128i zero = _mm_setzero_si128();
@@ -123,15 +143,6 @@ inline SjisBlockMasks SjisMasks64(const unsigned char* p) {
         m.plainLead |= bits(in(v, 0x81, 0xEF - 0x81), k);
         m.trail |= bits(_mm_or_si128(in(v, 0x40, 0x7E - 0x40), in(v, 0x80, 0xFC - 0x80)), k);
         m.kana |= bits(in(v, 0xA1, 0xDF - 0xA1), k);
-    }
-#else
-    for (int k = 0; k < 64; ++k) {
-        const unsigned char b = p[k];
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        if (sjis::IsLeadByte(b)) m.lead |= bit;
-        if (b >= 0x81 && b <= 0xEF) m.plainLead |= bit;
-        if (sjis::IsTrailByte(b)) m.trail |= bit;
-        if (sjis::IsHalfWidthKana(b)) m.kana |= bit;
     }
 #endif
     return m;

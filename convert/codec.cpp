@@ -25,7 +25,7 @@ namespace {
 // stored at a time, so `p` needs 16 bytes of room past the run.
 inline void CopyAscii(const unsigned char* s, std::size_t n, std::size_t& i, char*& p) {
 #if QUILLORY_SSE2
-    while (n - i >= 16) {
+    while (simd::Enabled() && n - i >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
         const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -227,10 +227,11 @@ char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* ou
                   Unconvertible* report) {
     char* p = out;
     const std::size_t even = i + ((n - i) & ~std::size_t{1});
+    [[maybe_unused]] const bool sse = simd::Enabled();
     while (i < even) {
 #if QUILLORY_SSE2
         // Runs of ASCII eight units at a time.
-        while (even - i >= 16) {
+        while (sse && even - i >= 16) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
             if (kBig) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
             const __m128i ascii = _mm_cmpeq_epi16(
@@ -287,11 +288,12 @@ char* SjisToUtf16(const unsigned char* s, std::size_t n, char* out, Unconvertibl
         p += 2;
     };
     std::size_t i = 0;
+    [[maybe_unused]] const bool sse = simd::Enabled();
     while (i < n) {
         const unsigned b = s[i];
         if (b < 0x80) {
 #if QUILLORY_SSE2
-            while (n - i >= 16) {
+            while (sse && n - i >= 16) {
                 const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
                 const __m128i z = _mm_setzero_si128();
                 const __m128i lo = kBig ? _mm_unpacklo_epi8(z, v) : _mm_unpacklo_epi8(v, z);
@@ -305,7 +307,7 @@ char* SjisToUtf16(const unsigned char* s, std::size_t n, char* out, Unconvertibl
             }
             if (i >= n || s[i] >= 0x80) continue;
 #endif
-            put(b);
+            put(s[i]);  // not b: the blocks above may have moved i on
             ++i;
             continue;
         }

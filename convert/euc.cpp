@@ -175,6 +175,7 @@ void NoteAt(Unconvertible* report, const unsigned char* s, std::size_t n, std::s
 // High bytes (0x80-0xFF) of a 64-byte block.
 inline std::uint64_t HighMask64(const unsigned char* b) {
 #if QUILLORY_SSE2
+    if (!simd::Enabled()) return detail::MaskRange64Plain(b, 0x80, 0xFF, 0);
     std::uint64_t m = 0;
     for (int q = 0; q < 4; ++q)
         m |= static_cast<std::uint64_t>(
@@ -221,6 +222,7 @@ char* SjisToEuc(std::string_view in, char* p, Unconvertible* report) {
     const std::size_t n = in.size();
     // The block with its pairs converted; [64] is a pair's second byte from the next block.
     alignas(16) unsigned char conv[2 * kBlock + 8];
+    [[maybe_unused]] const bool sse = simd::Enabled();
     std::size_t i = 0;
     while (i < n) {
         if (n - i < 16) {  // a short rest costs less character by character
@@ -255,7 +257,7 @@ char* SjisToEuc(std::string_view in, char* p, Unconvertible* report) {
         bool done = false;
 #if QUILLORY_SSE2
         // Pairs without a JIS code or with a bad second byte take the table below.
-        if ((starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
+        if (sse && (starts & ~masks.plainLead) == 0 && ((starts << 1) & ~masks.trail) == 0) {
             SjisPairsToEuc(b, starts, conv);
             if (spill) {
                 detail::Store2(reinterpret_cast<char*>(conv) + 63,
@@ -341,8 +343,14 @@ struct EucBlockMasks {
 };
 
 // The byte classes of one 64-byte block from one pass over it.
+inline EucBlockMasks EucMasks64Plain(const unsigned char* p) {
+    return {detail::MaskRange64Plain(p, 0x80, 0xFF, 0), detail::MaskRange64Plain(p, 0xA1, 0xFE, 0),
+            detail::MaskRange64Plain(p, 0x8E, 0x8E, 0)};
+}
+
 inline EucBlockMasks EucMasks64(const unsigned char* p) {
 #if QUILLORY_SSE2
+    if (!simd::Enabled()) return EucMasks64Plain(p);
     EucBlockMasks m{0, 0, 0};
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < 4; ++k) {
@@ -359,8 +367,7 @@ inline EucBlockMasks EucMasks64(const unsigned char* p) {
     }
     return m;
 #else
-    return {detail::MaskRange64(p, 0x80, 0xFF), detail::MaskRange64(p, 0xA1, 0xFE),
-            detail::MaskRange64(p, 0x8E, 0x8E)};
+    return EucMasks64Plain(p);
 #endif
 }
 
@@ -423,6 +430,7 @@ char* EucToSjis(std::string_view in, char* p, Unconvertible* report) {
     // Output never outgrows the input; the slack is for the block copies.
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
+    [[maybe_unused]] const bool sse = simd::Enabled();
     std::size_t i = 0;
     while (i < n) {
         const Block blk(s, n, i);
@@ -457,18 +465,21 @@ char* EucToSjis(std::string_view in, char* p, Unconvertible* report) {
         alignas(16) unsigned char conv[2 * kBlock + 8];
         const std::uint64_t pairs = starts & ~ss2;
 #if QUILLORY_SSE2
-        EucPairsToSjis(b, starts, conv);
-        if (pairs & top)
-            detail::Store2(reinterpret_cast<char*>(conv) + 63,
-                           detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
-#else
-        std::memcpy(conv, b, kBlock + 1);
-        for (std::uint64_t m = pairs; m; m &= m - 1) {
-            const unsigned k = Ctz(m);
-            detail::Store2(reinterpret_cast<char*>(conv) + k,
-                           detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
+        if (sse) {
+            EucPairsToSjis(b, starts, conv);
+            if (pairs & top)
+                detail::Store2(reinterpret_cast<char*>(conv) + 63,
+                               detail::SjisOfJis(b[63] & 0x7F, b[64] & 0x7F));
         }
 #endif
+        if (!sse) {
+            std::memcpy(conv, b, kBlock + 1);
+            for (std::uint64_t m = pairs; m; m &= m - 1) {
+                const unsigned k = Ctz(m);
+                detail::Store2(reinterpret_cast<char*>(conv) + k,
+                               detail::SjisOfJis(b[k] & 0x7F, b[k + 1] & 0x7F));
+            }
+        }
         if constexpr (kReport) {
             // Single shift 2 before a byte that is no half-width katakana.
             if (ss2) {

@@ -246,11 +246,9 @@ struct BlockMasks {
     std::uint64_t triggers = 0;
 };
 
-#if !QUILLORY_SSE2
 inline bool InRangeScalar(unsigned char b, unsigned char lo, unsigned char hi) {
     return b >= lo && b <= hi;
 }
-#endif
 
 #if QUILLORY_SSE2
 inline __m128i InRange(__m128i v, unsigned char lo, unsigned char hi) {
@@ -283,12 +281,31 @@ inline __m128i Load16(const unsigned char* q) {
 }
 #endif
 
-// Masks of p[0, len), len <= 64, where p[0, avail) may be read (avail >= len).
+// Masks of p[0, len), len <= 64, where p[0, avail) may be read (avail >= len): the plain form,
+// and the one with SSE2 when simd::Enabled().
+inline BlockMasks MasksPlain(const unsigned char* p, std::size_t len, std::size_t avail,
+                             const CharMap& m) {
+    BlockMasks bm;
+    for (std::size_t k = 0; k < len; ++k) {
+        const unsigned char b = p[k];
+        const unsigned char t = k + 1 < avail ? p[k + 1] : 0;
+        bool trig = false;
+        for (unsigned j = 0; j < m.singles.count; ++j)
+            trig = trig || InRangeScalar(b, m.singles.lo[j], m.singles.hi[j]);
+        for (unsigned j = 0; j < m.pairs.count; ++j)
+            trig = trig || (b == m.pairs.lead[j] && InRangeScalar(t, m.pairs.lo[j], m.pairs.hi[j]));
+        bm.leads |= std::uint64_t(sjis::IsLeadByte(b)) << k;
+        bm.triggers |= std::uint64_t(trig) << k;
+    }
+    return bm;
+}
+
 [[gnu::always_inline]] inline BlockMasks Masks(const unsigned char* p, std::size_t len,
                                                std::size_t avail, const CharMap& m) {
+    if (!simd::Enabled()) return MasksPlain(p, len, avail, m);
     BlockMasks bm;
-    std::size_t k = 0;
 #if QUILLORY_SSE2
+    std::size_t k = 0;
     const auto add = [&bm](Masks16 m16, std::size_t at) {
         bm.leads |= std::uint64_t{m16.leads} << at;
         bm.triggers |= std::uint64_t{m16.triggers} << at;
@@ -310,18 +327,6 @@ inline __m128i Load16(const unsigned char* q) {
             std::memcpy(copy, p + k, rest);
             add(Masks16Of(Load16(copy), _mm_srli_si128(Load16(copy), 1), m), k);
         }
-    }
-#else
-    for (; k < len; ++k) {
-        const unsigned char b = p[k];
-        const unsigned char t = k + 1 < avail ? p[k + 1] : 0;
-        bool trig = false;
-        for (unsigned j = 0; j < m.singles.count; ++j)
-            trig = trig || InRangeScalar(b, m.singles.lo[j], m.singles.hi[j]);
-        for (unsigned j = 0; j < m.pairs.count; ++j)
-            trig = trig || (b == m.pairs.lead[j] && InRangeScalar(t, m.pairs.lo[j], m.pairs.hi[j]));
-        bm.leads |= std::uint64_t(sjis::IsLeadByte(b)) << k;
-        bm.triggers |= std::uint64_t(trig) << k;
     }
 #endif
     return bm;
@@ -383,7 +388,7 @@ inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
 // long near the end of a line.
 [[gnu::noinline]] void CopyRunTail(char* p, const unsigned char* src, std::size_t count) {
 #if QUILLORY_SSE2
-    if (count >= 16) {
+    if (count >= 16 && simd::Enabled()) {
         // Sixteen at a time, the last sixteen overlapping the ones before.
         for (std::size_t j = 0; j + 16 < count; j += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j), Load16(src + j));
@@ -414,7 +419,7 @@ inline void LastByte(const CharMap& m, unsigned char b, char*& p) {
 [[gnu::always_inline]] inline void CopyRun(char*& p, const unsigned char* src, std::size_t count,
                                            std::size_t avail) {
 #if QUILLORY_SSE2
-    if (count <= 16 && avail >= 16) {
+    if (count <= 16 && avail >= 16 && simd::Enabled()) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Load16(src));
         p += count;
         return;
@@ -543,12 +548,13 @@ std::vector<std::uint32_t> PairWords(const CharMap& m) {
     std::uint64_t leads = 0;
     std::size_t k = 0;
 #if QUILLORY_SSE2
+    const bool sse = simd::Enabled();  // else the plain loop below
     const auto leads16 = [](__m128i v) {
         return static_cast<std::uint64_t>(static_cast<unsigned>(
             _mm_movemask_epi8(InRange(_mm_xor_si128(v, _mm_set1_epi8(0x20)), 0xA1, 0xDC))));
     };
-    for (; k + 16 <= len; k += 16) leads |= leads16(Load16(p + k)) << k;
-    if (k < len) {
+    for (; sse && k + 16 <= len; k += 16) leads |= leads16(Load16(p + k)) << k;
+    if (sse && k < len) {
         const std::size_t rest = len - k;
         if (avail >= k + 16) {
             leads |= (leads16(Load16(p + k)) & ((1u << rest) - 1)) << k;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "convert/code_tables.h"
+#include "convert/cp932.h"
 #include "convert/cp932_tables.h"
 #include "convert/simd.h"
 #include "convert/sjis.h"
@@ -87,7 +88,7 @@ std::size_t CharStart(const unsigned char* s, std::size_t at) {
 bool HasHighByte(const unsigned char* s, std::size_t n) {
     std::size_t i = 0;
 #if QUILLORY_SSE2
-    for (; n - i >= 64; i += 64) {
+    for (const bool sse = simd::Enabled(); sse && n - i >= 64; i += 64) {
         const auto* v = reinterpret_cast<const __m128i*>(s + i);
         const __m128i any =
             _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
@@ -98,6 +99,57 @@ bool HasHighByte(const unsigned char* s, std::size_t n) {
     for (; i < n; ++i)
         if (s[i] >= 0x80) return true;
     return false;
+}
+
+// Whether valid UTF-8 reads as text rather than as Shift-JIS half-width katakana that pair up
+// by chance (ﾊｲ is CA B2, ʲ). Japanese in UTF-8 is three-byte sequences, which Shift-JIS
+// hardly ever forms; two-byte sequences alone are taken for text when two thirds of them are
+// letters inside words: Latin letters in a word that has ASCII letters too (café, Łódź), Greek
+// or Cyrillic next to letters of their own, four of them at least.
+bool Utf8ReadsAsText(const unsigned char* s, std::size_t n) {
+    enum Kind { kOther, kAsciiLetter, kLatin, kGreekCyrillic };
+    auto kindAt = [&](std::size_t i, std::size_t* len) {
+        const unsigned b = s[i];
+        *len = 1;
+        if (b < 0x80) return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') ? kAsciiLetter : kOther;
+        *len = 2;
+        const unsigned c = (b & 0x1F) << 6 | (s[i + 1] & 0x3F);
+        if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) return kLatin;
+        if (c >= 0x386 && c <= 0x4FF) return kGreekCyrillic;
+        return kOther;
+    };
+    std::size_t two = 0, latin = 0, other = 0;
+    // The Latin letters of the word being read, and whether it has an ASCII letter.
+    std::size_t wordLatin = 0;
+    bool wordAscii = false;
+    auto endWord = [&] {
+        if (wordAscii) latin += wordLatin;
+        wordLatin = 0;
+        wordAscii = false;
+    };
+    Kind before = kOther;
+    for (std::size_t i = 0; i < n;) {
+        if (s[i] >= 0xE0) return true;
+        std::size_t len;
+        const Kind k = kindAt(i, &len);
+        if (k == kAsciiLetter || k == kLatin) {
+            wordAscii |= k == kAsciiLetter;
+            wordLatin += k == kLatin;
+        } else {
+            endWord();
+        }
+        if (len == 2) {
+            ++two;
+            std::size_t unused;
+            const Kind after = i + len < n ? kindAt(i + len, &unused) : kOther;
+            if (k == kGreekCyrillic && (before == k || after == k)) ++other;
+        }
+        before = k;
+        i += len;
+    }
+    endWord();
+    if (other < 4) other = 0;
+    return two > 0 && 3 * (latin + other) >= 2 * two;
 }
 
 // ---- code page 932 and EUC-JP readings ----
@@ -111,16 +163,77 @@ struct Reading {
     std::size_t score = 0;
 };
 
-// Points of one code page 932 character (lead << 8 | trail, or a kana byte). A half-width
-// katakana byte scores as much as half a common two-byte character: kana-only text is real,
-// and the same bytes read as EUC are two-byte kanji.
+// The kanji that make up most of everyday Japanese text (names, places, office and news
+// words). Short texts are told apart by them: the EUC bytes of 斎藤 are also four half-width
+// katakana in code page 932, and only how common the two readings' characters are decides.
+constexpr std::string_view kCommonKanji =
+    "日一国会人年大十二本中長出三同時政事自行社見月分議後前民生連五発間対上部東者党地合市業内"
+    "相方四定今回新場金員九入選立開手米力学問高代明実円関決子動京全目表戦経通外最言氏現理調体"
+    "化田当八六約主題下首意法不来作性的要用制治度務強気小七成期公持野協取都和統以機平総加山思"
+    "家話世受区領多県続進正安設保改数記院女初北午指権心界支第産結百派点教報済書府活原先共得解"
+    "名交資予川向際査勝面委告軍文反元重近千考判認画海参売利組知案道信策集在件団別物側任引使求"
+    "所次水半品昨論計死官増係感特情投示変打男基私各始島直両朝革価式確村提運終挙果西勢減台広容"
+    "必応演電歳住争談能無再位置企真流格有疑口過局少放税検藤町常校料沢裁状工建語球営空職証土与"
+    "急止送援供可役構木割聞身費付施切由説転食比難防補車優夫研収断井何南石足違消境神番規術護展"
+    "態導鮮備宅害配副算視条幹独警宮究育席輸訪楽起万着乗店述残想線率病農州武声質念待試族象銀域"
+    "助労例衛然早張映限親額監環験追審商葉義伝働形景落欧担好退準賞訴辺造英被株頭技低毎医復仕去"
+    "姿味負閣渡失移差衆個門写評課末守若脳極種美岡影命含福蔵量望松非撃佐核観察整段横融型白深字"
+    "答夜製票況音申様財港識注呼渉達良響阪帰針専推谷古候史天階程満敗管値歌買突兵接請器士光討路"
+    "悪科攻崎督授催細効図週積丸他及湾録処省旧室憲太橋歩離岸客風紙激否周師摘材登系批郎母易健黒"
+    "火戸速存花春飛殺央券赤号単盟座青破編捜竹除完降超責並療従右修捕隊危採織森競拡故館振給屋介"
+    "読弁根色友苦就迎走販園具左異歴辞将秋因献厳馬愛幅休維富浜父遺彼般未塁貿講邦舞林装諸夏素亡"
+    "劇河航抗冷模雄適婦鉄寄益込顔緊類児余禁印逆王返標換久短油妻暴輪占宣背昭廃植熱宿薬伊江清習"
+    "険頼僚覚吉盛船倍均億途圧芸許皇臨踏駅署抜壊債便伸留罪停興爆陸玉源儀波創障継筋帯延羽努固闘"
+    "精則葬乱避普散司康測豊洋静善婚厚喜齢囲卒迫略承浮惑崩順紀聴脱旅絶級幸岩練押軽倒操微坂栄尾"
+    "酒斎斉鈴阿池遠野浦関根樹奈良札幌仙沖縄兄弟姉妹僕俺供曜昼晩冬雨雪郵届殿御更束索削刷続録"
+    "漢読書飲貸借銭紹駐雑誌絵黄緑茶猫犬鳥魚肉米飯洗濯掃除机椅窓壁床階段庭袋箱荷個枚冊匹頁";
+
+bool IsCommonKanji(unsigned jis) {  // row << 8 | cell, each 0x21-0x7E
+    static const std::array<bool, 94 * 94> common = [] {
+        std::array<bool, 94 * 94> t{};
+        const std::string sjis = cp932::FromUtf8(kCommonKanji).bytes;
+        for (std::size_t i = 0; i + 1 < sjis.size();) {
+            const auto lead = static_cast<unsigned char>(sjis[i]);
+            if (!sjis::IsLeadByte(lead)) {
+                ++i;
+                continue;
+            }
+            const unsigned code = sjis::JisFromSjis(lead, static_cast<unsigned char>(sjis[i + 1]));
+            if (code) t[((code >> 8) - 0x21) * 94 + ((code & 0xFF) - 0x21)] = true;
+            i += 2;
+        }
+        return t;
+    }();
+    if (!jis) return false;  // a pair without a JIS code
+    return common[((jis >> 8) - 0x21) * 94 + ((jis & 0xFF) - 0x21)];
+}
+
+// Points of one half-width katakana byte after the byte before it. The voiced marks score
+// high after the kana that take them and nothing elsewhere, the brackets and commas little:
+// real kana text is words, while the same bytes read as EUC are pairs of kanji.
+unsigned KanaPoints(unsigned b, unsigned before) {
+    const bool kanaBefore = before >= 0xA6 && before <= 0xDF;
+    if (b <= 0xA5) return 1;  // ｡｢｣､･
+    if (b == 0xB0) return kanaBefore ? 3 : 1;
+    if (b == 0xDE)  // ﾞ after ｳ, ｶ-ﾄ, ﾊ-ﾎ
+        return before == 0xB3 || (before >= 0xB6 && before <= 0xC4) ||
+                       (before >= 0xCA && before <= 0xCE)
+                   ? 4
+                   : 0;
+    if (b == 0xDF) return before >= 0xCA && before <= 0xCE ? 4 : 0;  // ﾟ after ﾊ-ﾎ
+    return 3;
+}
+
+// Points of one code page 932 two-byte character (lead << 8 | trail). A half-width katakana
+// byte scores about as much as half a two-byte character: kana-only text is real, and the
+// same bytes read as EUC are two-byte kanji.
 unsigned SjisPoints(unsigned c) {
-    if (c < 0x100) return 3;                   // half-width katakana
     if (c >= 0x829F && c <= 0x82F1) return 8;  // hiragana
     if (c >= 0x8340 && c <= 0x8396) return 8;  // katakana
     if (c >= 0x8140 && c <= 0x81AC) return 6;  // punctuation and symbols
     if (c >= 0x824F && c <= 0x829A) return 6;  // full-width letters and digits
-    if (c >= 0x889F && c <= 0x9872) return 6;  // kanji, level 1
+    if (c >= 0x889F && c <= 0x9872)            // kanji, level 1
+        return IsCommonKanji(sjis::JisFromSjis(static_cast<std::uint16_t>(c))) ? 9 : 6;
     if (c >= 0x989F && c <= 0xEAA4) return 4;  // kanji, level 2
     return 0;                                  // Greek, box drawing, vendor rows, user area
 }
@@ -132,7 +245,7 @@ unsigned EucPoints(unsigned c) {
     if (c >= 0xA5A1 && c <= 0xA5F6) return 8;
     if (c >= 0xA1A1 && c <= 0xA2FE) return 6;
     if (c >= 0xA3B0 && c <= 0xA3FA) return 6;
-    if (c >= 0xB0A1 && c <= 0xCFD3) return 6;
+    if (c >= 0xB0A1 && c <= 0xCFD3) return IsCommonKanji(c & 0x7F7F) ? 9 : 6;
     if (c >= 0xD0A1 && c <= 0xF4A6) return 4;
     return 0;
 }
@@ -143,9 +256,38 @@ constexpr bool IsEucKanaInSjis(unsigned lead, unsigned trail) {
     return lead == 0x8E && sjis::IsHalfWidthKana(static_cast<unsigned char>(trail));
 }
 
+// The points of every pair, looked up instead of worked out for each character: code page 932
+// by lead-byte row and second byte, EUC by the two bytes less 0xA1.
+const std::array<unsigned char, detail::kLeadRows * 256>& SjisPairPoints() {
+    static const auto table = [] {
+        std::array<unsigned char, detail::kLeadRows * 256> t{};
+        for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+            const unsigned row = detail::kLeadIndex[lead];
+            if (row == detail::kNoLead) continue;
+            for (unsigned trail = 0; trail < 0x100; ++trail)
+                t[row * 256 + trail] = static_cast<unsigned char>(
+                    IsEucKanaInSjis(lead, trail) ? 3 : SjisPoints(lead << 8 | trail));
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::array<unsigned char, 94 * 94>& EucPairPoints() {
+    static const auto table = [] {
+        std::array<unsigned char, 94 * 94> t{};
+        for (unsigned h = 0; h < 94; ++h)
+            for (unsigned l = 0; l < 94; ++l)
+                t[h * 94 + l] = static_cast<unsigned char>(EucPoints((h + 0xA1) << 8 | (l + 0xA1)));
+        return t;
+    }();
+    return table;
+}
+
 void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
     using cp932::detail::kUtf8OfPair;
     using cp932::detail::kUtf8OfSingle;
+    const auto& points = SjisPairPoints();
     for (std::size_t i = 0; i < n;) {
         const unsigned b = s[i];
         if (b < 0x80) {
@@ -156,7 +298,7 @@ void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
         const unsigned row = detail::kLeadIndex[b];
         if (row == detail::kNoLead) {
             if (kUtf8OfSingle[b])
-                r.score += SjisPoints(b);
+                r.score += KanaPoints(b, i ? s[i - 1] : 0);
             else
                 ++r.errors;
             ++i;
@@ -167,13 +309,14 @@ void ReadSjis(const unsigned char* s, std::size_t n, Reading& r) {
             ++i;  // resynchronise on the next byte
             continue;
         }
-        r.score += IsEucKanaInSjis(b, s[i + 1]) ? 3 : SjisPoints(b << 8 | s[i + 1]);
+        r.score += points[row * 256 + s[i + 1]];
         i += 2;
     }
 }
 
 void ReadEuc(const unsigned char* s, std::size_t n, Reading& r) {
     auto euc = [](unsigned b) { return b >= 0xA1 && b <= 0xFE; };
+    const auto& points = EucPairPoints();
     for (std::size_t i = 0; i < n;) {
         const unsigned b = s[i];
         if (b < 0x80) {
@@ -187,7 +330,7 @@ void ReadEuc(const unsigned char* s, std::size_t n, Reading& r) {
         } else if (b == 0x8F && i + 2 < n && euc(s[i + 1]) && euc(s[i + 2])) {
             i += 3;  // JIS X 0212: valid, but rare in Japanese text
         } else if (euc(b) && i + 1 < n && euc(s[i + 1])) {
-            r.score += EucPoints(b << 8 | s[i + 1]);
+            r.score += points[(b - 0xA1) * 94 + (s[i + 1] - 0xA1)];
             i += 2;
         } else {
             ++r.errors;
@@ -275,8 +418,39 @@ void ForEachSlice(const unsigned char* s, std::size_t n, F&& f) {
 
 // ---- UTF-16 without a byte order mark ----
 
-// NUL bytes on one parity of offset are the high bytes of ASCII units. Returns the order, or
-// Binary when the NULs fall on both.
+// Whether the units of s[0, m) (m even) read as text in one byte order: nearly all of them
+// printable ASCII, line ends and tabs, letters of the alphabets, punctuation, kana, kanji,
+// Hangul, full-width forms, or surrogate pairs. A Shift-JIS text with a stray NUL read this
+// way is mostly controls, unassigned and rare blocks (0D0A, a CR LF, is U+0D0A).
+bool Utf16ReadsAsText(const unsigned char* s, std::size_t m, bool big) {
+    auto unit = [&](std::size_t i) {
+        return big ? unsigned(s[i] << 8 | s[i + 1]) : unsigned(s[i + 1] << 8 | s[i]);
+    };
+    std::size_t units = 0, good = 0;
+    for (std::size_t i = 0; i < m; i += 2) {
+        const unsigned u = unit(i);
+        ++units;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 2 < m && unit(i + 2) >= 0xDC00 &&
+            unit(i + 2) <= 0xDFFF) {
+            ++units;
+            good += 2;
+            i += 2;
+            continue;
+        }
+        good += (u >= 0x20 && u <= 0x7E) || u == '\t' || u == '\n' || u == '\r' || u == '\f' ||
+                (u >= 0xA0 && u <= 0x52F) ||     // Latin, Greek, Cyrillic
+                (u >= 0x2000 && u <= 0x27BF) ||  // punctuation, symbols, arrows, shapes
+                (u >= 0x3000 && u <= 0x30FF) ||  // CJK punctuation, kana
+                (u >= 0x4E00 && u <= 0x9FFF) ||  // kanji
+                (u >= 0xAC00 && u <= 0xD7A3) ||  // Hangul
+                (u >= 0xFF00 && u <= 0xFFEF) || u == 0xFEFF;
+    }
+    return good * 100 >= units * 95;
+}
+
+// NUL bytes on one parity of offset are the high bytes of ASCII units, when the units read
+// as text in that order too (one stray NUL in a short file makes the share alone). Returns
+// the order, or Binary.
 Encoding Utf16FromNuls(const unsigned char* s, std::size_t n) {
     const std::size_t m = std::min<std::size_t>(n, 1 << 16) & ~std::size_t{1};
     std::size_t even = 0, odd = 0;
@@ -284,8 +458,10 @@ Encoding Utf16FromNuls(const unsigned char* s, std::size_t n) {
         even += s[i] == 0;
         odd += s[i + 1] == 0;
     }
-    if (odd > 8 * even && odd * 50 >= m / 2) return Encoding::Utf16Le;
-    if (even > 8 * odd && even * 50 >= m / 2) return Encoding::Utf16Be;
+    if (odd > 8 * even && odd * 50 >= m / 2 && Utf16ReadsAsText(s, m, false))
+        return Encoding::Utf16Le;
+    if (even > 8 * odd && even * 50 >= m / 2 && Utf16ReadsAsText(s, m, true))
+        return Encoding::Utf16Be;
     return Encoding::Binary;
 }
 
@@ -395,7 +571,10 @@ EncodingGuess GuessEncoding(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) return {Encoding::Utf8, true};
     if (text.starts_with("\xFF\xFE")) return {Encoding::Utf16Le, true};
     if (text.starts_with("\xFE\xFF")) return {Encoding::Utf16Be, true};
-    if (std::memchr(s, 0, n)) return {Utf16FromNuls(s, n), false};
+    // NULs that are not UTF-16 count as the control bytes they are: a stray one leaves the
+    // rest to be guessed.
+    if (std::memchr(s, 0, n))
+        if (const Encoding e = Utf16FromNuls(s, n); e != Encoding::Binary) return {e, false};
     if (HasJisEscape(s, n)) return {Encoding::Iso2022Jp, false};
     // Binary control bytes, counted over the sample.
     std::size_t controls = 0, sampled = 0;
@@ -406,12 +585,15 @@ EncodingGuess GuessEncoding(std::string_view text) {
     if (controls * 20 > sampled) return {Encoding::Binary, false};
     if (!HasHighByte(s, n))
         return {HasShiftedKana(s, n) ? Encoding::Iso2022Jp : Encoding::Ascii, false};
-    if (IsValidUtf8(text)) return {Encoding::Utf8, false};
+    const bool utf8 = IsValidUtf8(text);
+    if (utf8 && Utf8ReadsAsText(s, n)) return {Encoding::Utf8, false};
     Reading sj, euc;
     ForEachSlice(s, n, [&](const unsigned char* p, std::size_t len) {
         ReadSjis(p, len, sj);
         ReadEuc(p, len, euc);
     });
+    // Valid UTF-8 that does not read as text is still UTF-8 when neither legacy reading holds.
+    if (utf8 && sj.errors && euc.errors) return {Encoding::Utf8, false};
     // Neither reading holds together: UTF-16 without ASCII, or not text.
     if (sj.errors * 10 > sj.chars && euc.errors * 10 > euc.chars) {
         if (n % 2 == 0) {
@@ -457,6 +639,19 @@ std::optional<Encoding> GuessLineEncoding(std::string_view line) {
         return std::nullopt;  // broken either way: no repair is safe
     }
     return Choose(sj, euc);
+}
+
+unsigned LineReadings(std::string_view line) {
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t n = line.size();
+    if (HasJisEscape(s, n) || !HasHighByte(s, n)) return 0;
+    Reading sj, euc;
+    ReadSjis(s, n, sj);
+    ReadEuc(s, n, euc);
+    // UTF-8 that is no text (the EUC bytes of 斎 are a valid IPA letter) is no reading here.
+    return (sj.errors ? 0 : ReadingBit(Encoding::ShiftJis)) |
+           (euc.errors ? 0 : ReadingBit(Encoding::EucJp)) |
+           (IsValidUtf8(line) && Utf8ReadsAsText(s, n) ? ReadingBit(Encoding::Utf8) : 0);
 }
 
 char* LineToSjisInto(std::string_view in, Encoding from, char* out, JisState& jis,

@@ -133,6 +133,7 @@ char* JisToSjis(std::string_view in, char* p, JisState& state, Unconvertible* re
         const std::size_t n = in.size();
         bool kanji = state.kanji;
         bool kana = state.kana;
+        [[maybe_unused]] const bool sse = simd::Enabled();
         std::size_t i = 0;
         auto note = [&](std::size_t at) {
             if constexpr (kReport) report->Note(at, static_cast<std::size_t>(p - begin), 0);
@@ -173,7 +174,7 @@ char* JisToSjis(std::string_view in, char* p, JisState& state, Unconvertible* re
 #if QUILLORY_SSE2
                 // Runs of row/cell pairs are the bulk of kanji text: eight at a time while
                 // sixteen bytes remain, as far as the first byte outside 0x21-0x7E.
-                while (n - i >= 16) {
+                while (sse && n - i >= 16) {
                     const std::size_t good = KanjiPairs16(s + i, p);
                     i += good, p += good;
                     if (good != 16) break;
@@ -264,6 +265,7 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
                 kanji = false;
             }
         };
+        [[maybe_unused]] const bool sse = simd::Enabled();
         std::size_t i = 0;
         while (i < n) {
             const unsigned char b = s[i];
@@ -271,7 +273,7 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
                 leaveShifts();
 #if QUILLORY_SSE2
                 // ASCII words sixteen bytes at a time.
-                while (n - i >= 16) {
+                while (sse && n - i >= 16) {
                     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
                     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -335,7 +337,7 @@ char* SjisToJisInto(std::string_view in, char* p, JisState& state, const JisOpti
             i += 2;
             // The rest of a run of characters with codes, without the state tests.
 #if QUILLORY_SSE2
-            while (n - i >= 16) {
+            while (sse && n - i >= 16) {
                 const std::size_t good = SjisPairs16ToJis(s + i, p);
                 i += good, p += good;
                 if (good != 16) break;

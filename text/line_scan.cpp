@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__) && !defined(QUILLORY_SCALAR)
-#include <emmintrin.h>
-#endif
+#include "text/simd.h"
 
 namespace quillory {
 
@@ -57,7 +55,7 @@ LineScan ScanTextLines(const char* data, std::size_t size, bool atEnd,
                        std::vector<std::string_view>& lines) {
     Cutter cut(data, lines);
     std::size_t i = 0;
-#if defined(__SSE2__) && !defined(QUILLORY_SCALAR)
+#if QUILLORY_SSE2
     // Sixty-four bytes a round: the three stop bytes are rare, so the mask is mostly empty.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i eof = _mm_set1_epi8(kEof);
@@ -68,7 +66,7 @@ LineScan ScanTextLines(const char* data, std::size_t size, bool atEnd,
             _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, eof)), _mm_cmpeq_epi8(v, zero));
         return static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
     };
-    while (size - i >= 64) {
+    while (simd::Enabled() && size - i >= 64) {
         const char* p = data + i;
         std::uint64_t m =
             mask16(p) | mask16(p + 16) << 16 | mask16(p + 32) << 32 | mask16(p + 48) << 48;
@@ -103,7 +101,7 @@ bool IsPlainText(const char* data, std::size_t size, std::string_view terminator
         return cr && !(i >= 2 && data[i - 2] == '\r');
     };
     std::size_t i = 0;
-#if defined(__SSE2__) && !defined(QUILLORY_SCALAR)
+#if QUILLORY_SSE2
     // Bit masks of sixty-four bytes at a time; `crs` carries the CRs of the round before.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -111,7 +109,7 @@ bool IsPlainText(const char* data, std::size_t size, std::string_view terminator
     const __m128i zero = _mm_setzero_si128();
     std::uint64_t before = 0;  // the CR bits of the last round, for the first two bytes
     std::uint64_t fault = 0;
-    while (size - i >= 64) {
+    while (simd::Enabled() && size - i >= 64) {
         std::uint64_t lfs = 0, crs = 0, bad = 0;
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -151,9 +152,42 @@ std::vector<GuessCase> GuessCases() {
                          size == 20 ? std::optional(E::EucJp) : std::nullopt});
         cases.push_back({tag + " euc", In("EUC-JP", u), E::EucJp, false, E::ShiftJis});
     }
-    // Kana that happen to pair up as UTF-8 (ﾊ ｲ is C A B2, ɲ): valid UTF-8 is UTF-8.
+    // Kana that happen to pair up as UTF-8 (ﾊｲ is CA B2, ʲ; ﾃｨ is C3 A8, è) stay Shift-JIS: the
+    // UTF-8 reading is no text. Latin, Greek and Cyrillic words in UTF-8 are.
     cases.push_back({"half-width kana that is valid UTF-8", In("CP932", "ﾊｲ ﾏｲ ﾎｰ ﾊｲ ﾏｲ ﾎｰ ﾊｲ"),
-                     E::Utf8, false, E::EucJp});
+                     E::ShiftJis, false, E::EucJp});
+    cases.push_back({"ﾊｲ, valid UTF-8", In("CP932", "ﾊｲ\n"), E::ShiftJis, false, E::EucJp});
+    cases.push_back({"ﾃｨ, valid UTF-8", In("CP932", "ﾃｨ\r\n"), E::ShiftJis, false, E::EucJp});
+    cases.push_back({"ﾊｲ ﾘｱ in a line of ASCII, valid UTF-8", In("CP932", "No.12 ﾊｲ ﾘｱ OK\n"),
+                     E::ShiftJis, false, E::EucJp});
+    cases.push_back({"latin utf8", "café au lait, naïve façade\n", E::Utf8, false, E::EucJp});
+    cases.push_back({"greek utf8", "Καλημέρα κόσμε\n", E::Utf8});
+    cases.push_back({"cyrillic utf8", "Привет, мир\n", E::Utf8});
+    // Short EUC whose bytes all lie in 0xA1-0xDF reads as clean half-width katakana in code
+    // page 932 too (斎藤 as ｺﾘﾆ｣): how common the characters are decides.
+    for (const char* word : {"斎藤\n", "東京\n", "日本語\n", "佐藤\n", "山田\n", "“出力”\r\n"}) {
+        cases.push_back({std::string("short euc ") + word, In("EUC-JP", word), E::EucJp});
+        cases.push_back({std::string("short sjis ") + word, In("CP932", word), E::ShiftJis});
+    }
+    // Real half-width katakana words still read as Shift-JIS, not as EUC kanji pairs.
+    for (const char* word : {"ﾃﾞｰﾀ\n", "ｻｰﾊﾞｰ\n", "ﾎﾟｲﾝﾄ\n", "ｺｰﾄﾞ\n"})
+        cases.push_back({std::string("short half-width sjis ") + word, In("CP932", word),
+                         E::ShiftJis, false,
+                         std::string_view(word) == "ｻｰﾊﾞｰ\n" || std::string_view(word) == "ﾎﾟｲﾝﾄ\n"
+                             ? std::nullopt
+                             : std::optional(E::EucJp)});
+    // One NUL in a short Shift-JIS file is no UTF-16: the units between are not text in either
+    // order. The NUL counts as a control byte, which a few bytes of text cannot carry.
+    cases.push_back(
+        {"sjis with one NUL",
+         In("CP932", "一行目\r\n二行目") + std::string("\0ABC\r\n", 6) + In("CP932", "三行目\r\n"),
+         E::ShiftJis});
+    cases.push_back(
+        {"ascii line and a NUL", std::string("abc\r\n\0", 6), E::Binary, false, E::Ascii});
+    cases.push_back(
+        {"short utf16le", In("UTF-16LE", "abc\r\n"), E::Utf16Le, false, std::nullopt, true});
+    cases.push_back({"short utf16be with kanji", In("UTF-16BE", "会議 at 3\n"), E::Utf16Be, false,
+                     std::nullopt, true});
     cases.push_back({"ascii", "plain text, 7 bits only\n", E::Ascii});
     cases.push_back({"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20),
                      E::Binary, false, E::ShiftJis});
