@@ -539,6 +539,15 @@ class Engine {
         for (std::size_t k = 0; k < last; ++k) {
             const StreamOp& op = plan_.ops[k];
             Carry in;
+            if (op.action == Op::JoinLines) {
+                // A joined line may run on over blocks: its text is the carry, so the join
+                // waits for the block before's.
+                Carry after;
+                lines =
+                    stream::JoinBlock(op, lines, WaitCarry(b.before, k), b.last || b.ended, after);
+                Publish(b, k, after);
+                continue;
+            }
             if (op.carries) {
                 // What this block hands on is found before waiting whenever the target test
                 // needs no line number, so only the hand-over waits for the block before.

@@ -112,7 +112,8 @@ struct StreamPlan {
 };
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step
-// needs the whole document: joining lines, or a line range after an operation that moved it.
+// needs the whole document: a line range used after an operation that moved it (the range's
+// end then depends on lines not yet read).
 std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsStore& settings);
 
 struct StreamTuning {

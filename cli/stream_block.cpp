@@ -353,6 +353,15 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
     }
 }
 
+LineList JoinBlock(const StreamOp& op, const LineList& lines, const Carry& in, bool last,
+                   Carry& out) {
+    auto target = [&](std::size_t i) { return op.targets.Test(in.index + i, lines[i]); };
+    out = in;
+    out.index += lines.size();
+    if (!out.join) out.join = std::make_shared<format::JoinCarry>();
+    return format::JoinLines(lines, target, *out.join, last);
+}
+
 void Bytes::Append(const char* p, std::size_t n) {
     if (n == 0) return;
     std::memcpy(Extend(n), p, n);

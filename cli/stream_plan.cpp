@@ -100,7 +100,7 @@ bool MovesLines(Op a) {
 bool HasState(Op a) {
     // The EUC conversion carries only the line number, for where what it cannot convert is.
     return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::SjisToEuc ||
-           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines;
+           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines || a == Op::JoinLines;
 }
 
 // The stream's operation for a step, with a MODE word turned into the number its kernel reads;
@@ -240,8 +240,6 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
             case Op::SpaceFill:
                 spaceFill = true;
                 continue;
-            case Op::JoinLines:
-                return std::nullopt;  // a line may take every line after it
             default:
                 break;
         }
@@ -265,6 +263,13 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
         op.carries = targets.UsesIndex() || HasState(a);
         plan.ops.push_back(std::move(op));
         if (MovesLines(a) && range == Range::Fixed) range = Range::Moved;
+        if (a == Op::JoinLines) {
+            // The range ends where it starts: one line, numbered in the joined text.
+            targets.first = targets.allLines ? 0 : targets.first;
+            targets.last = targets.first;
+            targets.allLines = false;
+            range = Range::Fixed;
+        }
     }
     Document doc(profile);
     plan.terminator = doc.Terminator();
@@ -273,11 +278,12 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
 
 std::string StreamHelpText() {
     return "A run streams - reads, converts and writes the text block by block on all cores, in\n"
-           "constant memory - unless it joins lines or sets a line range (--lines) before an\n"
-           "operation that adds or removes lines and uses it after; such a run loads the whole\n"
-           "text first. Both give the same bytes. A read error ends a run with status 1: -o and\n"
-           "--in-place then leave the old file as it was, standard output keeps what was\n"
-           "already written.\n";
+           "constant memory - unless it sets a line range (--lines, or the first line that\n"
+           "--join leaves as the range) before an operation that adds or removes lines and\n"
+           "uses it after: where that range ends depends on lines not yet read, so such a run\n"
+           "loads the whole text first. Both give the same bytes. A read error ends a run with\n"
+           "status 1: -o and --in-place then leave the old file as it was, standard output\n"
+           "keeps what was already written.\n";
 }
 
 }  // namespace quillory::cli

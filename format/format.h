@@ -73,6 +73,16 @@ LineList DeleteTargetLines(const LineList& in, TargetFn target, int& endLine);
 // whatever line is last in the new list, a non-target line included. The caller sets the end
 // line to the start line.
 LineList JoinLines(const LineList& in, TargetFn target);
+// The same over a text given in parts. `carry` says how the parts before ended: whether the
+// next target line starts a line of its own, and the last line so far, which lines after may
+// still join and which is not in any part's result; it is left saying it for this part. The
+// `last` part closes that line.
+struct JoinCarry {
+    bool newLine = true;
+    bool open = false;  // `text` is the open line
+    std::string text;
+};
+LineList JoinLines(const LineList& in, TargetFn target, JoinCarry& carry, bool last);
 
 // ---- columns (1-based byte positions; short lines are filled out with spaces) ----
 
