@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -52,6 +54,21 @@ constexpr std::size_t kMaxBlock = 1u << 20;
 constexpr std::size_t kMinBlock = 256u << 10;
 constexpr std::size_t kBlockBudget = 4u << 20;
 constexpr unsigned kMaxThreads = 64;
+// A run that chooses its own thread count starts this many workers, and after each block it
+// writes has as many as converting takes time over reading or writing (the slower), and one:
+// workers beyond that would only wait for the reader or the writer, and cost memory.
+constexpr unsigned kFirstWorkers = 2;
+// Its blocks: large enough that handing one over costs little beside converting it, small
+// enough that a pool as large as the cores stays within 64 MiB.
+constexpr std::size_t kAutoBlock = 768u << 10;
+
+// The cores this process may run on (taskset and cgroups included), not the machine's.
+unsigned AvailableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void WriteAll(int fd, std::string_view s) {
     while (!s.empty()) {
@@ -99,6 +116,9 @@ struct Block {
     Block* before = nullptr;
     bool ended = false;  // an 0x1A ended the text in this block
     bool done = false;
+    // How long reading and converting it took, for the pool's size.
+    std::chrono::steady_clock::duration readTime{};
+    std::chrono::steady_clock::duration workTime{};
     Output out;
     std::vector<long long> counts;
     std::vector<codes::UnconvertibleInText> unconvertible;  // each operation's, in this block
@@ -122,11 +142,11 @@ class Engine {
           followInput_(plan.followInput),
           in_(in),
           out_(out) {
-        threads_ = tuning.threads;
-        if (threads_ == 0) threads_ = std::max(1u, std::thread::hardware_concurrency());
-        threads_ = std::min(threads_, kMaxThreads);
+        adaptive_ = tuning.threads == 0;
+        threads_ = std::min(adaptive_ ? AvailableCpus() : tuning.threads, kMaxThreads);
         // Every thread holds a few blocks' worth of memory: more threads, smaller blocks.
         block_ = tuning.blockBytes ? tuning.blockBytes
+                 : adaptive_       ? kAutoBlock
                                    : std::clamp(kBlockBudget / threads_ / (64 << 10) * (64 << 10),
                                                 kMinBlock, kMaxBlock);
         readMax_ = tuning.readBytes ? tuning.readBytes : std::max(block_, std::size_t{64} << 10);
@@ -640,38 +660,54 @@ class Engine {
 
     void RunOnPool(std::unique_ptr<Block> first) {
         // A block is handed back once the one after it is written: that one reads its carry
-        // and the start of its first line from it.
-        const std::size_t count = threads_ + 3;
-        std::vector<std::unique_ptr<Block>> blocks;
-        blocks.push_back(std::move(first));
-        for (std::size_t i = 1; i < count; ++i) {
-            blocks.push_back(NewBlock());
-            free_.push_back(blocks.back().get());
-        }
-        Submit(blocks.front().get());
+        // and the start of its first line from it. Blocks are made as the reader needs them,
+        // up to three more than there are workers.
+        blocks_.push_back(std::move(first));
+        Submit(blocks_.front().get());
 
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
-        std::thread reader([this, head = blocks.front().get()] { Read(head); });
+        const unsigned start = adaptive_ ? std::min(threads_, kFirstWorkers) : threads_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            blockLimit_ = start + 3;
+        }
+        for (unsigned i = 0; i < start; ++i) workers.emplace_back([this] { Work(); });
+        std::thread reader([this, head = blocks_.front().get()] { Read(head); });
 
         Block* written = nullptr;
+        std::chrono::steady_clock::duration read{}, write{}, work{};  // over the blocks written
         for (;;) {
             Block* b = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 // A failed read ends the run at once: the blocks after it are not written.
-                finished_.wait(lock, [&] {
+                auto ready = [&] {
                     return readFailed_ || (!order_.empty() && order_.front()->done) ||
                            (readerDone_ && order_.empty());
-                });
+                };
+                finished_.wait(lock, ready);
                 if (order_.empty() || readFailed_) break;
                 b = order_.front();
                 order_.pop_front();
             }
             // A read error stops the output where it stands.
+            const auto t0 = std::chrono::steady_clock::now();
             if (!Write(*b)) break;
+            read += b->readTime;
+            write += std::chrono::steady_clock::now() - t0;
+            work += b->workTime;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                const auto io = std::max(read, write).count();
+                if (adaptive_ && workers.size() < threads_ && io > 0) {
+                    const auto want = std::min<long long>(work.count() / io + 1, threads_);
+                    if (static_cast<long long>(workers.size()) < want) {
+                        blockLimit_ += static_cast<std::size_t>(want) - workers.size();
+                        while (static_cast<long long>(workers.size()) < want)
+                            workers.emplace_back([this] { Work(); });
+                        freed_.notify_all();
+                    }
+                }
                 if (written) free_.push_back(written);
                 written = b;
                 if (b->ended) textEnded_ = true;
@@ -708,14 +744,39 @@ class Engine {
         bool failed = false;
         while (!before->last) {
             Block* b = nullptr;
+            bool make = false;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                freed_.wait(lock, [&] { return !free_.empty() || abort_; });
+                freed_.wait(lock, [&] {
+                    return !free_.empty() || abort_ || blocks_.size() + made_ < blockLimit_;
+                });
                 if (abort_) break;
-                b = free_.back();
-                free_.pop_back();
+                if (!free_.empty()) {
+                    b = free_.back();
+                    free_.pop_back();
+                } else {
+                    make = true;
+                    ++made_;  // counted now, listed once it is made
+                }
             }
-            if (!Fill(*b, before)) {
+            if (make) {
+                std::unique_ptr<Block> fresh;
+                try {
+                    fresh = NewBlock();
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                    failed = true;
+                    break;
+                }
+                b = fresh.get();
+                std::lock_guard<std::mutex> lock(mutex_);
+                blocks_.push_back(std::move(fresh));
+                --made_;
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool filled = Fill(*b, before);
+            b->readTime = std::chrono::steady_clock::now() - t0;
+            if (!filled) {
                 failed = true;
                 break;
             }
@@ -755,7 +816,9 @@ class Engine {
                 finished_.notify_all();
                 continue;
             }
+            const auto t0 = std::chrono::steady_clock::now();
             Process(*b, scratch);
+            b->workTime = std::chrono::steady_clock::now() - t0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 b->done = true;
@@ -771,8 +834,9 @@ class Engine {
     int out_;
     std::size_t block_ = kMaxBlock;
     std::size_t readMax_ = kMaxBlock;
-    unsigned threads_ = 1;
-    bool eof_ = false;  // the reader's own
+    unsigned threads_ = 1;   // the most workers
+    bool adaptive_ = false;  // workers added as the run needs them, up to threads_
+    bool eof_ = false;       // the reader's own
     std::vector<long long> counts_;
     std::vector<iovec> iov_;
 
@@ -784,6 +848,9 @@ class Engine {
     std::deque<Block*> work_;
     std::deque<Block*> order_;  // submitted, not yet written
     std::vector<Block*> free_;
+    std::vector<std::unique_ptr<Block>> blocks_;  // every block the pool made
+    std::size_t made_ = 0;                        // blocks being made, not yet in blocks_
+    std::size_t blockLimit_ = 0;
     bool readerDone_ = false;
     bool readFailed_ = false;
     bool textEnded_ = false;

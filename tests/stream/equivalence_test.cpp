@@ -247,10 +247,14 @@ RunFn Streamed(StreamTuning tuning) {
 }
 
 // One thread with the default block, one thread and four with tiny blocks and reads, three
-// threads with small blocks read whole.
+// threads with small blocks read whole, and the pool that grows as the run needs (threads 0).
 std::vector<StreamTuning> Tunings(std::mt19937& rng) {
     auto tiny = [&rng] { return std::size_t{1} + rng() % 48; };
-    return {{1, 0, 0}, {1, tiny(), 1 + rng() % 7}, {4, tiny(), 1 + rng() % 7}, {3, 256, 0}};
+    return {{1, 0, 0},
+            {1, tiny(), 1 + rng() % 7},
+            {4, tiny(), 1 + rng() % 7},
+            {3, 256, 0},
+            {0, tiny(), 1 + rng() % 7}};
 }
 
 class StreamEquivalence : public ::testing::Test {
@@ -267,7 +271,7 @@ class StreamEquivalence : public ::testing::Test {
         const std::vector<StreamTuning> tunings =
             text.size() < (64u << 10)
                 ? Tunings(rng_)
-                : std::vector<StreamTuning>{{1, 0, 0}, {4, 0, 0}, {3, 64 << 10, 4096}};
+                : std::vector<StreamTuning>{{1, 0, 0}, {4, 0, 0}, {3, 64 << 10, 4096}, {0, 0, 0}};
         const Outcome whole = h_.Run(steps, text, input, output, settings, Whole);
         for (const StreamTuning& t : tunings) {
             const Outcome streamed = h_.Run(steps, text, input, output, settings, Streamed(t));
@@ -449,7 +453,7 @@ TEST_F(StreamEquivalence, LongTextsAcrossManyBlocks) {
     };
     for (const auto& steps : pipelines) {
         const Outcome whole = h_.Run(steps, text, Input::Pipe, Output::Stdout, {}, Whole);
-        for (unsigned threads : {1u, 6u}) {
+        for (unsigned threads : {1u, 6u, 0u}) {
             EXPECT_EQ(h_.Run(steps, text, Input::Pipe, Output::Stdout, {},
                              Streamed({threads, 64 << 10, 0})),
                       whole);
