@@ -554,6 +554,12 @@ class Engine {
         const LineScan scan = ScanTextLines(b.buf.get(), b.size, b.last, views);
         b.ended = scan.ended;
         LineList lines = LineList::Borrow(std::move(views));
+        // The searches read the block's input whole, the line ends between its lines too.
+        scratch.input = std::string_view(b.buf.get(), b.size);
+        struct Forget {
+            Scratch& s;
+            ~Forget() { s.input = {}; }
+        } forget{scratch};
         stream::OutputBuilder out(b.out, b.buf.get(), b.size, terminator_);
         const std::size_t last = plan_.ops.size();
         for (std::size_t k = 0; k < last; ++k) {
@@ -563,8 +569,8 @@ class Engine {
                 // A joined line may run on over blocks: its text is the carry, so the join
                 // waits for the block before's.
                 Carry after;
-                lines =
-                    stream::JoinBlock(op, lines, WaitCarry(b.before, k), b.last || b.ended, after);
+                lines = stream::JoinBlock(op, lines, WaitCarry(b.before, k), b.last || b.ended,
+                                          after, scratch);
                 Publish(b, k, after);
                 continue;
             }

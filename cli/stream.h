@@ -32,6 +32,8 @@ struct StreamTargets {
     // Whether the test needs the line's number (otherwise its bytes alone decide).
     bool UsesIndex() const { return !allLines || interval > 1; }
     bool Test(unsigned long long index, std::string_view line) const;
+    // The same with the search already answered: whether the line holds the search text.
+    bool TestFound(unsigned long long index, bool holds) const;
 };
 
 // What a step does, as the stream's kernels tell steps apart.

@@ -45,6 +45,9 @@ struct Scratch {
     // Where the conversions that count what they cannot convert note it (lines numbered from
     // the carry's index); null: not noted.
     codes::UnconvertibleInText* unconvertible = nullptr;
+    // The block's input, which its lines may still point into, read whole by the searches.
+    std::string_view input;
+    std::vector<char> found;  // which lines hold the target search text
 };
 
 // `index` numbers the block's first line for the target test.
@@ -60,7 +63,7 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
 // Joins the block's lines on from the line the blocks before left open, and gives `out` the
 // carry after them; the line open at the end is handed on unless the block is the text's last.
 LineList JoinBlock(const StreamOp& op, const LineList& lines, const Carry& in, bool last,
-                   Carry& out);
+                   Carry& out, Scratch& scratch);
 
 // Growable bytes that are never zero-filled.
 class Bytes {

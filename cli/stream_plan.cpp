@@ -77,6 +77,14 @@ bool StreamTargets::Test(unsigned long long index, std::string_view line) const 
     return in != exclusive;
 }
 
+bool StreamTargets::TestFound(unsigned long long index, bool holds) const {
+    const long long i = static_cast<long long>(index);
+    bool in = allLines || (i >= first && i <= last);
+    if (in && !search.empty()) in = holds;
+    if (in && interval > 1) in = i % interval == 0;
+    return in != exclusive;
+}
+
 namespace {
 
 // Operations that add or remove lines move the end of the range by the count over the whole

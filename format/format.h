@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "convert/codes.h"
 #include "text/line_list.h"
@@ -137,5 +138,10 @@ Replaced ReplaceString(const LineList& in, TargetFn target, std::string_view sea
 // replacement; a start string without an end string after it is replaced alone.
 Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view startString,
                       std::string_view endString, std::string_view replacement);
+// The same for lines that lie in `storage` (a borrowed list's buffer, see LinesContaining):
+// the lines that may hold the start string are found with one scan of each stretch of it.
+Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view startString,
+                      std::string_view endString, std::string_view replacement,
+                      const std::vector<std::string_view>& storage);
 
 }  // namespace quillory::format
