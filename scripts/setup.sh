@@ -26,6 +26,8 @@ packages=(
   fonts-dejavu-core locales
   # .ci/run: its checks are Python, and the format check is clang-format 14
   python3 clang-format
+  # bench/stream/threads.py reads each run's peak memory from GNU time
+  time
 )
 
 missing=()

@@ -38,17 +38,24 @@ def load():
 
 
 def run(cmd, infile, outfile, cpus):
+    # GNU time reports the peak of the program alone (a child of Python would also count the
+    # Python it was forked from); its own start is in the wall time of every build alike.
+    peak = outfile + ".peak"
+    cmd = ["/usr/bin/time", "-f", "%M", "-o", peak] + cmd
     if cpus:
         cmd = ["taskset", "-c", cpus] + cmd
     env = dict(os.environ, LC_ALL="C.UTF-8")
     with open(infile, "rb") as fin, open(outfile, "wb") as fout:
         t = time.perf_counter()
-        p = subprocess.Popen(cmd, stdin=fin, stdout=fout, stderr=subprocess.DEVNULL, env=env)
-        _, status, usage = os.wait4(p.pid, 0)
+        status = subprocess.run(cmd, stdin=fin, stdout=fout, stderr=subprocess.DEVNULL,
+                                env=env).returncode
         wall = time.perf_counter() - t
-    if os.waitstatus_to_exitcode(status) not in (0, 3):
+    if status not in (0, 3):
         sys.exit(f"failed: {' '.join(cmd)}")
-    return wall, usage.ru_maxrss / 1024
+    with open(peak) as f:
+        kib = int(f.read().split()[-1])
+    os.remove(peak)
+    return wall, kib / 1024
 
 
 def main():
