@@ -54,9 +54,9 @@ constexpr std::size_t kMaxBlock = 1u << 20;
 constexpr std::size_t kMinBlock = 256u << 10;
 constexpr std::size_t kBlockBudget = 4u << 20;
 constexpr unsigned kMaxThreads = 64;
-// A run that chooses its own thread count starts this many workers, and after each block it
-// writes has as many as converting takes time over reading or writing (the slower), and one:
-// workers beyond that would only wait for the reader or the writer, and cost memory.
+// A run that chooses its own thread count starts this many workers and adds one at a time
+// while converting is what the run waits for and the last one added made it faster (Growth):
+// workers beyond that only wait for the reader or the writer, or slow them, and cost memory.
 constexpr unsigned kFirstWorkers = 2;
 // Its blocks: large enough that handing one over costs little beside converting it, small
 // enough that a pool as large as the cores stays within 64 MiB.
@@ -119,6 +119,7 @@ struct Block {
     // How long reading and converting it took, for the pool's size.
     std::chrono::steady_clock::duration readTime{};
     std::chrono::steady_clock::duration workTime{};
+    std::chrono::steady_clock::duration waitTime{};  // of workTime, waiting for carries
     Output out;
     std::vector<long long> counts;
     std::vector<codes::UnconvertibleInText> unconvertible;  // each operation's, in this block
@@ -512,10 +513,14 @@ class Engine {
         return false;
     }
 
-    Carry WaitCarry(const Block* before, std::size_t k) {
+    // The carry of operation k from the block before `b`; the wait is not `b`'s work.
+    Carry WaitCarry(Block& b, std::size_t k) {
+        const Block* before = b.before;
         if (!before) return {};
+        const auto t0 = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(mutex_);
         carried_.wait(lock, [&] { return before->published[k] || abort_; });
+        b.waitTime += std::chrono::steady_clock::now() - t0;
         return before->carry[k];
     }
 
@@ -569,8 +574,8 @@ class Engine {
                 // A joined line may run on over blocks: its text is the carry, so the join
                 // waits for the block before's.
                 Carry after;
-                lines = stream::JoinBlock(op, lines, WaitCarry(b.before, k), b.last || b.ended,
-                                          after, scratch);
+                lines = stream::JoinBlock(op, lines, WaitCarry(b, k), b.last || b.ended, after,
+                                          scratch);
                 Publish(b, k, after);
                 continue;
             }
@@ -580,7 +585,7 @@ class Engine {
                 const bool early = !op.targets.UsesIndex();
                 Summary s;
                 if (early) s = stream::Summarize(op, lines, 0, scratch);
-                in = WaitCarry(b.before, k);
+                in = WaitCarry(b, k);
                 if (!early) s = stream::Summarize(op, lines, in.index, scratch);
                 Publish(b, k, stream::Compose(in, s));
             }
@@ -664,6 +669,42 @@ class Engine {
         }
     }
 
+    // When a pool that sizes itself takes one more worker: after each window of blocks
+    // written, while converting takes more time than reading or writing (the slower) over as
+    // many workers as there are, and as long as the worker added last made the writing faster.
+    class Growth {
+      public:
+        // Counts a block written; true at the end of a window while the pool still grows.
+        bool Next(const Block& b) {
+            bytes_ += b.size;
+            if (++blocks_ < kWindow) return false;
+            const auto now = std::chrono::steady_clock::now();
+            const double rate =
+                static_cast<double>(bytes_) / static_cast<double>((now - start_).count() + 1);
+            if (rate_ > 0 && rate < rate_ * 1.05) stopped_ = true;
+            rate_ = rate;
+            blocks_ = 0;
+            bytes_ = 0;
+            start_ = now;
+            return !stopped_;
+        }
+        // Whether the work over the blocks so far wants more than `workers`.
+        bool Wanted(std::chrono::steady_clock::duration work,
+                    std::chrono::steady_clock::duration io, std::size_t workers) {
+            const bool more = work.count() > io.count() * static_cast<long long>(workers);
+            if (!more) rate_ = 0;  // no worker added: the next window is not its test
+            return more;
+        }
+
+      private:
+        static constexpr int kWindow = 16;
+        std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+        std::size_t bytes_ = 0;
+        int blocks_ = 0;
+        double rate_ = 0;
+        bool stopped_ = false;
+    };
+
     void RunOnPool(std::unique_ptr<Block> first) {
         // A block is handed back once the one after it is written: that one reads its carry
         // and the start of its first line from it. Blocks are made as the reader needs them,
@@ -682,6 +723,7 @@ class Engine {
 
         Block* written = nullptr;
         std::chrono::steady_clock::duration read{}, write{}, work{};  // over the blocks written
+        Growth growth;
         for (;;) {
             Block* b = nullptr;
             {
@@ -702,17 +744,13 @@ class Engine {
             read += b->readTime;
             write += std::chrono::steady_clock::now() - t0;
             work += b->workTime;
+            const bool grow = adaptive_ && workers.size() < threads_ && growth.Next(*b) &&
+                              growth.Wanted(work, std::max(read, write), workers.size());
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                const auto io = std::max(read, write).count();
-                if (adaptive_ && workers.size() < threads_ && io > 0) {
-                    const auto want = std::min<long long>(work.count() / io + 1, threads_);
-                    if (static_cast<long long>(workers.size()) < want) {
-                        blockLimit_ += static_cast<std::size_t>(want) - workers.size();
-                        while (static_cast<long long>(workers.size()) < want)
-                            workers.emplace_back([this] { Work(); });
-                        freed_.notify_all();
-                    }
+                if (grow) {
+                    workers.emplace_back([this] { Work(); });
+                    ++blockLimit_;
                 }
                 if (written) free_.push_back(written);
                 written = b;
@@ -823,8 +861,9 @@ class Engine {
                 continue;
             }
             const auto t0 = std::chrono::steady_clock::now();
+            b->waitTime = {};
             Process(*b, scratch);
-            b->workTime = std::chrono::steady_clock::now() - t0;
+            b->workTime = std::chrono::steady_clock::now() - t0 - b->waitTime;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 b->done = true;
