@@ -54,10 +54,11 @@ constexpr std::size_t kMaxBlock = 1u << 20;
 constexpr std::size_t kMinBlock = 256u << 10;
 constexpr std::size_t kBlockBudget = 4u << 20;
 constexpr unsigned kMaxThreads = 64;
-// A run that chooses its own thread count starts this many workers and adds one at a time
-// while converting is what the run waits for and the last one added made it faster (Growth):
-// workers beyond that only wait for the reader or the writer, or slow them, and cost memory.
-constexpr unsigned kFirstWorkers = 2;
+// A run that chooses its own thread count starts this many workers (fewer than four were
+// slower for most jobs here, more seldom faster) and adds one at a time while converting is
+// what the run waits for and the one added last made it faster (Growth): workers beyond that
+// only wait for the reader or the writer, or slow them, and cost memory.
+constexpr unsigned kFirstWorkers = 4;
 // Its blocks: large enough that handing one over costs little beside converting it, small
 // enough that a pool as large as the cores stays within 64 MiB.
 constexpr std::size_t kAutoBlock = 768u << 10;
@@ -697,7 +698,7 @@ class Engine {
         }
 
       private:
-        static constexpr int kWindow = 16;
+        static constexpr int kWindow = 8;
         std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
         std::size_t bytes_ = 0;
         int blocks_ = 0;
