@@ -449,7 +449,7 @@ std::string HelpText() {
     };
     line("-o, --output OUT", "write the result to OUT");
     line("--in-place", "rewrite each FILE");
-    line("--threads N", "threads of a streamed run (default one per core, 1 for none)");
+    line("--threads N", "threads of a streamed run (default: as the work needs; 1 for none)");
     line("--input-encoding ENC", "decode the input into Shift-JIS lines first");
     line("--output-encoding ENC", "encode the result after the last operation");
     line("--allow-cut", "read input with NUL bytes or bytes after an early");

@@ -22,7 +22,7 @@
 #include "cli/stream.h"
 #include "commands/command_table.h"
 #include "res/strings.h"
-#include "settings/settings_store.h"
+#include "settings/plain_settings.h"
 #include "text/textfile.h"
 
 namespace quillory::cli {
@@ -703,7 +703,7 @@ int RunInvocation(const Invocation& inv, SettingsStore& settings, const Streams&
         return first ? kExitFileError : kExitOk;
     }
     MemorySettings none;
-    std::optional<IniSettings> named;
+    std::optional<PlainSettings> named;
     SettingsStore* store = &settings;
     if (bf.noSettings) {
         store = &none;

@@ -3,12 +3,13 @@
 
 #include <clocale>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch_run.h"
 #include "cli/locale_text.h"
-#include "settings/settings_store.h"
+#include "settings/plain_settings.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
@@ -17,11 +18,13 @@ int main(int argc, char** argv) {
         std::vector<std::string> args(argv + 1, argv + argc);
         // Without HOME or XDG_CONFIG_HOME (a job engine's worker) there is no user whose
         // settings to read: the built-in defaults, not a path made from an empty variable.
-        const std::string path = quillory::IniSettings::DefaultFilePath();
+        // The store is plain C++: the tool loads no Qt library and starts like a C program.
+        const std::string path = quillory::PlainSettings::DefaultFilePath();
         quillory::MemorySettings none;
-        quillory::IniSettings user(path);
+        std::optional<quillory::PlainSettings> user;
+        if (!path.empty()) user.emplace(path);
         quillory::SettingsStore& settings =
-            path.empty() ? static_cast<quillory::SettingsStore&>(none) : user;
+            user ? static_cast<quillory::SettingsStore&>(*user) : none;
         return quillory::cli::BatchMain(args, settings);
     } catch (const std::bad_alloc&) {
         // Each document's run reports its own; this is memory running out around them.

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -52,6 +54,22 @@ constexpr std::size_t kMaxBlock = 1u << 20;
 constexpr std::size_t kMinBlock = 256u << 10;
 constexpr std::size_t kBlockBudget = 4u << 20;
 constexpr unsigned kMaxThreads = 64;
+// A run that chooses its own thread count starts this many workers (fewer than four were
+// slower for most jobs here, more seldom faster) and adds one at a time while converting is
+// what the run waits for and the one added last made it faster (Growth): workers beyond that
+// only wait for the reader or the writer, or slow them, and cost memory.
+constexpr unsigned kFirstWorkers = 4;
+// Its blocks: large enough that handing one over costs little beside converting it, small
+// enough that a pool as large as the cores stays within 64 MiB.
+constexpr std::size_t kAutoBlock = 768u << 10;
+
+// The cores this process may run on (taskset and cgroups included), not the machine's.
+unsigned AvailableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void WriteAll(int fd, std::string_view s) {
     while (!s.empty()) {
@@ -99,6 +117,10 @@ struct Block {
     Block* before = nullptr;
     bool ended = false;  // an 0x1A ended the text in this block
     bool done = false;
+    // How long reading and converting it took, for the pool's size.
+    std::chrono::steady_clock::duration readTime{};
+    std::chrono::steady_clock::duration workTime{};
+    std::chrono::steady_clock::duration waitTime{};  // of workTime, waiting for carries
     Output out;
     std::vector<long long> counts;
     std::vector<codes::UnconvertibleInText> unconvertible;  // each operation's, in this block
@@ -122,11 +144,11 @@ class Engine {
           followInput_(plan.followInput),
           in_(in),
           out_(out) {
-        threads_ = tuning.threads;
-        if (threads_ == 0) threads_ = std::max(1u, std::thread::hardware_concurrency());
-        threads_ = std::min(threads_, kMaxThreads);
+        adaptive_ = tuning.threads == 0;
+        threads_ = std::min(adaptive_ ? AvailableCpus() : tuning.threads, kMaxThreads);
         // Every thread holds a few blocks' worth of memory: more threads, smaller blocks.
         block_ = tuning.blockBytes ? tuning.blockBytes
+                 : adaptive_       ? kAutoBlock
                                    : std::clamp(kBlockBudget / threads_ / (64 << 10) * (64 << 10),
                                                 kMinBlock, kMaxBlock);
         readMax_ = tuning.readBytes ? tuning.readBytes : std::max(block_, std::size_t{64} << 10);
@@ -492,10 +514,14 @@ class Engine {
         return false;
     }
 
-    Carry WaitCarry(const Block* before, std::size_t k) {
+    // The carry of operation k from the block before `b`; the wait is not `b`'s work.
+    Carry WaitCarry(Block& b, std::size_t k) {
+        const Block* before = b.before;
         if (!before) return {};
+        const auto t0 = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(mutex_);
         carried_.wait(lock, [&] { return before->published[k] || abort_; });
+        b.waitTime += std::chrono::steady_clock::now() - t0;
         return before->carry[k];
     }
 
@@ -534,18 +560,33 @@ class Engine {
         const LineScan scan = ScanTextLines(b.buf.get(), b.size, b.last, views);
         b.ended = scan.ended;
         LineList lines = LineList::Borrow(std::move(views));
+        // The searches read the block's input whole, the line ends between its lines too.
+        scratch.input = std::string_view(b.buf.get(), b.size);
+        struct Forget {
+            Scratch& s;
+            ~Forget() { s.input = {}; }
+        } forget{scratch};
         stream::OutputBuilder out(b.out, b.buf.get(), b.size, terminator_);
         const std::size_t last = plan_.ops.size();
         for (std::size_t k = 0; k < last; ++k) {
             const StreamOp& op = plan_.ops[k];
             Carry in;
+            if (op.action == Op::JoinLines) {
+                // A joined line may run on over blocks: its text is the carry, so the join
+                // waits for the block before's.
+                Carry after;
+                lines = stream::JoinBlock(op, lines, WaitCarry(b, k), b.last || b.ended, after,
+                                          scratch);
+                Publish(b, k, after);
+                continue;
+            }
             if (op.carries) {
                 // What this block hands on is found before waiting whenever the target test
                 // needs no line number, so only the hand-over waits for the block before.
                 const bool early = !op.targets.UsesIndex();
                 Summary s;
                 if (early) s = stream::Summarize(op, lines, 0, scratch);
-                in = WaitCarry(b.before, k);
+                in = WaitCarry(b, k);
                 if (!early) s = stream::Summarize(op, lines, in.index, scratch);
                 Publish(b, k, stream::Compose(in, s));
             }
@@ -629,40 +670,89 @@ class Engine {
         }
     }
 
+    // When a pool that sizes itself takes one more worker: after each window of blocks
+    // written, while converting takes more time than reading or writing (the slower) over as
+    // many workers as there are, and as long as the worker added last made the writing faster.
+    class Growth {
+      public:
+        // Counts a block written; true at the end of a window while the pool still grows.
+        bool Next(const Block& b) {
+            bytes_ += b.size;
+            if (++blocks_ < kWindow) return false;
+            const auto now = std::chrono::steady_clock::now();
+            const double rate =
+                static_cast<double>(bytes_) / static_cast<double>((now - start_).count() + 1);
+            if (rate_ > 0 && rate < rate_ * 1.05) stopped_ = true;
+            rate_ = rate;
+            blocks_ = 0;
+            bytes_ = 0;
+            start_ = now;
+            return !stopped_;
+        }
+        // Whether the work over the blocks so far wants more than `workers`.
+        bool Wanted(std::chrono::steady_clock::duration work,
+                    std::chrono::steady_clock::duration io, std::size_t workers) {
+            const bool more = work.count() > io.count() * static_cast<long long>(workers);
+            if (!more) rate_ = 0;  // no worker added: the next window is not its test
+            return more;
+        }
+
+      private:
+        static constexpr int kWindow = 8;
+        std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+        std::size_t bytes_ = 0;
+        int blocks_ = 0;
+        double rate_ = 0;
+        bool stopped_ = false;
+    };
+
     void RunOnPool(std::unique_ptr<Block> first) {
         // A block is handed back once the one after it is written: that one reads its carry
-        // and the start of its first line from it.
-        const std::size_t count = threads_ + 3;
-        std::vector<std::unique_ptr<Block>> blocks;
-        blocks.push_back(std::move(first));
-        for (std::size_t i = 1; i < count; ++i) {
-            blocks.push_back(NewBlock());
-            free_.push_back(blocks.back().get());
-        }
-        Submit(blocks.front().get());
+        // and the start of its first line from it. Blocks are made as the reader needs them,
+        // up to three more than there are workers.
+        blocks_.push_back(std::move(first));
+        Submit(blocks_.front().get());
 
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < threads_; ++i) workers.emplace_back([this] { Work(); });
-        std::thread reader([this, head = blocks.front().get()] { Read(head); });
+        const unsigned start = adaptive_ ? std::min(threads_, kFirstWorkers) : threads_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            blockLimit_ = start + 3;
+        }
+        for (unsigned i = 0; i < start; ++i) workers.emplace_back([this] { Work(); });
+        std::thread reader([this, head = blocks_.front().get()] { Read(head); });
 
         Block* written = nullptr;
+        std::chrono::steady_clock::duration read{}, write{}, work{};  // over the blocks written
+        Growth growth;
         for (;;) {
             Block* b = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 // A failed read ends the run at once: the blocks after it are not written.
-                finished_.wait(lock, [&] {
+                auto ready = [&] {
                     return readFailed_ || (!order_.empty() && order_.front()->done) ||
                            (readerDone_ && order_.empty());
-                });
+                };
+                finished_.wait(lock, ready);
                 if (order_.empty() || readFailed_) break;
                 b = order_.front();
                 order_.pop_front();
             }
             // A read error stops the output where it stands.
+            const auto t0 = std::chrono::steady_clock::now();
             if (!Write(*b)) break;
+            read += b->readTime;
+            write += std::chrono::steady_clock::now() - t0;
+            work += b->workTime;
+            const bool grow = adaptive_ && workers.size() < threads_ && growth.Next(*b) &&
+                              growth.Wanted(work, std::max(read, write), workers.size());
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                if (grow) {
+                    workers.emplace_back([this] { Work(); });
+                    ++blockLimit_;
+                }
                 if (written) free_.push_back(written);
                 written = b;
                 if (b->ended) textEnded_ = true;
@@ -699,14 +789,39 @@ class Engine {
         bool failed = false;
         while (!before->last) {
             Block* b = nullptr;
+            bool make = false;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                freed_.wait(lock, [&] { return !free_.empty() || abort_; });
+                freed_.wait(lock, [&] {
+                    return !free_.empty() || abort_ || blocks_.size() + made_ < blockLimit_;
+                });
                 if (abort_) break;
-                b = free_.back();
-                free_.pop_back();
+                if (!free_.empty()) {
+                    b = free_.back();
+                    free_.pop_back();
+                } else {
+                    make = true;
+                    ++made_;  // counted now, listed once it is made
+                }
             }
-            if (!Fill(*b, before)) {
+            if (make) {
+                std::unique_ptr<Block> fresh;
+                try {
+                    fresh = NewBlock();
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                    failed = true;
+                    break;
+                }
+                b = fresh.get();
+                std::lock_guard<std::mutex> lock(mutex_);
+                blocks_.push_back(std::move(fresh));
+                --made_;
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool filled = Fill(*b, before);
+            b->readTime = std::chrono::steady_clock::now() - t0;
+            if (!filled) {
                 failed = true;
                 break;
             }
@@ -746,7 +861,10 @@ class Engine {
                 finished_.notify_all();
                 continue;
             }
+            const auto t0 = std::chrono::steady_clock::now();
+            b->waitTime = {};
             Process(*b, scratch);
+            b->workTime = std::chrono::steady_clock::now() - t0 - b->waitTime;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 b->done = true;
@@ -762,8 +880,9 @@ class Engine {
     int out_;
     std::size_t block_ = kMaxBlock;
     std::size_t readMax_ = kMaxBlock;
-    unsigned threads_ = 1;
-    bool eof_ = false;  // the reader's own
+    unsigned threads_ = 1;   // the most workers
+    bool adaptive_ = false;  // workers added as the run needs them, up to threads_
+    bool eof_ = false;       // the reader's own
     std::vector<long long> counts_;
     std::vector<iovec> iov_;
 
@@ -775,6 +894,9 @@ class Engine {
     std::deque<Block*> work_;
     std::deque<Block*> order_;  // submitted, not yet written
     std::vector<Block*> free_;
+    std::vector<std::unique_ptr<Block>> blocks_;  // every block the pool made
+    std::size_t made_ = 0;                        // blocks being made, not yet in blocks_
+    std::size_t blockLimit_ = 0;
     bool readerDone_ = false;
     bool readFailed_ = false;
     bool textEnded_ = false;

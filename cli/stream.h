@@ -32,6 +32,8 @@ struct StreamTargets {
     // Whether the test needs the line's number (otherwise its bytes alone decide).
     bool UsesIndex() const { return !allLines || interval > 1; }
     bool Test(unsigned long long index, std::string_view line) const;
+    // The same with the search already answered: whether the line holds the search text.
+    bool TestFound(unsigned long long index, bool holds) const;
 };
 
 // What a step does, as the stream's kernels tell steps apart.
@@ -116,7 +118,8 @@ struct StreamPlan {
 };
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step
-// needs the whole document: joining lines, or a line range after an operation that moved it.
+// needs the whole document: a line range used after an operation that moved it (the range's
+// end then depends on lines not yet read).
 std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsStore& settings);
 
 struct StreamTuning {

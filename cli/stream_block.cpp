@@ -10,6 +10,7 @@
 #include "convert/mime.h"
 #include "convert/sjis.h"
 #include "format/format.h"
+#include "format/line_search.h"
 
 namespace quillory::cli::stream {
 
@@ -209,6 +210,37 @@ bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const T
     }
 }
 
+// Where a block's lines may lie: in the block's input or in storage of their list.
+std::vector<std::string_view> StorageOf(const LineList& lines, const Scratch& scratch) {
+    std::vector<std::string_view> storage = lines.StorageInUse();
+    if (!scratch.input.empty()) storage.push_back(scratch.input);
+    return storage;
+}
+
+// The target test over a block's lines with a search text answered for all of them in one
+// scan first; lines numbered from `base`.
+class BlockTargets {
+  public:
+    BlockTargets(const StreamOp& op, const LineList& lines, unsigned long long base,
+                 Scratch& scratch)
+        : targets_(op.targets), lines_(lines), base_(base), found_(scratch.found) {
+        searched_ = !targets_.search.empty();
+        if (searched_)
+            format::LinesContaining(lines, targets_.search, StorageOf(lines, scratch), found_);
+    }
+    bool operator()(std::size_t i) const {
+        return searched_ ? targets_.TestFound(base_ + i, found_[i] != 0)
+                         : targets_.Test(base_ + i, lines_[i]);
+    }
+
+  private:
+    const StreamTargets& targets_;
+    const LineList& lines_;
+    unsigned long long base_;
+    std::vector<char>& found_;  // the scratch vector: one BlockTargets in use at a time
+    bool searched_ = false;
+};
+
 bool HasShiftByte(std::string_view line) {
     for (char c : line)
         if (c == 0x1B || c == 0x0E || c == 0x0F) return true;
@@ -226,7 +258,7 @@ Summary Summarize(const StreamOp& op, const LineList& lines, unsigned long long 
     Summary s;
     const std::size_t n = lines.size();
     s.lines = n;
-    auto target = [&](std::size_t i) { return op.targets.Test(index + i, lines[i]); };
+    const BlockTargets target(op, lines, index, scratch);
     switch (op.action) {
         case Op::JisToSjis:
         case Op::SjisToJis: {
@@ -283,10 +315,7 @@ Carry Compose(const Carry& in, const Summary& s) {
 LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& count,
                Scratch& scratch) {
     const unsigned long long base = in.index;
-    const LineList* current = &lines;
-    auto target = [&op, &current, base](std::size_t i) {
-        return op.targets.Test(base + i, (*current)[i]);
-    };
+    const BlockTargets target(op, lines, base, scratch);
     auto n = [&op](std::size_t i) { return op.numbers[i]; };
     auto t = [&op](std::size_t i) -> const std::string& { return op.texts[i]; };
     int endLine = 0;  // the range of a streamed run never moves (see PlanStream)
@@ -300,13 +329,16 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
             ListSink sink{lines};
             ConvertInto(lines, sink, target, codes::UrlPercentBound, codes::UrlPercentInto);
             // The split asks the target test again, of the decoded lines.
-            return format::SplitLines(lines, target, codes::Separator::CrLf, endLine);
+            const BlockTargets decoded(op, lines, base, scratch);
+            return format::SplitLines(lines, decoded, codes::Separator::CrLf, endLine);
         }
         case Op::UrlPercentUtf8ToSjis: {
             ListSink sink{lines};
             ConvertIntoReporting(lines, sink, target, codes::UrlPercentUtf8Bound, base,
                                  scratch.unconvertible, codes::UrlPercentUtf8Into);
-            return format::SplitLines(lines, target, codes::Separator::CrLf, endLine);
+            // As for the %-form: the split asks the target test again, of the decoded lines.
+            const BlockTargets decoded(op, lines, base, scratch);
+            return format::SplitLines(lines, decoded, codes::Separator::CrLf, endLine);
         }
         case Op::CrToLineBreak:
             return format::SplitLines(lines, target, codes::Separator::Cr, endLine);
@@ -350,12 +382,14 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
             return format::EmbedSerialNumbers(lines, target, f);
         }
         case Op::ReplaceString: {
-            format::Replaced r = format::ReplaceString(lines, target, t(0), t(1));
+            format::Replaced r =
+                format::ReplaceRange(lines, target, t(0), {}, t(1), StorageOf(lines, scratch));
             count += r.count;
             return std::move(r.lines);
         }
         case Op::ReplaceRange: {
-            format::Replaced r = format::ReplaceRange(lines, target, t(0), t(1), t(2));
+            format::Replaced r =
+                format::ReplaceRange(lines, target, t(0), t(1), t(2), StorageOf(lines, scratch));
             count += r.count;
             return std::move(r.lines);
         }
@@ -367,6 +401,15 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
         default:
             return lines;  // target and setting steps are folded into the plan
     }
+}
+
+LineList JoinBlock(const StreamOp& op, const LineList& lines, const Carry& in, bool last,
+                   Carry& out, Scratch& scratch) {
+    const BlockTargets target(op, lines, in.index, scratch);
+    out = in;
+    out.index += lines.size();
+    if (!out.join) out.join = std::make_shared<format::JoinCarry>();
+    return format::JoinLines(lines, target, *out.join, last);
 }
 
 void Bytes::Append(const char* p, std::size_t n) {
@@ -455,7 +498,7 @@ void Assemble(const LineList& lines, OutputBuilder& out) {
 
 bool RunOpInto(const StreamOp& op, LineList& lines, const Carry& in, Scratch& scratch,
                OutputBuilder& out) {
-    auto target = [&](std::size_t i) { return op.targets.Test(in.index + i, lines[i]); };
+    const BlockTargets target(op, lines, in.index, scratch);
     OutputSink sink{lines, out};
     if (!ConvertLines(op, lines, sink, target, in, scratch.text, scratch.unconvertible))
         return false;

@@ -24,6 +24,9 @@ struct Carry {
     unsigned long long targets = 0;  // target lines among them (the serial count)
     codes::JisState jis;
     bool blankRun = false;  // they ended in a run of blank target lines
+    // Joining: whether the next target line starts a line, and the line still open. Only the
+    // next block reads a carry, so it takes the open line over instead of copying it.
+    std::shared_ptr<format::JoinCarry> join;
 };
 
 // What a block does to an operation's carry, found without running the operation: the JIS
@@ -42,6 +45,9 @@ struct Scratch {
     // Where the conversions that count what they cannot convert note it (lines numbered from
     // the carry's index); null: not noted.
     codes::UnconvertibleInText* unconvertible = nullptr;
+    // The block's input, which its lines may still point into, read whole by the searches.
+    std::string_view input;
+    std::vector<char> found;  // which lines hold the target search text
 };
 
 // `index` numbers the block's first line for the target test.
@@ -53,6 +59,11 @@ Carry Compose(const Carry& in, const Summary& summary);
 // operation reports (replacements, characters) to `count`.
 LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& count,
                Scratch& scratch);
+
+// Joins the block's lines on from the line the blocks before left open, and gives `out` the
+// carry after them; the line open at the end is handed on unless the block is the text's last.
+LineList JoinBlock(const StreamOp& op, const LineList& lines, const Carry& in, bool last,
+                   Carry& out, Scratch& scratch);
 
 // Growable bytes that are never zero-filled.
 class Bytes {

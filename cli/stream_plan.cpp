@@ -77,6 +77,14 @@ bool StreamTargets::Test(unsigned long long index, std::string_view line) const 
     return in != exclusive;
 }
 
+bool StreamTargets::TestFound(unsigned long long index, bool holds) const {
+    const long long i = static_cast<long long>(index);
+    bool in = allLines || (i >= first && i <= last);
+    if (in && !search.empty()) in = holds;
+    if (in && interval > 1) in = i % interval == 0;
+    return in != exclusive;
+}
+
 namespace {
 
 // Operations that add or remove lines move the end of the range by the count over the whole
@@ -101,8 +109,8 @@ bool MovesLines(Op a) {
 bool HasState(Op a) {
     // The EUC conversion carries only the line number, for where what it cannot convert is.
     return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::SjisToEuc ||
-           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines || a == Op::MimeEncode ||
-           a == Op::UrlPercentUtf8ToSjis;
+           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines || a == Op::JoinLines ||
+           a == Op::MimeEncode || a == Op::UrlPercentUtf8ToSjis;
 }
 
 // The stream's operation for a step, with a MODE word turned into the number its kernel reads;
@@ -254,8 +262,6 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
             case Op::JisAsciiEol:
                 profile.WriteProfileInt("System", "JisAsciiEol", 1);
                 continue;
-            case Op::JoinLines:
-                return std::nullopt;  // a line may take every line after it
             default:
                 break;
         }
@@ -281,6 +287,13 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
         op.carries = targets.UsesIndex() || HasState(a);
         plan.ops.push_back(std::move(op));
         if (MovesLines(a) && range == Range::Fixed) range = Range::Moved;
+        if (a == Op::JoinLines) {
+            // The range ends where it starts: one line, numbered in the joined text.
+            targets.first = targets.allLines ? 0 : targets.first;
+            targets.last = targets.first;
+            targets.allLines = false;
+            range = Range::Fixed;
+        }
     }
     Document doc(profile);
     plan.terminator = doc.Terminator();
@@ -308,13 +321,15 @@ bool PieceSafe(const Step& given) {
 
 std::string StreamHelpText() {
     return "A run streams - reads, converts and writes the text block by block on all cores, in\n"
-           "constant memory - unless it joins lines or sets a line range (--lines) before an\n"
-           "operation that adds or removes lines and uses it after; such a run loads the whole\n"
-           "text first. Both give the same bytes. A read error ends a run with status 1: -o and\n"
-           "--in-place then leave the old file as it was, standard output keeps what was\n"
-           "already written. Input that would be cut (a NUL, bytes after an early 0x1A) is\n"
-           "refused before anything is written, except from a pipe or FIFO: a streamed run\n"
-           "from one may have written part of its output to standard output when it stops.\n";
+           "constant memory - unless it sets a line range (--lines, or the first line that\n"
+           "--join leaves as the range) before an operation that adds or removes lines and\n"
+           "uses it after: where that range ends depends on lines not yet read, so such a run\n"
+           "loads the whole text first. Both give the same bytes. A read error ends a run with\n"
+           "status 1: -o and --in-place then leave the old file as it was, standard output\n"
+           "keeps what was already written. Input that would be cut (a NUL, bytes after an\n"
+           "early 0x1A) is refused before anything is written, except from a pipe or FIFO: a\n"
+           "streamed run from one may have written part of its output to standard output when\n"
+           "it stops.\n";
 }
 
 }  // namespace quillory::cli

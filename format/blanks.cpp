@@ -87,28 +87,31 @@ LineList DeleteTargetLines(const LineList& in, TargetFn target, int& endLine) {
 }
 
 LineList JoinLines(const LineList& in, TargetFn target) {
+    JoinCarry carry;
+    return JoinLines(in, target, carry, true);
+}
+
+LineList JoinLines(const LineList& in, TargetFn target, JoinCarry& carry, bool last) {
     LineList out;
-    // The last line of the new list stays open while lines may still be appended to it: either
-    // a line of `in` still unchanged (shared when it is closed) or the joined text so far.
-    bool open = false;
-    bool joined = false;
+    // The last line of the new list stays open while lines may still be appended to it: the
+    // text the part before left open or joined so far (in carry.text), or a line of `in` still
+    // unchanged (shared when it is closed).
+    enum class Open { None, Text, Line } open = carry.open ? Open::Text : Open::None;
     std::size_t openIndex = 0;
-    std::string text;
+    std::string& text = carry.text;
     auto close = [&] {
-        if (!open) return;
-        if (joined)
+        if (open == Open::Text)
             out.push_back(text);
-        else
+        else if (open == Open::Line)
             out.push_back_shared(in, openIndex);
-        open = false;
+        open = Open::None;
     };
     auto start = [&](std::size_t i) {
         close();
-        open = true;
-        joined = false;
+        open = Open::Line;
         openIndex = i;
     };
-    bool newLine = true;
+    bool newLine = carry.newLine;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const std::string_view line = in[i];
         if (!target(i)) {
@@ -121,14 +124,22 @@ LineList JoinLines(const LineList& in, TargetFn target) {
             newLine = true;
         } else {
             // A cleared flag means some target line opened a line before, so one is open.
-            if (!joined) {
+            if (open == Open::Line) {
                 text.assign(in[openIndex]);
-                joined = true;
+                open = Open::Text;
             }
             text.append(line);
         }
     }
-    close();
+    carry.newLine = newLine;
+    if (last) {
+        close();
+        carry.open = false;
+        text.clear();
+    } else {
+        if (open == Open::Line) text.assign(in[openIndex]);
+        carry.open = open != Open::None;
+    }
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "convert/codes.h"
 #include "text/line_list.h"
@@ -73,6 +74,16 @@ LineList DeleteTargetLines(const LineList& in, TargetFn target, int& endLine);
 // whatever line is last in the new list, a non-target line included. The caller sets the end
 // line to the start line.
 LineList JoinLines(const LineList& in, TargetFn target);
+// The same over a text given in parts. `carry` says how the parts before ended: whether the
+// next target line starts a line of its own, and the last line so far, which lines after may
+// still join and which is not in any part's result; it is left saying it for this part. The
+// `last` part closes that line.
+struct JoinCarry {
+    bool newLine = true;
+    bool open = false;  // `text` is the open line
+    std::string text;
+};
+LineList JoinLines(const LineList& in, TargetFn target, JoinCarry& carry, bool last);
 
 // ---- columns (1-based byte positions; short lines are filled out with spaces) ----
 
@@ -127,5 +138,10 @@ Replaced ReplaceString(const LineList& in, TargetFn target, std::string_view sea
 // replacement; a start string without an end string after it is replaced alone.
 Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view startString,
                       std::string_view endString, std::string_view replacement);
+// The same for lines that lie in `storage` (a borrowed list's buffer, see LinesContaining):
+// the lines that may hold the start string are found with one scan of each stretch of it.
+Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view startString,
+                      std::string_view endString, std::string_view replacement,
+                      const std::vector<std::string_view>& storage);
 
 }  // namespace quillory::format

@@ -28,6 +28,8 @@ packages=(
   python3 clang-format
   # the Dask example (examples/dask) and its test, on the system Python
   python3-dask python3-distributed
+  # bench/stream/threads.py reads each run's peak memory from GNU time
+  time
 )
 
 missing=()

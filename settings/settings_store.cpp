@@ -11,17 +11,12 @@
 #include <QLockFile>
 #include <QString>
 
+#include "settings/plain_settings.h"
+
 namespace quillory {
 
 std::string IniSettings::DefaultFilePath() {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        // No home to look in: no file, rather than one made from an empty variable.
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty()) return {};
-        base = home + "/.config";
-    }
-    return (base + "/Tallowmere/Quillory.conf").toStdString();
+    return PlainSettings::DefaultFilePath();  // one rule for the window and the batch tool
 }
 
 IniSettings::IniSettings() : IniSettings(DefaultFilePath()) {}

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include "cli/batch_files.h"
+#include "settings/plain_settings.h"
 #include "settings/settings_store.h"
 #include "tests/cli/run_tool.h"
 
@@ -358,7 +359,10 @@ TEST(DefaultSettingsPath, NoneWithoutHomeOrConfigHome) {
     for (const Case& c : cases) {
         c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
         c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
+        // The window's store and the batch tool's agree.
         EXPECT_EQ(IniSettings::DefaultFilePath(), c.path)
+            << (c.home ? c.home : "-") << " " << (c.xdg ? c.xdg : "-");
+        EXPECT_EQ(PlainSettings::DefaultFilePath(), c.path)
             << (c.home ? c.home : "-") << " " << (c.xdg ? c.xdg : "-");
     }
     home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");

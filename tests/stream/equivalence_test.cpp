@@ -255,10 +255,14 @@ RunFn Streamed(StreamTuning tuning) {
 }
 
 // One thread with the default block, one thread and four with tiny blocks and reads, three
-// threads with small blocks read whole.
+// threads with small blocks read whole, and the pool that grows as the run needs (threads 0).
 std::vector<StreamTuning> Tunings(std::mt19937& rng) {
     auto tiny = [&rng] { return std::size_t{1} + rng() % 48; };
-    return {{1, 0, 0}, {1, tiny(), 1 + rng() % 7}, {4, tiny(), 1 + rng() % 7}, {3, 256, 0}};
+    return {{1, 0, 0},
+            {1, tiny(), 1 + rng() % 7},
+            {4, tiny(), 1 + rng() % 7},
+            {3, 256, 0},
+            {0, tiny(), 1 + rng() % 7}};
 }
 
 class StreamEquivalence : public ::testing::Test {
@@ -275,7 +279,7 @@ class StreamEquivalence : public ::testing::Test {
         const std::vector<StreamTuning> tunings =
             text.size() < (64u << 10)
                 ? Tunings(rng_)
-                : std::vector<StreamTuning>{{1, 0, 0}, {4, 0, 0}, {3, 64 << 10, 4096}};
+                : std::vector<StreamTuning>{{1, 0, 0}, {4, 0, 0}, {3, 64 << 10, 4096}, {0, 0, 0}};
         const Outcome whole = h_.Run(steps, text, input, output, settings, Whole);
         for (const StreamTuning& t : tunings) {
             const Outcome streamed = h_.Run(steps, text, input, output, settings, Streamed(t));
@@ -386,6 +390,10 @@ std::vector<std::vector<Step>> EveryOperation() {
         {S(A::MimeEncode)},
         {S(A::MimeCharset, {1}), S(A::MimeEncode)},
         {S(A::UrlPercentUtf8ToSjis)},
+        {S(A::JoinLines)},
+        // After a join the range is its first line, numbered in the joined text.
+        {S(A::JoinLines), S(A::UpperAscii)},
+        {S(A::JoinLines), S(A::SelectAll), S(A::JoinLines), S(A::WrapLines, {5})},
     };
     for (int mode = 0; mode < 4; ++mode) {
         ops.push_back({S(A::ToHalfWidth, {mode})});
@@ -453,10 +461,12 @@ TEST_F(StreamEquivalence, LongTextsAcrossManyBlocks) {
         {S(Op::Interval, {3}), S(Op::EmbedSerialNumbers, {1, 6, 1, 1}), S(Op::CollapseBlankLines)},
         {S(Op::DeleteBlankLines), S(Op::Interval, {2}), S(Op::WrapLines, {9}), S(Op::SjisToJis),
          S(Op::Search, {}, {"\x1b"}), S(Op::CharsToHex)},
+        {S(Op::Search, {}, {"a"}), S(Op::JoinLines), S(Op::SelectAll), S(Op::CollapseBlankLines),
+         S(Op::JoinLines)},
     };
     for (const auto& steps : pipelines) {
         const Outcome whole = h_.Run(steps, text, Input::Pipe, Output::Stdout, {}, Whole);
-        for (unsigned threads : {1u, 6u}) {
+        for (unsigned threads : {1u, 6u, 0u}) {
             EXPECT_EQ(h_.Run(steps, text, Input::Pipe, Output::Stdout, {},
                              Streamed({threads, 64 << 10, 0})),
                       whole);
@@ -464,6 +474,38 @@ TEST_F(StreamEquivalence, LongTextsAcrossManyBlocks) {
                 h_.Run(steps, text, Input::File, Output::Stdout, {}, Streamed({threads, 0, 0})),
                 whole);
         }
+    }
+}
+
+TEST_F(StreamEquivalence, JoinedLinesRunOverManyBlocks) {
+    // Paragraphs from one line to thousands, so that a joined line starts and ends in any
+    // block, spans many, or takes the whole text; each paragraph ends in an empty line or not
+    // at all, and a paragraph may start with a line that is not a target.
+    std::string text;
+    for (int lines : {1, 3, 2000, 1, 0, 7, 4000}) {
+        for (int i = 0; i < lines; ++i) text += i % 9 == 4 ? "b\x82\xa0\r\n" : "a1 \r\n";
+        if (lines != 7) text += "\r\n";
+    }
+    const std::string oneParagraph = text.substr(0, text.find("\r\n\r\n"));
+    const std::vector<std::vector<Step>> pipelines = {
+        {S(Op::JoinLines)},
+        {S(Op::Search, {}, {"a"}), S(Op::JoinLines)},
+        {S(Op::Interval, {2}), S(Op::JoinLines), S(Op::SelectAll), S(Op::CutLines, {40})},
+        {S(Op::Lines, {3, 6000}), S(Op::JoinLines), S(Op::EmbedString, {2}, {"|"})},
+        {S(Op::JoinLines), S(Op::SelectAll), S(Op::JoinLines)},
+    };
+    for (const auto& steps : pipelines)
+        for (const std::string* t : std::vector<const std::string*>{&text, &oneParagraph})
+            for (Input input : {Input::File, Input::Pipe})
+                if (!Compare(steps, *t, input, Output::Stdout, {}, "join of long paragraphs"))
+                    return;
+    // The same in blocks of a few lines each, on the pool and read in full.
+    for (const auto& steps : pipelines) {
+        const Outcome whole = h_.Run(steps, text, Input::File, Output::File, {}, Whole);
+        for (unsigned threads : {1u, 5u})
+            EXPECT_EQ(
+                h_.Run(steps, text, Input::File, Output::File, {}, Streamed({threads, 64, 0})),
+                whole);
     }
 }
 
@@ -507,7 +549,14 @@ TEST(StreamPlan, StreamsUnlessTheDocumentIsNeeded) {
     };
     const Case cases[] = {
         {"no operation", {}, true},
-        {"join", {S(A::JoinLines)}, false},
+        {"join", {S(A::JoinLines)}, true},
+        {"join, then its range used", {S(A::JoinLines), S(A::UpperAscii)}, true},
+        {"join's range used after a move",
+         {S(A::JoinLines), S(A::WrapLines, {3}), S(A::UpperAscii)},
+         false},
+        {"range moved, then joined",
+         {S(A::Lines, {1, 5}), S(A::WrapLines, {3}), S(A::JoinLines)},
+         false},
         {"range used after it moved",
          {S(A::Lines, {1, 5}), S(A::DeleteBlankLines), S(A::UpperAscii)},
          false},
