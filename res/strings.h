@@ -46,5 +46,7 @@ inline constexpr const char kEncodingUtf8[] = "UTF-8";
 inline constexpr const char kEncodingUtf16Le[] = "UTF-16LE";
 inline constexpr const char kEncodingUtf16Be[] = "UTF-16BE";
 inline constexpr const char kEncodingBinary[] = "バイナリ";
+// A text the guess calls binary that is mostly one encoding: "ほぼEUC".
+inline constexpr const char kEncodingMostly[] = "ほぼ%1";
 
 }  // namespace quillory::res

@@ -243,7 +243,8 @@ void Application::UpdateFrameTitles(const Document& doc) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         QString title = QString::fromStdString(doc.GetTitle());
         if (frames.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
-        frames[i]->setWindowTitle(title);
+        // Qt shows "[*]" as "*" while the document has unsaved changes.
+        frames[i]->setWindowTitle(title + QStringLiteral("[*]"));
     }
     if (mainFrame_) mainFrame_->RefreshTitle();
 }
@@ -389,13 +390,22 @@ bool Application::SaveAllModified() {
 }
 
 void Application::CloseDocument(Document& doc) {
-    for (DocumentWindow* f : FramesOf(doc)) {
+    const std::vector<DocumentWindow*> frames = FramesOf(doc);
+    QMdiSubWindow* next = mainFrame_ ? mainFrame_->MostRecentFrameExcept(frames) : nullptr;
+    for (DocumentWindow* f : frames) {
         doc.RemoveView(f->View());
         f->hide();
         DetachFrame(f);
         f->deleteLater();
     }
     ForgetDocument(doc);
+    ActivateAfterClose(next);
+}
+
+void Application::ActivateAfterClose(QMdiSubWindow* next) {
+    if (!mainFrame_ || !next) return;
+    mainFrame_->MdiArea()->setActiveSubWindow(next);
+    if (auto* f = qobject_cast<DocumentWindow*>(next)) f->View()->setFocus();
 }
 
 void Application::DetachFrame(DocumentWindow* frame) {
@@ -423,12 +433,16 @@ bool Application::CanCloseFrame(DocumentWindow* frame) {
 
 void Application::OnFrameClosed(DocumentWindow* frame) {
     Document& doc = frame->GetDocument();
+    QMdiSubWindow* next = mainFrame_ && frame == mainFrame_->ActiveFrame()
+                              ? mainFrame_->MostRecentFrameExcept({frame})
+                              : nullptr;
     doc.RemoveView(frame->View());
     DetachFrame(frame);
     if (FramesOf(doc).empty())
         ForgetDocument(doc);
     else
         UpdateFrameTitles(doc);
+    ActivateAfterClose(next);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/profile.h"
+#include "ui/display.h"
 
 namespace quillory {
 
@@ -77,6 +78,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     crLfCombo_->addItem(QStringLiteral("Macintosh用(CR)"));
     crLfCombo_->addItem(QStringLiteral("UNIX用(LF)"));
     AddToButtonColumn(crLfCombo_);
+    AddToButtonColumn(new QLabel(QStringLiteral("表示"), this));
+    yenSignBox_ = new QCheckBox(QStringLiteral("0x5C を ¥ で表示"), this);
+    yenSignBox_->setObjectName(QStringLiteral("119"));
+    AddToButtonColumn(yenSignBox_);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -87,7 +92,9 @@ void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
     if (dx.Saving()) {
         verify_ = verifyBox_->isChecked() ? 1 : 0;
         crLf_ = crLfCombo_->currentIndex();
+        yenSign_ = yenSignBox_->isChecked() ? 1 : 0;
     } else {
+        yenSignBox_->setChecked(yenSign_ != 0);
         if (verify_ < 0 || verify_ > 2) verify_ = 0;
         // 2 is the "indeterminate" state, which a two-state box shows as set.
         verifyBox_->setChecked(verify_ != 0);
@@ -101,11 +108,13 @@ bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     dlg.jis_ = profile.GetInt("Jis", "Jis", 1);
     dlg.verify_ = profile.GetInt("System", "Verify", 1);
     dlg.crLf_ = profile.GetInt("System", "CrLf", 0);
+    dlg.yenSign_ = profile.GetInt("System", display::kYenSignKey, 0);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
     profile.WriteProfileInt("Jis", "Kana", dlg.kana_);
     profile.WriteProfileInt("Jis", "Jis", dlg.jis_);
     profile.WriteProfileInt("System", "Verify", dlg.verify_);
     profile.WriteProfileInt("System", "CrLf", dlg.crLf_);
+    profile.WriteProfileInt("System", display::kYenSignKey, dlg.yenSign_);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The settings dialog: JIS output form (half-width kana method, kanji designation), whether
-// processing commands ask first, and the line ending written on save.
+// processing commands ask first, the line ending written on save and how the view shows 0x5C.
 #pragma once
 
 #include <array>
@@ -20,10 +20,11 @@ class SettingsDialog : public ui::DialogBase {
     explicit SettingsDialog(QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
-    int jis_ = -1;    // designation 0-3 ("Jis"/"Jis")
-    int kana_ = -1;   // half-width kana method 0-2 ("Jis"/"Kana")
-    int verify_ = 0;  // confirm before processing ("System"/"Verify")
-    int crLf_ = -1;   // output line ending 0-2 ("System"/"CrLf")
+    int jis_ = -1;     // designation 0-3 ("Jis"/"Jis")
+    int kana_ = -1;    // half-width kana method 0-2 ("Jis"/"Kana")
+    int verify_ = 0;   // confirm before processing ("System"/"Verify")
+    int crLf_ = -1;    // output line ending 0-2 ("System"/"CrLf")
+    int yenSign_ = 0;  // 0x5C and 0x7E shown as ¥ and ‾ ("System"/"YenSign")
 
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -33,10 +34,12 @@ class SettingsDialog : public ui::DialogBase {
     std::array<QRadioButton*, 4> jisField_{};
     QCheckBox* verifyBox_ = nullptr;
     QComboBox* crLfCombo_ = nullptr;
+    QCheckBox* yenSignBox_ = nullptr;
 };
 
-// The main window's settings command: reads the four values, runs the dialog and, on OK only,
-// writes all four back (Kana, Jis, Verify, CrLf), changed or not. True when OK was pressed.
+// The main window's settings command: reads the values, runs the dialog and, on OK only,
+// writes them all back (Kana, Jis, Verify, CrLf, YenSign), changed or not. True when OK was
+// pressed.
 bool RunSettingsCommand(SettingsStore& profile, QWidget* parent);
 
 }  // namespace quillory
