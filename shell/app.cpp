@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -68,6 +69,14 @@ void CenterOverParent(QWidget* dialog) {
                  client.top() + (client.height() - own.height()) / 2);
 }
 
+// The first installed proportional face with both Latin and Japanese letters.
+QString AboutFace() {
+    const QStringList installed = QFontDatabase::families();
+    for (const char* name : {"Noto Sans CJK JP", "IPAPGothic", "IPAexGothic", "IPAGothic"})
+        if (installed.contains(QLatin1String(name))) return QString::fromLatin1(name);
+    return {};
+}
+
 class AboutDialog : public QDialog {
   public:
     explicit AboutDialog(QWidget* parent) : QDialog(parent) {
@@ -79,6 +88,15 @@ class AboutDialog : public QDialog {
                                                "Copyright (C) Tallowmere")
                                     .arg(QLatin1String(kVersion)),
                                 this);
+        // One face for all of it: a Latin face would leave the Japanese and the digits between
+        // them to a fallback, so the version line would come out in two faces.
+        const QString face = AboutFace();
+        if (!face.isEmpty()) {
+            QFont f = text->font();
+            f.setFamilies({face});
+            text->setFont(f);
+        }
+        text->setObjectName(QStringLiteral("aboutText"));
         auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
         auto* row = new QHBoxLayout;
