@@ -22,6 +22,7 @@
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/editor.h"
+#include "shell/file_dialog.h"
 #include "shell/file_drop.h"
 #include "shell/lock_keys.h"
 #include "shell/mainframe.h"
@@ -473,6 +474,7 @@ QString Application::AskFileName(int mode, const QString& suggested) {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters({QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
+    FitFileDialogColumns(dialog);
     if (!suggested.isEmpty()) dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();

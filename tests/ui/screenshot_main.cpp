@@ -82,7 +82,11 @@ int main(int argc, char* argv[]) {
                         QTimer::singleShot(0, ok, &QPushButton::click);
                 }
             } else if (then.startsWith("tab")) {
-                // The print dialog keeps its copies and options tabs in a dialog of their own.
+                // The print dialog shows its copies and options tabs after its options button.
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text().startsWith(QStringLiteral("オプション")) ||
+                        b->text().startsWith(QStringLiteral("&Options")))
+                        b->click();
                 QTimer::singleShot(100, [then] {
                     for (QWidget* top : QApplication::topLevelWidgets())
                         for (QTabWidget* tabs : top->findChildren<QTabWidget*>())
