@@ -132,7 +132,7 @@ class DesktopTest : public QObject {
     QStringList Titles() const {
         QStringList titles;
         for (QMdiSubWindow* w : app_->MainFrame()->MdiArea()->subWindowList())
-            titles << w->windowTitle();
+            titles << ShownTitle(w);
         return titles;
     }
 
@@ -189,7 +189,7 @@ class DesktopTest : public QObject {
         WriteBytes(File("b.txt"), "b\r\n");
         Application& app = Start({File("a.txt"), File("b.txt")});
         QCOMPARE(Titles(), (QStringList{"a.txt", "b.txt"}));
-        QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("b.txt"));
+        QCOMPARE(ShownTitle(app.MainFrame()->ActiveFrame()), QString("b.txt"));
         QVERIFY(messages_.isEmpty());
         // A word that names nothing is reported and the others still open.
         Start({File("a.txt"), File("missing.txt")});
@@ -389,12 +389,12 @@ class DesktopTest : public QObject {
         WriteBytes(File("two.txt"), "t\r\n");
         DocumentWindow* f = app.OpenDocumentFile(File("ops.txt"));
         f->showMaximized();
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - ops.txt"));
+        QCOMPARE(ShownTitle(main), QStringLiteral("Quillory - ops.txt"));
         app.OpenDocumentFile(File("two.txt"));  // opens maximised as well
         QVERIFY(main->ActiveFrame()->isMaximized());
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - two.txt"));
+        QCOMPARE(ShownTitle(main), QStringLiteral("Quillory - two.txt"));
         main->ActiveFrame()->showNormal();
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - two.txt"));
+        QCOMPARE(ShownTitle(main), QStringLiteral("Quillory - two.txt"));
     }
 
     void dragUpwardsIsHighlightedWhileDragging() {
