@@ -6,8 +6,9 @@ set(CPACK_PACKAGE_NAME quillory)
 set(CPACK_PACKAGE_VENDOR Tallowmere)
 set(CPACK_PACKAGE_CONTACT "Tallowmere <quillory@tallowmere.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese plain-text cleanup and Shift-JIS conversion")
+# The summary is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Japanese plain-text cleanup and Shift-JIS conversion\n Quillory wraps, indents, numbers, cuts and replaces the lines of Japanese\n plain text and converts it between Shift-JIS, JIS, EUC-JP and UTF-8, in a\n window (quillory) and from scripts (quillory-batch).")
+    "Quillory wraps, indents, numbers, cuts and replaces the lines of Japanese plain text and converts it between Shift-JIS, JIS, EUC-JP and UTF-8, in a window (quillory) and from scripts (quillory-batch).")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
