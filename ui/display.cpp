@@ -165,10 +165,10 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         std::size_t len = 1;
         char32_t c = cp932::DecodeChar(bytes, i, &len);
         const int cx = x + static_cast<int>(i) * m.charWidth;
-        if (c == U'\\' || c == U'~') {
-            if (yenSign) {
-                c = c == U'\\' ? U'\u00A5' : U'\u203E';
-            } else if (fc.latin.isValid()) {
+        // The older look is the display face's own glyphs there: one cell each, where U+00A5
+        // and U+203E would be full-width or missing.
+        if ((c == U'\\' || c == U'~') && !yenSign) {
+            if (fc.latin.isValid()) {
                 // Centred in its cell: the Latin face's advance is not the cell's.
                 const bool slash = c == U'\\';
                 const qreal advance = slash ? fc.latinBackslashAdvance : fc.latinTildeAdvance;

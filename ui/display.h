@@ -40,7 +40,8 @@ const Metrics& FontMetrics();
 // `back` fills exactly the cells of the text; an invalid colour leaves the background alone.
 // Only the characters between clipLeft and clipRight (same coordinates as x) are drawn.
 // 0x5C and 0x7E are U+005C and U+007E, drawn as \ and ~ from a Latin face (Japanese faces
-// have the JIS-Roman yen and overline there); `yenSign` draws them as ¥ and ‾ instead.
+// have the JIS-Roman yen and overline there); `yenSign` takes the display face's own, the ¥ and
+// ‾ of IPAGothic.
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
               const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
               int clipRight = std::numeric_limits<int>::max(), bool yenSign = false);
