@@ -20,7 +20,10 @@
 #include <memory>
 #include <vector>
 
+#include "convert/codes.h"
 #include "convert/cp932.h"
+#include "core/doc.h"
+#include "core/profile.h"
 #include "res/strings.h"
 #include "settings/settings_store.h"
 #include "shell/app.h"
@@ -29,6 +32,7 @@
 #include "tests/support/requirements.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
+#include "ui/encoding_pane.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
@@ -1039,8 +1043,49 @@ class WindowsTest : public QObject {
         main->OnCommand(cmd::ID_CONVERT_SJIS_TO_EUC);
         QCOMPARE(messages_.size(), 1);  // the unconvertible character's report
         QCOMPARE(seenAtMessage, main->EncodingText());
-        QVERIFY2(main->EncodingText().contains(QStringLiteral("EUC")),
+        // EUC throughout but for the bytes that had no EUC form: EUC (or mostly EUC where the
+        // guess gives up), never binary.
+        QVERIFY2(main->EncodingText().endsWith(QStringLiteral("EUC")),
                  qPrintable(main->EncodingText()));
+        // Undone, it is Shift-JIS again at once.
+        main->OnCommand(cmd::ID_EDIT_UNDO);
+        QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
+        // The hook refers to this function's locals: closing must not reach it.
+        ui::SetMessageHook([this](QWidget*, const QString& t, ui::MessageKind) {
+            messages_ << t;
+            return answer_;
+        });
+    }
+
+    // What decides "mostly": more than half of the non-ASCII bytes, and no NUL anywhere.
+    void mostlyEncodingNeedsAMajority_data() {
+        QTest::addColumn<int>("eucLines");
+        QTest::addColumn<QByteArray>("other");  // a line of its own
+        QTest::addColumn<int>("otherLines");
+        QTest::addColumn<QString>("expected");  // the pane
+        const QByteArray stray("\x85\x40\xA4");
+        QTest::newRow("a few stray bytes after EUC")
+            << 1 << stray << 1 << QString::fromUtf8("ほぼEUC");
+        QTest::newRow("broken lines outweigh")
+            << 1 << stray + stray + stray << 6 << QString::fromUtf8("バイナリ");
+        QTest::newRow("a NUL keeps it binary")
+            << 40 << QByteArray("ab\0cd", 5) << 1 << QString::fromUtf8("バイナリ");
+    }
+    void mostlyEncodingNeedsAMajority() {
+        QFETCH(int, eucLines);
+        QFETCH(QByteArray, other);
+        QFETCH(int, otherLines);
+        QFETCH(QString, expected);
+        MemorySettings profile;
+        Document doc(profile);
+        std::string euc;
+        codes::SjisToEucLine(Sjis("日本語の文章です。かな漢字まじり").toStdString(), euc);
+        std::string text;
+        for (int i = 0; i < eucLines; ++i) text += euc + "\r\n";
+        for (int i = 0; i < otherLines; ++i) text += other.toStdString() + "\r\n";
+        doc.NewFromText(text);
+        QCOMPARE(doc.Guess().encoding, codes::Encoding::Binary);  // what the guess gives up on
+        QCOMPARE(ui::EncodingPaneText(doc), expected);
     }
 
     // ---- help ----
