@@ -7,7 +7,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +20,15 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -352,6 +358,66 @@ class DesktopTest : public QObject {
         app.MainFrame()->OnCommand(cmd::ID_FILE_PRINT_PREVIEW);
         QCOMPARE(title, QStringLiteral("印刷のプレビュー: ops.txt"));
         ui::SetDialogRunner(old);
+    }
+
+    // Every text of the print dialog's tabs is Japanese: those qtbase_ja lacks come from our
+    // own translation, installed after it.
+    void printDialogLeavesNoEnglish() {
+        Start();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QPrintDialog dialog(&printer);
+        QStringList english;
+        static const QRegularExpression latinWord(QStringLiteral("^[A-Za-z &]+$"));
+        auto look = [&](const QString& text) {
+            if (latinWord.match(text).hasMatch()) english << text;
+        };
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) look(b->text());
+        for (QGroupBox* g : dialog.findChildren<QGroupBox*>()) look(g->title());
+        for (QLabel* l : dialog.findChildren<QLabel*>()) look(l->text());
+        for (QTabWidget* t : dialog.findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i) look(t->tabText(i));
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(", "))));
+        QCOMPARE(QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"),
+                 QString::fromUtf8("両面印刷"));
+        // Qt's own texts still come from qtbase_ja.
+        QCOMPARE(QCoreApplication::translate("QPrintSettingsOutput", "Collate"),
+                 QString::fromUtf8("丁合い"));
+    }
+
+    // The open dialog's type column is Japanese in any locale and its columns hold their texts.
+    void fileDialogColumnsFitInJapanese() {
+        Start();
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
+        WriteBytes(File("some.txt"), "x\r\n");
+        QString typeOfFolder, typeOfFile;
+        bool fits = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            d->setDirectory(dir_->path());
+            auto* model = d->findChild<QFileSystemModel*>();
+            auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                model && model->index(File("sub")).isValid() &&
+                    !model->data(model->index(File("some.txt"), 2)).toString().isEmpty(),
+                5000);
+            QTest::qWait(100);  // the columns are fitted once the folder has loaded
+            typeOfFolder = model->data(model->index(File("sub"), 2)).toString();
+            typeOfFile = model->data(model->index(File("some.txt"), 2)).toString();
+            fits = true;
+            const QFontMetrics fm(tree->font());
+            for (const QString& name : {File("sub"), File("some.txt")})
+                for (int column = 1; column < 4; ++column) {
+                    const QString text = model->data(model->index(name, column)).toString();
+                    fits = fits && fm.horizontalAdvance(text) < tree->columnWidth(column);
+                }
+            d->reject();
+        });
+        app_->OnFileOpen();
+        QCOMPARE(typeOfFolder, QString::fromUtf8("フォルダー"));
+        QCOMPARE(typeOfFile, QString::fromUtf8("TXT ファイル"));
+        QVERIFY(fits);
     }
 
     // ---- the display face ----
