@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -254,15 +255,25 @@ class WindowsTest : public QObject {
 
     void aboutBox() {
         Application& app = Start();
-        QString title;
+        QString title, fallback;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
                 title = ShownTitle(w);
+                // One face for the whole text: it has every character itself, so none goes to
+                // a fallback face (the version's digits did).
+                if (auto* text = w->findChild<QLabel*>(QStringLiteral("aboutText"))) {
+                    const QRawFont face = QRawFont::fromFont(text->font());
+                    for (QChar c : text->text())
+                        if (!c.isSpace() && !face.supportsCharacter(c)) fallback += c;
+                } else {
+                    fallback = QStringLiteral("no text");
+                }
                 w->close();
             }
         });
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_APP_ABOUT));
         QCOMPARE(title, QStringLiteral("QUILLORY のバージョン情報"));
+        QCOMPARE(fallback, QString());
     }
 
     void cancelledCloseStillStoresPlacement() {
