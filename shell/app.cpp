@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -70,13 +69,10 @@ void CenterOverParent(QWidget* dialog) {
                  client.top() + (client.height() - own.height()) / 2);
 }
 
-// The first installed proportional face with both Latin and Japanese letters.
-QString AboutFace() {
-    const QStringList installed = QFontDatabase::families();
-    for (const char* name : {"Noto Sans CJK JP", "IPAPGothic", "IPAexGothic", "IPAGothic"})
-        if (installed.contains(QLatin1String(name))) return QString::fromLatin1(name);
-    return {};
-}
+// Proportional faces with both Latin and Japanese letters, the first installed taking all.
+// Named, not looked up in the font list, which gives localized names under a Japanese locale.
+const QStringList kAboutFaces = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
+                                 QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic")};
 
 class AboutDialog : public QDialog {
   public:
@@ -91,12 +87,9 @@ class AboutDialog : public QDialog {
                                 this);
         // One face for all of it: a Latin face would leave the Japanese and the digits between
         // them to a fallback, so the version line would come out in two faces.
-        const QString face = AboutFace();
-        if (!face.isEmpty()) {
-            QFont f = text->font();
-            f.setFamilies({face});
-            text->setFont(f);
-        }
+        QFont f = text->font();
+        f.setFamilies(kAboutFaces);
+        text->setFont(f);
         text->setObjectName(QStringLiteral("aboutText"));
         auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 #include <QTreeView>
 
@@ -25,6 +27,25 @@ class JapaneseTypes : public QFileIconProvider {
     }
 };
 
+// The sizes and dates in Japanese too: Qt writes them in the system locale ("51 bytes",
+// "21 Dec 2026" under C.UTF-8).
+class JapaneseSizesAndDates : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3))
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QFileInfo info = files->fileInfo(mapToSource(index));
+                const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+                if (index.column() == 3 && info.lastModified().isValid())
+                    return japanese.toString(info.lastModified(), QLocale::ShortFormat);
+                if (index.column() == 1 && info.isFile())
+                    return japanese.formattedDataSize(info.size());
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 }  // namespace
 
 void FitFileDialogColumns(QFileDialog& dialog) {
@@ -32,6 +53,7 @@ void FitFileDialogColumns(QFileDialog& dialog) {
     auto* types = new JapaneseTypes;
     dialog.setIconProvider(types);
     QObject::connect(&dialog, &QObject::destroyed, [types] { delete types; });
+    dialog.setProxyModel(new JapaneseSizesAndDates(&dialog));
     auto* model = dialog.findChild<QFileSystemModel*>();
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!model || !tree) return;

@@ -1,5 +1,5 @@
-// The open and save dialogs' file list: its type column in Japanese whatever the locale, and
-// its columns as wide as what they hold.
+// The open and save dialogs' file list: its types, sizes and dates in Japanese whatever the
+// locale, and its columns as wide as what they hold.
 #pragma once
 
 class QFileDialog;

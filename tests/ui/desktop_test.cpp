@@ -1,6 +1,7 @@
 // The windowed program as a Linux desktop user meets it, offscreen: the command line, dropped
 // files, the file dialogs, the key file's place, Qt's own dialogs in Japanese, the display face,
 // and the smaller window defects (title, drag, blank target lines, help, dialog placement).
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QCollator>
@@ -385,39 +386,61 @@ class DesktopTest : public QObject {
                  QString::fromUtf8("丁合い"));
     }
 
-    // The open dialog's type column is Japanese in any locale and its columns hold their texts.
+    // The open dialog's types, sizes and dates are Japanese in any locale, its columns hold
+    // their texts, and choosing a file still opens it.
     void fileDialogColumnsFitInJapanese() {
         Start();
         QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
         WriteBytes(File("some.txt"), "x\r\n");
-        QString typeOfFolder, typeOfFile;
+        QStringList shown;  // type of the folder; type, size and date of the file
         bool fits = false;
         QTimer::singleShot(0, [&] {
             auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!d) return;
             d->setDirectory(dir_->path());
-            auto* model = d->findChild<QFileSystemModel*>();
+            auto* files = d->findChild<QFileSystemModel*>();
             auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
-            QTRY_VERIFY_WITH_TIMEOUT(
-                model && model->index(File("sub")).isValid() &&
-                    !model->data(model->index(File("some.txt"), 2)).toString().isEmpty(),
-                5000);
+            if (!files || !tree) return d->reject();
+            // What the list shows goes through the dialog's proxy, if any.
+            QAbstractItemModel* model = tree->model();
+            auto* proxy = qobject_cast<QAbstractProxyModel*>(model);
+            auto at = [&](const QString& path, int column) {
+                const QModelIndex i = files->index(path, column);
+                return proxy ? proxy->mapFromSource(i) : i;
+            };
+            for (int i = 0; i < 500 && model->data(at(File("some.txt"), 2)).toString().isEmpty();
+                 ++i)
+                QTest::qWait(10);
             QTest::qWait(100);  // the columns are fitted once the folder has loaded
-            typeOfFolder = model->data(model->index(File("sub"), 2)).toString();
-            typeOfFile = model->data(model->index(File("some.txt"), 2)).toString();
-            fits = true;
+            shown << model->data(at(File("sub"), 2)).toString();
+            for (int column : {2, 1, 3})
+                shown << model->data(at(File("some.txt"), column)).toString();
             const QFontMetrics fm(tree->font());
+            fits = true;
             for (const QString& name : {File("sub"), File("some.txt")})
-                for (int column = 1; column < 4; ++column) {
-                    const QString text = model->data(model->index(name, column)).toString();
-                    fits = fits && fm.horizontalAdvance(text) < tree->columnWidth(column);
-                }
-            d->reject();
+                for (int column = 1; column < 4; ++column)
+                    fits = fits && fm.horizontalAdvance(model->data(at(name, column)).toString()) <
+                                       tree->columnWidth(column);
+            // As a user types the name and presses 開く.
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QStringLiteral("some.txt"));
+            if (auto* buttons = d->findChild<QDialogButtonBox*>())
+                if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) open->click();
+        });
+        // Whatever happens above, the dialog does not stay open.
+        QTimer::singleShot(10000, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
         app_->OnFileOpen();
-        QCOMPARE(typeOfFolder, QString::fromUtf8("フォルダー"));
-        QCOMPARE(typeOfFile, QString::fromUtf8("TXT ファイル"));
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown[0], QString::fromUtf8("フォルダー"));
+        QCOMPARE(shown[1], QString::fromUtf8("TXT ファイル"));
+        QCOMPARE(shown[2], QString::fromUtf8("3 バイト"));
+        const QDateTime modified = QFileInfo(File("some.txt")).lastModified();
+        QCOMPARE(shown[3], modified.toString(QStringLiteral("yyyy/MM/dd H:mm")));
         QVERIFY(fits);
+        QVERIFY(app_->MainFrame()->ActiveFrame());
+        QCOMPARE(ShownTitle(app_->MainFrame()->ActiveFrame()), QString("some.txt"));
     }
 
     // ---- the display face ----
