@@ -178,7 +178,8 @@ using Operation = Outcome (*)(Document& doc, const Parameters& parameters);
 // Key codes are the virtual-key numbers the key-definition files use.
 // Letters and digits are their upper-case ASCII codes.
 inline constexpr unsigned kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24,
-                          kVkUp = 0x26, kVkDown = 0x28, kVkInsert = 0x2D, kVkF6 = 0x75;
+                          kVkUp = 0x26, kVkDown = 0x28, kVkInsert = 0x2D, kVkF1 = 0x70,
+                          kVkF6 = 0x75;
 struct Accelerator {
     unsigned key = 0;  // 0: none
     bool ctrl = false, shift = false, alt = false;

@@ -37,6 +37,17 @@ inline constexpr const char kMsgBatchEarlyEnd[] =
     "途中に終端文字 0x1A があるため読み込みません (オフセット %1)。--allow-cut でその後を"
     "切り捨てて読み込みます";
 
+// The external editor that could not be started: its name, then why.
+inline constexpr const char kMsgEditorFailed[] = "エディタ「%1」を起動できませんでした: %2";
+inline constexpr const char kMsgEditorNotOnPath[] = "プログラムの検索パス (PATH) にありません";
+inline constexpr const char kMsgEditorNoSuchFile[] = "ファイルが見つかりませんでした";
+inline constexpr const char kMsgEditorNoSuchFolder[] = "パスが見つかりませんでした";
+inline constexpr const char kMsgEditorNotExecutable[] = "実行が許可されていません";
+inline constexpr const char kMsgEditorIsFolder[] = "フォルダです";
+inline constexpr const char kMsgEditorNotAProgram[] = "実行できるプログラムではありません";
+inline constexpr const char kMsgNoEditor[] =
+    "エディタが設定されていません。エディタの設定で起動するプログラムを指定してください";
+
 // The encoding guess, as the status bar shows it.
 inline constexpr const char kEncodingAscii[] = "ASCII";
 inline constexpr const char kEncodingShiftJis[] = "シフトJIS";
@@ -46,5 +57,7 @@ inline constexpr const char kEncodingUtf8[] = "UTF-8";
 inline constexpr const char kEncodingUtf16Le[] = "UTF-16LE";
 inline constexpr const char kEncodingUtf16Be[] = "UTF-16BE";
 inline constexpr const char kEncodingBinary[] = "バイナリ";
+// A text the guess calls binary that is mostly one encoding: "ほぼEUC".
+inline constexpr const char kEncodingMostly[] = "ほぼ%1";
 
 }  // namespace quillory::res

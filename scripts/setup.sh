@@ -18,6 +18,11 @@ packages=(
   fonts-ipafont-mincho
   # Qt's own Japanese texts for its buttons and dialogs
   qt6-translations-l10n
+  # lrelease builds our translation of the Qt texts qtbase_ja lacks (res/translations)
+  qt6-l10n-tools
+  # a window manager for the window tests under Xvfb (focus returns to the window after a
+  # dialog closes, as on a desktop)
+  openbox
   # the encoding guess breaks ties with uchardet; nkf is the guess's outside check
   libuchardet-dev nkf
   # the batch tool's man page and the desktop metainfo check

@@ -21,6 +21,7 @@
 #include "settings/settings_store.h"
 #include "shell/command_line.h"
 #include "shell/editor.h"
+#include "shell/file_dialog.h"
 #include "shell/file_drop.h"
 #include "shell/lock_keys.h"
 #include "shell/mainframe.h"
@@ -68,6 +69,11 @@ void CenterOverParent(QWidget* dialog) {
                  client.top() + (client.height() - own.height()) / 2);
 }
 
+// Proportional faces with both Latin and Japanese letters, the first installed taking all.
+// Named, not looked up in the font list, which gives localized names under a Japanese locale.
+const QStringList kAboutFaces = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
+                                 QStringLiteral("IPAexGothic"), QStringLiteral("IPAGothic")};
+
 class AboutDialog : public QDialog {
   public:
     explicit AboutDialog(QWidget* parent) : QDialog(parent) {
@@ -79,6 +85,12 @@ class AboutDialog : public QDialog {
                                                "Copyright (C) Tallowmere")
                                     .arg(QLatin1String(kVersion)),
                                 this);
+        // One face for all of it: a Latin face would leave the Japanese and the digits between
+        // them to a fallback, so the version line would come out in two faces.
+        QFont f = text->font();
+        f.setFamilies(kAboutFaces);
+        text->setFont(f);
+        text->setObjectName(QStringLiteral("aboutText"));
         auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
         auto* row = new QHBoxLayout;
@@ -243,7 +255,8 @@ void Application::UpdateFrameTitles(const Document& doc) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         QString title = QString::fromStdString(doc.GetTitle());
         if (frames.size() > 1) title += QStringLiteral(":%1").arg(i + 1);
-        frames[i]->setWindowTitle(title);
+        // Qt shows "[*]" as "*" while the document has unsaved changes.
+        frames[i]->setWindowTitle(title + QStringLiteral("[*]"));
     }
     if (mainFrame_) mainFrame_->RefreshTitle();
 }
@@ -389,13 +402,22 @@ bool Application::SaveAllModified() {
 }
 
 void Application::CloseDocument(Document& doc) {
-    for (DocumentWindow* f : FramesOf(doc)) {
+    const std::vector<DocumentWindow*> frames = FramesOf(doc);
+    QMdiSubWindow* next = mainFrame_ ? mainFrame_->MostRecentFrameExcept(frames) : nullptr;
+    for (DocumentWindow* f : frames) {
         doc.RemoveView(f->View());
         f->hide();
         DetachFrame(f);
         f->deleteLater();
     }
     ForgetDocument(doc);
+    ActivateAfterClose(next);
+}
+
+void Application::ActivateAfterClose(QMdiSubWindow* next) {
+    if (!mainFrame_ || !next) return;
+    mainFrame_->MdiArea()->setActiveSubWindow(next);
+    if (auto* f = qobject_cast<DocumentWindow*>(next)) f->View()->setFocus();
 }
 
 void Application::DetachFrame(DocumentWindow* frame) {
@@ -423,12 +445,16 @@ bool Application::CanCloseFrame(DocumentWindow* frame) {
 
 void Application::OnFrameClosed(DocumentWindow* frame) {
     Document& doc = frame->GetDocument();
+    QMdiSubWindow* next = mainFrame_ && frame == mainFrame_->ActiveFrame()
+                              ? mainFrame_->MostRecentFrameExcept({frame})
+                              : nullptr;
     doc.RemoveView(frame->View());
     DetachFrame(frame);
     if (FramesOf(doc).empty())
         ForgetDocument(doc);
     else
         UpdateFrameTitles(doc);
+    ActivateAfterClose(next);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -441,6 +467,7 @@ QString Application::AskFileName(int mode, const QString& suggested) {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters({QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
+    FitFileDialogColumns(dialog);
     if (!suggested.isEmpty()) dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();

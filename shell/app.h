@@ -18,6 +18,8 @@
 #include "settings/settings_store.h"
 #include "ui/frame.h"
 
+class QMdiSubWindow;
+
 namespace quillory::ui {
 class CommandRegistry;
 }
@@ -112,6 +114,8 @@ class Application : public DocumentManager, private DocumentHost {
     void CloseDocument(Document& doc);
     void ForgetDocument(const Document& doc);
     void DetachFrame(DocumentWindow* frame);
+    // After a close: the window used before the closed one, as it stood.
+    void ActivateAfterClose(QMdiSubWindow* next);
     DocumentWindow* MakeFrame(Document& doc);
 
     std::unique_ptr<IniSettings> store_;

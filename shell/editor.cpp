@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "res/strings.h"
 #include "shell/editor_dlg.h"
 #include "ui/dialogs_base.h"
 
@@ -163,19 +164,68 @@ void ShowLaunchError(QWidget* owner, int code) {
         ui::ShowMessage(owner, QString::fromUtf8(text), ui::MessageKind::Exclamation);
 }
 
+namespace {
+
+// Why `program` could not be started, in the user's terms.
+QString LaunchReason(int err, const std::string& program) {
+    switch (err) {
+        case ENOENT:
+            return QString::fromUtf8(program.find('/') == std::string::npos
+                                         ? res::kMsgEditorNotOnPath
+                                         : res::kMsgEditorNoSuchFile);
+        case ENOTDIR:
+            return QString::fromUtf8(res::kMsgEditorNoSuchFolder);
+        case EACCES:
+        case EPERM:
+            return QString::fromUtf8(res::kMsgEditorNotExecutable);
+        case EISDIR:
+            return QString::fromUtf8(res::kMsgEditorIsFolder);
+        case ENOEXEC:
+            return QString::fromUtf8(res::kMsgEditorNotAProgram);
+        default:
+            return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+}  // namespace
+
 int RunEditor(QWidget* owner, const std::string& program, const std::string& argument) {
-    const int code = LaunchProgram(program, argument);
-    if (code > kLaunchNoAssociation) return 0;
-    if (code == kLaunchNoAssociation) return 1;
-    if (code == kLaunchFileNotFound && program.find('.') == std::string::npos) return 1;
-    ShowLaunchError(owner, code);
+    // Every failure is told, with the program's name: a launch that does nothing and says
+    // nothing looks like a program that is still starting.
+    if (program.empty()) {
+        ui::ShowMessage(owner, QString::fromUtf8(res::kMsgNoEditor), ui::MessageKind::Exclamation);
+        return 3;
+    }
+    std::string resolved;
+    int err = ResolveProgram(program, &resolved);
+    if (err == 0) {
+        QStringList args;
+        if (!argument.empty()) args << QString::fromStdString(argument);
+        errno = 0;
+        if (QProcess::startDetached(QString::fromStdString(resolved), args)) return 0;
+        err = errno != 0 ? errno : EIO;
+        // The file may have changed since it was looked at.
+        if (const int again = ResolveProgram(program, &resolved); again != 0) err = again;
+    }
+    ui::ShowMessage(owner,
+                    QString::fromUtf8(res::kMsgEditorFailed)
+                        .arg(QString::fromStdString(program), LaunchReason(err, program)),
+                    ui::MessageKind::Exclamation);
     return 3;
 }
 
 std::string DefaultEditor() {
+    // The user's own choice first, when it names a program that is there.
+    const QString visual = qEnvironmentVariable("VISUAL").trimmed();
+    if (!visual.isEmpty() && !visual.contains(QLatin1Char(' ')) &&
+        !QStandardPaths::findExecutable(visual).isEmpty())
+        return visual.toStdString();
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(kDesktopOpener)).isEmpty())
+        return kDesktopOpener;
     for (const char* name : kDesktopEditors)
         if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty()) return name;
-    return kDesktopOpener;
+    // Nothing installed: nothing proposed, and a launch says so.
+    return std::string();
 }
 
 std::string EditorSetting(SettingsStore& profile) {

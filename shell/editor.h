@@ -35,11 +35,13 @@ int LaunchProgram(const std::string& program, const std::string& argument);
 // Shows the table's message for codes 0 to 22; nothing for others.
 void ShowLaunchError(QWidget* owner, int code);
 
-// 0 when started, 1 when the failure is passed over silently, 3 when a message was shown.
+// 0 when started; 3 when it could not be, after a message naming the program and the reason
+// (an empty setting included).
 int RunEditor(QWidget* owner, const std::string& program, const std::string& argument);
 
-// The first ordinary desktop text editor on the program search path, else the desktop's
-// opener. Never written to the settings.
+// An editor that is installed: $VISUAL when it names a program on the search path, else the
+// desktop's opener (xdg-open) when present, else the first desktop text editor found; empty
+// when there is none. Never written to the settings.
 std::string DefaultEditor();
 // "System"/"Editor", read afresh.
 std::string EditorSetting(SettingsStore& profile);

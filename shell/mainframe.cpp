@@ -27,6 +27,7 @@
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
+#include "ui/encoding_pane.h"
 #include "ui/file_messages.h"
 #include "ui/frame.h"
 #include "ui/menu_key_text.h"
@@ -47,6 +48,8 @@ MainWindow::MainWindow(Application& app) : app_(app), mdiArea_(new QMdiArea(this
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillory.png")));
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     mdiArea_->setBackground(QColor(128, 128, 128));
+    // Closing a window goes back to the one used before it, as in every MDI program.
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(mdiArea_);
     BuildMenus();
     BuildToolBar();
@@ -135,6 +138,9 @@ void MainWindow::BuildStatusBar() {
     int widest = 0;
     for (const char* name : {res::kEncodingShiftJis, res::kEncodingUtf16Le, res::kEncodingBinary})
         widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(name)));
+    widest =
+        std::max(widest, fm.horizontalAdvance(QString::fromUtf8(res::kEncodingMostly)
+                                                  .arg(QString::fromUtf8(res::kEncodingShiftJis))));
     encodingPane_->setFixedWidth(widest + 12);
     sb->addPermanentWidget(encodingPane_);
     for (const char* text : {"KANA", "CAP", "NUM", "SCRL"}) {
@@ -176,6 +182,9 @@ bool MainWindow::OnCommand(std::uint16_t id) {
 }
 
 void MainWindow::DocumentChanged() {
+    // The pane and the marks follow the change at once, before any message about it.
+    RefreshEncodingPane();
+    RefreshModifiedMarks();
     if (!commands_.Dispatching()) UpdateCommandUI();
 }
 
@@ -204,6 +213,7 @@ ui::CommandContext MainWindow::CommandContext() const {
 
 void MainWindow::UpdateCommandUI() {
     RefreshEncodingPane();
+    RefreshModifiedMarks();
     for (auto& [id, action] : actions_) {
         CommandUi ui;
         const bool handled = OnUpdateCommand(id, ui);
@@ -231,7 +241,14 @@ void MainWindow::RegisterCommands() {
     add(
         cmd::ID_HELP_KEYWORD, [this] { OnHelpKeyword(); }, always);
     add(
-        cmd::ID_OPTIONS_SETTINGS, [this] { RunSettingsCommand(app_.Profile(), this); }, always);
+        cmd::ID_OPTIONS_SETTINGS,
+        [this] {
+            // How the views draw 0x5C may have changed.
+            if (RunSettingsCommand(app_.Profile(), this))
+                for (QMdiSubWindow* w : mdiArea_->subWindowList())
+                    if (auto* f = qobject_cast<DocumentWindow*>(w)) f->View()->viewport()->update();
+        },
+        always);
     commands_.Add(
         cmd::ID_WINDOW_NEW,
         [this](const CommandContext& c) {
@@ -283,8 +300,27 @@ void MainWindow::OnSubWindowActivated(QMdiSubWindow* w) {
 
 void MainWindow::RefreshTitle() {
     QString title = QString::fromUtf8(res::kAppTitle);
+    // The document's "[*]" comes along: this title shows its mark too.
     if (DocumentWindow* f = ActiveFrame()) title += QStringLiteral(" - ") + f->windowTitle();
-    setWindowTitle(title);
+    if (windowTitle() != title) setWindowTitle(title);
+    RefreshModifiedMarks();
+}
+
+void MainWindow::RefreshModifiedMarks() {
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+        if (auto* f = qobject_cast<DocumentWindow*>(w))
+            f->setWindowModified(f->GetDocument().IsModified());
+    DocumentWindow* active = ActiveFrame();
+    setWindowModified(active && active->GetDocument().IsModified());
+}
+
+QMdiSubWindow* MainWindow::MostRecentFrameExcept(
+    const std::vector<DocumentWindow*>& leaving) const {
+    const QList<QMdiSubWindow*> order = mdiArea_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (std::find(leaving.begin(), leaving.end(), *it) == leaving.end() && (*it)->isVisible())
+            return *it;
+    return nullptr;
 }
 
 void MainWindow::FillWindowMenu(QMenu* menu) {
@@ -302,7 +338,7 @@ void MainWindow::FillWindowMenu(QMenu* menu) {
     int n = 0;
     for (QMdiSubWindow* w : windows) {
         ++n;
-        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
+        QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(ShownTitle(w)));
         a->setProperty("windowList", true);
         a->setCheckable(true);
         a->setChecked(w == mdiArea_->activeSubWindow());
@@ -367,7 +403,7 @@ void MainWindow::RefreshEncodingPane() {
     if (!encodingPane_) return;
     DocumentWindow* f = ActiveFrame();
     // The document works its guess out again only after an operation changed it.
-    const QString text = f ? ui::EncodingPaneText(f->GetDocument().Guess().encoding) : QString();
+    const QString text = f ? ui::EncodingPaneText(f->GetDocument()) : QString();
     if (encodingPane_->text() != text) encodingPane_->setText(text);
 }
 

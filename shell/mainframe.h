@@ -75,6 +75,10 @@ class MainWindow : public QMainWindow, public WindowHost {
     void RefreshRecentFiles();
     void RefreshIndicators();
     void RefreshTitle();
+    // Each document window's "*" and this window's follow their documents' modified flags.
+    void RefreshModifiedMarks();
+    // The document window used last of those not in `leaving`; null when none is left.
+    QMdiSubWindow* MostRecentFrameExcept(const std::vector<DocumentWindow*>& leaving) const;
     HelpViewer* HelpWindow() const { return help_; }
 
     void OnEditPaste();

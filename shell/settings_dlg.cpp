@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/profile.h"
+#include "ui/display.h"
 
 namespace quillory {
 
@@ -81,6 +82,10 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     crLfCombo_->addItem(QStringLiteral("Macintosh用(CR)"));
     crLfCombo_->addItem(QStringLiteral("UNIX用(LF)"));
     AddToButtonColumn(crLfCombo_);
+    AddToButtonColumn(new QLabel(QStringLiteral("表示"), this));
+    yenSignBox_ = new QCheckBox(QStringLiteral("0x5C を ¥ で表示"), this);
+    yenSignBox_->setObjectName(QStringLiteral("120"));
+    AddToButtonColumn(yenSignBox_);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -92,8 +97,10 @@ void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
         verify_ = verifyBox_->isChecked() ? 1 : 0;
         crLf_ = crLfCombo_->currentIndex();
         jisAsciiEol_ = jisAsciiEolBox_->isChecked() ? 1 : 0;
+        yenSign_ = yenSignBox_->isChecked() ? 1 : 0;
     } else {
         jisAsciiEolBox_->setChecked(jisAsciiEol_ != 0);
+        yenSignBox_->setChecked(yenSign_ != 0);
         if (verify_ < 0 || verify_ > 2) verify_ = 0;
         // 2 is the "indeterminate" state, which a two-state box shows as set.
         verifyBox_->setChecked(verify_ != 0);
@@ -108,12 +115,14 @@ bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     dlg.verify_ = profile.GetInt("System", "Verify", 1);
     dlg.crLf_ = profile.GetInt("System", "CrLf", 0);
     dlg.jisAsciiEol_ = profile.GetInt("System", "JisAsciiEol", 0);
+    dlg.yenSign_ = profile.GetInt("System", display::kYenSignKey, 0);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
     profile.WriteProfileInt("Jis", "Kana", dlg.kana_);
     profile.WriteProfileInt("Jis", "Jis", dlg.jis_);
     profile.WriteProfileInt("System", "Verify", dlg.verify_);
     profile.WriteProfileInt("System", "CrLf", dlg.crLf_);
     profile.WriteProfileInt("System", "JisAsciiEol", dlg.jisAsciiEol_);
+    profile.WriteProfileInt("System", display::kYenSignKey, dlg.yenSign_);
     return true;
 }
 

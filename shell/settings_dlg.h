@@ -1,5 +1,5 @@
 // The settings dialog: JIS output form (half-width kana method, kanji designation), whether
-// processing commands ask first, and the line ending written on save.
+// processing commands ask first, the line ending written on save and how the view shows 0x5C.
 #pragma once
 
 #include <array>
@@ -25,6 +25,7 @@ class SettingsDialog : public ui::DialogBase {
     int verify_ = 0;       // confirm before processing ("System"/"Verify")
     int crLf_ = -1;        // output line ending 0-2 ("System"/"CrLf")
     int jisAsciiEol_ = 0;  // JIS lines end in ASCII ("System"/"JisAsciiEol")
+    int yenSign_ = 0;      // 0x5C and 0x7E shown as ¥ and ‾ ("System"/"YenSign")
 
   protected:
     void DoDataExchange(ui::DataExchange& dx) override;
@@ -35,10 +36,12 @@ class SettingsDialog : public ui::DialogBase {
     QCheckBox* verifyBox_ = nullptr;
     QComboBox* crLfCombo_ = nullptr;
     QCheckBox* jisAsciiEolBox_ = nullptr;
+    QCheckBox* yenSignBox_ = nullptr;
 };
 
-// The main window's settings command: reads the four values, runs the dialog and, on OK only,
-// writes all four back (Kana, Jis, Verify, CrLf), changed or not. True when OK was pressed.
+// The main window's settings command: reads the values, runs the dialog and, on OK only,
+// writes them all back (Kana, Jis, Verify, CrLf, JisAsciiEol, YenSign), changed or not. True
+// when OK was pressed.
 bool RunSettingsCommand(SettingsStore& profile, QWidget* parent);
 
 }  // namespace quillory

@@ -21,6 +21,15 @@ bool InstallQtTranslations() {
     }
     QCoreApplication::installTranslator(t);
     installed = t;
+#ifdef QUILLORY_HAVE_QT_JA_EXTRA
+    // Ours after Qt's: the translator installed last is asked first, and it holds only what
+    // qtbase_ja lacks.
+    auto* extra = new QTranslator(app);
+    if (extra->load(QStringLiteral(":/translations/quillory_qt_ja.qm")))
+        QCoreApplication::installTranslator(extra);
+    else
+        delete extra;
+#endif
     return true;
 }
 

@@ -26,6 +26,12 @@ struct FontCache {
     std::vector<quint32> glyphs;
     static constexpr quint32 kUnknown = std::numeric_limits<quint32>::max();
 
+    // \ and ~ from a Latin face: Japanese faces (IPAGothic among them) draw the JIS-Roman yen
+    // and overline there, which is not what the text holds. Invalid: the display face's own.
+    QRawFont latin;
+    quint32 latinBackslash = 0, latinTilde = 0;
+    qreal latinBackslashAdvance = 0, latinTildeAdvance = 0;
+
     FontCache() : glyphs(65536, kUnknown) {
         // Without any face of even cells the preferred name still goes to the font matcher.
         QString family = ChooseDisplayFamily(kPixelSize);
@@ -42,6 +48,32 @@ struct FontCache {
         if (metrics.charWidth <= 0) metrics.charWidth = kPixelSize / 2;
         metrics.charHeight = fm.height();
         metrics.ascent = fm.ascent();
+        FindLatinFace();
+    }
+
+    void FindLatinFace() {
+        for (const char* name :
+             {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "FreeMono", "DejaVu Sans"}) {
+            QFont f{QString::fromLatin1(name)};
+            f.setPixelSize(kPixelSize);
+            f.setHintingPreference(QFont::PreferFullHinting);
+            QRawFont r = QRawFont::fromFont(f);
+            // The font matcher answers with some face for any name: only the named one will do.
+            if (!r.isValid() || r.familyName() != QLatin1String(name)) continue;
+            const QChar chars[2] = {QLatin1Char('\\'), QLatin1Char('~')};
+            quint32 index[2] = {};
+            int n = 2;
+            if (!r.glyphIndexesForChars(chars, 2, index, &n) || n != 2 || !index[0] || !index[1])
+                continue;
+            const QList<QPointF> adv =
+                r.advancesForGlyphIndexes(QList<quint32>{index[0], index[1]});
+            latin = r;
+            latinBackslash = index[0];
+            latinTilde = index[1];
+            latinBackslashAdvance = adv.value(0).x();
+            latinTildeAdvance = adv.value(1).x();
+            return;
+        }
     }
 
     quint32 Glyph(char32_t c) {
@@ -85,12 +117,17 @@ QFont DisplayFont() {
     return Cache().font;
 }
 
+QString BackslashFamily() {
+    const FontCache& fc = Cache();
+    return fc.latin.isValid() ? fc.latin.familyName() : QString();
+}
+
 const Metrics& FontMetrics() {
     return Cache().metrics;
 }
 
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
-              const QColor& back, int clipLeft, int clipRight) {
+              const QColor& back, int clipLeft, int clipRight, bool yenSign) {
     FontCache& fc = Cache();
     const Metrics& m = fc.metrics;
     if (bytes.empty()) return;
@@ -116,8 +153,8 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         start = next;
     }
 
-    QVector<quint32> indexes;
-    QVector<QPointF> positions;
+    QVector<quint32> indexes, latinIndexes;
+    QVector<QPointF> positions, latinPositions;
     indexes.reserve(static_cast<int>(endCell - firstCell));
     positions.reserve(static_cast<int>(endCell - firstCell));
     struct Box {
@@ -128,6 +165,19 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         std::size_t len = 1;
         char32_t c = cp932::DecodeChar(bytes, i, &len);
         const int cx = x + static_cast<int>(i) * m.charWidth;
+        // The older look is the display face's own glyphs there: one cell each, where U+00A5
+        // and U+203E would be full-width or missing.
+        if ((c == U'\\' || c == U'~') && !yenSign) {
+            if (fc.latin.isValid()) {
+                // Centred in its cell: the Latin face's advance is not the cell's.
+                const bool slash = c == U'\\';
+                const qreal advance = slash ? fc.latinBackslashAdvance : fc.latinTildeAdvance;
+                latinIndexes.push_back(slash ? fc.latinBackslash : fc.latinTilde);
+                latinPositions.push_back(QPointF(cx + (m.charWidth - advance) / 2, y + m.ascent));
+                i += len;
+                continue;
+            }
+        }
         quint32 g = Printable(c) ? fc.Glyph(c) : 0;
         if (g == 0) {
             if (c != 0x20) boxes.push_back({cx, static_cast<int>(len)});
@@ -142,6 +192,14 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         run.setRawFont(fc.raw);
         run.setGlyphIndexes(indexes);
         run.setPositions(positions);
+        p.setPen(text);
+        p.drawGlyphRun(QPointF(0, 0), run);
+    }
+    if (!latinIndexes.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(fc.latin);
+        run.setGlyphIndexes(latinIndexes);
+        run.setPositions(latinPositions);
         p.setPen(text);
         p.drawGlyphRun(QPointF(0, 0), run);
     }

@@ -39,9 +39,19 @@ const Metrics& FontMetrics();
 // Draws one line's bytes with its top-left corner at (x, y), each character in its own cells.
 // `back` fills exactly the cells of the text; an invalid colour leaves the background alone.
 // Only the characters between clipLeft and clipRight (same coordinates as x) are drawn.
+// 0x5C and 0x7E are U+005C and U+007E, drawn as \ and ~ from a Latin face (Japanese faces
+// have the JIS-Roman yen and overline there); `yenSign` takes the display face's own, the ¥ and
+// ‾ of IPAGothic.
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
               const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
-              int clipRight = std::numeric_limits<int>::max());
+              int clipRight = std::numeric_limits<int>::max(), bool yenSign = false);
+
+// "System"/"YenSign": 1 draws 0x5C and 0x7E as ¥ and ‾ in the view.
+inline constexpr char kYenSignKey[] = "YenSign";
+
+// The face that draws \ and ~ beside the display face; empty when no Latin face is
+// installed and the display face's own are drawn.
+QString BackslashFamily();
 
 // The narrow target-colour cell an empty target line shows at (x, y); returns its width.
 int DrawEmptyTargetCell(QPainter& p, int x, int y);

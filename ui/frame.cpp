@@ -40,6 +40,12 @@ void PositionBarWidget::paintEvent(QPaintEvent*) {
     p.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
+QString ShownTitle(const QWidget* w) {
+    QString title = w->windowTitle();
+    title.replace(QLatin1String("[*]"), w->isWindowModified() ? QStringLiteral("*") : QString());
+    return title;
+}
+
 DocumentWindow::DocumentWindow(Document& doc, DocumentManager* manager, QWidget* parent)
     : QMdiSubWindow(parent), manager_(manager) {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -41,6 +41,9 @@ class PositionBarWidget : public QWidget {
     QLabel* ruler_;
 };
 
+// A title as the window shows it: "[*]" is "*" while the window is modified, else nothing.
+QString ShownTitle(const QWidget* w);
+
 class DocumentWindow : public QMdiSubWindow {
     Q_OBJECT
   public:

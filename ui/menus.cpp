@@ -196,6 +196,9 @@ QKeySequence KeySequenceFor(const Accelerator& acc) {
         case kVkInsert:
             key = Qt::Key_Insert;
             break;
+        case kVkF1:
+            key = Qt::Key_F1;
+            break;
         case kVkF6:
             key = Qt::Key_F6;
             break;

@@ -152,6 +152,8 @@ void DocumentView::Draw(QPainter& p, const QRect& clip) {
     const int bottom = pos.y() + clip.bottom() + 1;
     p.setFont(display::DisplayFont());
     if (h <= 0) return;
+    // Read at each paint, so the settings dialog applies to every window at once.
+    const bool yenSign = doc_.Profile().GetInt("System", display::kYenSignKey, 0) != 0;
     const long long first = std::max(0, top) / h;
     for (long long i = first; i < n; ++i) {
         const long long y = i * h;
@@ -161,7 +163,8 @@ void DocumentView::Draw(QPainter& p, const QRect& clip) {
         const int vx = -pos.x();
         const bool target = doc_.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
-                          target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1);
+                          target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1,
+                          yenSign);
         long long cx = vx + static_cast<long long>(line.size()) * w;
         // An empty target line shows a narrow cell, so a chosen blank line looks chosen.
         if (line.empty() && target) cx += display::DrawEmptyTargetCell(p, vx, vy);

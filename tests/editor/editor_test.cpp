@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "res/strings.h"
 #include "shell/editor.h"
 #include "shell/editor_dlg.h"
 #include "tests/support/app.h"
@@ -134,44 +135,40 @@ TEST_F(EditorTest, SettingIsReadAtEveryLaunchAndBareNamesAreSearched) {
     EXPECT_TRUE(StubArguments().empty());
 }
 
-TEST_F(EditorTest, FailuresMapOntoTheLaunchErrorTable) {
+TEST_F(EditorTest, EveryFailureNamesTheProgramAndTheReason) {
     WriteFile(dir.File("plain.sh"), "#!/bin/sh\n");  // not executable
     fs::create_directory(dir.File("folder.d"));
     MakeExecutable(dir.File("junk.bin"), "this is no program\n");
     WriteFile(dir.File("file.txt"), "");
-    const std::string file = "ファイルが見つかりませんでした";
-    const std::string path = "パスが見つかりませんでした";
-    const std::string access =
-        "タスクへのダイナミック "
-        "リンクを実行しようとしました。または、共有違反やネットワーク保護エラーが発生しました";
-    const std::string format =
-        "実行可能ファイルが無効でした。Windowsのアプリケーションでないか、."
-        "EXEイメージにエラーがあったかのいずれかです";
+    auto failed = [](const std::string& program, const char* reason) {
+        return QString::fromUtf8(res::kMsgEditorFailed)
+            .arg(QString::fromStdString(program), QString::fromUtf8(reason))
+            .toStdString();
+    };
     struct Case {
         std::string program;
-        int result;
-        std::string message;  // empty: none
+        const char* reason;  // null: the message for an empty setting
     } cases[] = {
-        {dir.File("ED.SH"), 3, file},                // missing file, with a "."
-        {"/x/ED.SH", 3, file},                       // its directory is missing too
-        {dir.File("file.txt") + "/ED.SH", 3, path},  // a file where a directory should be
-        {"quillory-no-such-editor", 1, ""},          // bare name found nowhere: silent
-        {dir.File("noed"), 1, ""},                   // no "." at all: silent
-        {"quillory-no-such.editor", 3, file},        // bare name with a "."
-        {"", 1, ""},                                 // empty setting
-        {dir.File("plain.sh"), 3, access},           // no execute permission
-        {dir.File("folder.d"), 3, access},           // a directory
-        {dir.File("junk.bin"), 3, format},           // not a program format
+        {dir.File("ED.SH"), res::kMsgEditorNoSuchFile},
+        {"/x/ED.SH", res::kMsgEditorNoSuchFile},  // its directory is missing too
+        {dir.File("file.txt") + "/ED.SH", res::kMsgEditorNoSuchFolder},
+        // A bare name found nowhere, with or without a dot: once passed over in silence.
+        {"quillory-no-such-editor", res::kMsgEditorNotOnPath},
+        {"quillory-no-such.editor", res::kMsgEditorNotOnPath},
+        {dir.File("noed"), res::kMsgEditorNoSuchFile},
+        {"", nullptr},
+        {dir.File("plain.sh"), res::kMsgEditorNotExecutable},
+        {dir.File("folder.d"), res::kMsgEditorIsFolder},
+        {dir.File("junk.bin"), res::kMsgEditorNotAProgram},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         messages.clear();
-        EXPECT_EQ(RunEditor(nullptr, c.program, dir.File("doc.txt")), c.result);
-        if (c.message.empty())
-            EXPECT_TRUE(messages.empty());
-        else
-            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(RunEditor(nullptr, c.program, dir.File("doc.txt")), 3);
+        const std::string expected = c.reason ? failed(c.program, c.reason) : res::kMsgNoEditor;
+        EXPECT_EQ(messages, std::vector<std::string>{expected});
     }
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(EditorTest, ErrnoMapping) {
@@ -208,20 +205,34 @@ TEST_F(EditorTest, ShowLaunchErrorShowsTableTextsOnly) {
                  "システム メモリが足りない、実行可能ファイルが壊れていた、または再配置が無効です");
 }
 
-TEST_F(EditorTest, DefaultIsFirstDesktopEditorOnSearchPath) {
-    const std::string oldPath = qEnvironmentVariable("PATH").toStdString();
+TEST_F(EditorTest, DefaultIsAnInstalledEditor) {
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldVisual = qgetenv("VISUAL");
     const std::string bin = dir.File("bin");
     fs::create_directory(bin);
     qputenv("PATH", QByteArray::fromStdString(bin));
-    EXPECT_EQ(DefaultEditor(), "xdg-open");
+    qunsetenv("VISUAL");
+    // Nothing installed: nothing proposed (a launch then says so).
+    EXPECT_EQ(DefaultEditor(), "");
     MakeExecutable(bin + "/mousepad", "#!/bin/sh\n");
     MakeExecutable(bin + "/kwrite", "#!/bin/sh\n");
-    EXPECT_EQ(DefaultEditor(), "kwrite");
-    EXPECT_EQ(EditorSetting(profile), "kwrite");
+    EXPECT_EQ(DefaultEditor(), "kwrite");  // the first desktop editor of the list
+    MakeExecutable(bin + "/xdg-open", "#!/bin/sh\n");
+    EXPECT_EQ(DefaultEditor(), "xdg-open");  // the desktop's opener when present
+    qputenv("VISUAL", "quillory-not-installed");
+    EXPECT_EQ(DefaultEditor(), "xdg-open");  // $VISUAL only when it is there
+    MakeExecutable(bin + "/myed", "#!/bin/sh\n");
+    qputenv("VISUAL", "myed");
+    EXPECT_EQ(DefaultEditor(), "myed");
+    EXPECT_EQ(EditorSetting(profile), "myed");
     EXPECT_FALSE(profile.HasString("System", "Editor"));  // a default is never written back
     profile.WriteProfileString("System", "Editor", std::string("/opt/ed"));
     EXPECT_EQ(EditorSetting(profile), "/opt/ed");
-    qputenv("PATH", QByteArray::fromStdString(oldPath));
+    qputenv("PATH", oldPath);
+    if (oldVisual.isNull())
+        qunsetenv("VISUAL");
+    else
+        qputenv("VISUAL", oldVisual);
 }
 
 TEST_F(EditorTest, DialogStoresWhatTheFieldHolds) {

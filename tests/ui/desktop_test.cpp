@@ -1,13 +1,16 @@
 // The windowed program as a Linux desktop user meets it, offscreen: the command line, dropped
 // files, the file dialogs, the key file's place, Qt's own dialogs in Japanese, the display face,
 // and the smaller window defects (title, drag, blank target lines, help, dialog placement).
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QCollator>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,11 +21,15 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -132,7 +139,7 @@ class DesktopTest : public QObject {
     QStringList Titles() const {
         QStringList titles;
         for (QMdiSubWindow* w : app_->MainFrame()->MdiArea()->subWindowList())
-            titles << w->windowTitle();
+            titles << ShownTitle(w);
         return titles;
     }
 
@@ -189,7 +196,7 @@ class DesktopTest : public QObject {
         WriteBytes(File("b.txt"), "b\r\n");
         Application& app = Start({File("a.txt"), File("b.txt")});
         QCOMPARE(Titles(), (QStringList{"a.txt", "b.txt"}));
-        QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("b.txt"));
+        QCOMPARE(ShownTitle(app.MainFrame()->ActiveFrame()), QString("b.txt"));
         QVERIFY(messages_.isEmpty());
         // A word that names nothing is reported and the others still open.
         Start({File("a.txt"), File("missing.txt")});
@@ -354,6 +361,88 @@ class DesktopTest : public QObject {
         ui::SetDialogRunner(old);
     }
 
+    // Every text of the print dialog's tabs is Japanese: those qtbase_ja lacks come from our
+    // own translation, installed after it.
+    void printDialogLeavesNoEnglish() {
+        Start();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QPrintDialog dialog(&printer);
+        QStringList english;
+        static const QRegularExpression latinWord(QStringLiteral("^[A-Za-z &]+$"));
+        auto look = [&](const QString& text) {
+            if (latinWord.match(text).hasMatch()) english << text;
+        };
+        for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) look(b->text());
+        for (QGroupBox* g : dialog.findChildren<QGroupBox*>()) look(g->title());
+        for (QLabel* l : dialog.findChildren<QLabel*>()) look(l->text());
+        for (QTabWidget* t : dialog.findChildren<QTabWidget*>())
+            for (int i = 0; i < t->count(); ++i) look(t->tabText(i));
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(", "))));
+        QCOMPARE(QCoreApplication::translate("QPrintSettingsOutput", "Double Sided Printing"),
+                 QString::fromUtf8("両面印刷"));
+        // Qt's own texts still come from qtbase_ja.
+        QCOMPARE(QCoreApplication::translate("QPrintSettingsOutput", "Collate"),
+                 QString::fromUtf8("丁合い"));
+    }
+
+    // The open dialog's types, sizes and dates are Japanese in any locale, its columns hold
+    // their texts, and choosing a file still opens it.
+    void fileDialogColumnsFitInJapanese() {
+        Start();
+        QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("sub")));
+        WriteBytes(File("some.txt"), "x\r\n");
+        QStringList shown;  // type of the folder; type, size and date of the file
+        bool fits = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            d->setDirectory(dir_->path());
+            auto* files = d->findChild<QFileSystemModel*>();
+            auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+            if (!files || !tree) return d->reject();
+            // What the list shows goes through the dialog's proxy, if any.
+            QAbstractItemModel* model = tree->model();
+            auto* proxy = qobject_cast<QAbstractProxyModel*>(model);
+            auto at = [&](const QString& path, int column) {
+                const QModelIndex i = files->index(path, column);
+                return proxy ? proxy->mapFromSource(i) : i;
+            };
+            for (int i = 0; i < 500 && model->data(at(File("some.txt"), 2)).toString().isEmpty();
+                 ++i)
+                QTest::qWait(10);
+            QTest::qWait(100);  // the columns are fitted once the folder has loaded
+            shown << model->data(at(File("sub"), 2)).toString();
+            for (int column : {2, 1, 3})
+                shown << model->data(at(File("some.txt"), column)).toString();
+            const QFontMetrics fm(tree->font());
+            fits = true;
+            for (const QString& name : {File("sub"), File("some.txt")})
+                for (int column = 1; column < 4; ++column)
+                    fits = fits && fm.horizontalAdvance(model->data(at(name, column)).toString()) <
+                                       tree->columnWidth(column);
+            // As a user types the name and presses 開く.
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QStringLiteral("some.txt"));
+            if (auto* buttons = d->findChild<QDialogButtonBox*>())
+                if (QPushButton* open = buttons->button(QDialogButtonBox::Open)) open->click();
+        });
+        // Whatever happens above, the dialog does not stay open.
+        QTimer::singleShot(10000, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        app_->OnFileOpen();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown[0], QString::fromUtf8("フォルダー"));
+        QCOMPARE(shown[1], QString::fromUtf8("TXT ファイル"));
+        QCOMPARE(shown[2], QString::fromUtf8("3 バイト"));
+        const QDateTime modified = QFileInfo(File("some.txt")).lastModified();
+        QCOMPARE(shown[3], modified.toString(QStringLiteral("yyyy/MM/dd H:mm")));
+        QVERIFY(fits);
+        QVERIFY(app_->MainFrame()->ActiveFrame());
+        QCOMPARE(ShownTitle(app_->MainFrame()->ActiveFrame()), QString("some.txt"));
+    }
+
     // ---- the display face ----
 
     void displayFaceHasEvenCells() {
@@ -389,12 +478,12 @@ class DesktopTest : public QObject {
         WriteBytes(File("two.txt"), "t\r\n");
         DocumentWindow* f = app.OpenDocumentFile(File("ops.txt"));
         f->showMaximized();
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - ops.txt"));
+        QCOMPARE(ShownTitle(main), QStringLiteral("Quillory - ops.txt"));
         app.OpenDocumentFile(File("two.txt"));  // opens maximised as well
         QVERIFY(main->ActiveFrame()->isMaximized());
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - two.txt"));
+        QCOMPARE(ShownTitle(main), QStringLiteral("Quillory - two.txt"));
         main->ActiveFrame()->showNormal();
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillory - two.txt"));
+        QCOMPARE(ShownTitle(main), QStringLiteral("Quillory - two.txt"));
     }
 
     void dragUpwardsIsHighlightedWhileDragging() {

@@ -322,6 +322,11 @@ class KeyboardTest : public QObject {
              [at](DocumentView* v) { return at(v, false); }},
             {"Ctrl+End: the same", Qt::Key_End, Qt::ControlModifier, scrolled,
              [at](DocumentView* v) { return at(v, false); }},
+            {"F1 目次",
+             Qt::Key_F1,
+             Qt::NoModifier,
+             {},
+             [this](auto*) { return app_->MainFrame()->HelpWindow() != nullptr; }},
         };
         QByteArray lines;
         for (int i = 1; i <= 200; ++i) lines += "  line " + QByteArray::number(i) + "\r\n";
@@ -357,10 +362,17 @@ class KeyboardTest : public QObject {
     // the key at the bound command and no longer at the shortcut's.
     void aBindingOfTheSameKeyWins() {
         constexpr std::uint16_t kExclusive = ui::ID_EDIT_EXCLUSIVE;
-        MainWindow* main = Start({KeyBinding('O', 0, 0, 1, kExclusive),   // Ctrl+O
-                                  KeyBinding(36, 0, 0, 0, kExclusive)});  // Home
+        MainWindow* main = Start({KeyBinding('O', 0, 0, 1, kExclusive),  // Ctrl+O
+                                  KeyBinding(36, 0, 0, 0, kExclusive),   // Home
+                                  KeyBinding(0x70, 0, 0, 0, ui::ID_FORMAT_TRIM_LEADING)});  // F1
         DocumentView* view = OpenDocument();
         QVERIFY(view);
+        auto label = [main](std::uint16_t id) {
+            for (QAction* a : main->menuBar()->actions())
+                for (QAction* item : a->menu()->actions())
+                    if (ui::ActionCommandId(item) == id) return item->text();
+            return QString();
+        };
         Document& doc = view->GetDocument();
         const int before = doc.Target().exclusive();
         QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
@@ -368,14 +380,16 @@ class KeyboardTest : public QObject {
         QCOMPARE(opened_, 0);
         QTest::keyClick(view, Qt::Key_Home);
         QCOMPARE(int(doc.Target().exclusive()), before);
+        QCOMPARE(doc.GetLine(0), std::string_view("  one"));
+        QTest::keyClick(view, Qt::Key_F1);
+        QCOMPARE(doc.GetLine(0), std::string_view("one"));
+        QVERIFY(!main->HelpWindow());  // the help did not open
+        QCOMPARE(label(ui::ID_HELP_INDEX), QString::fromUtf8("目次(&C)"));
         QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);  // not bound: still 上書き保存
         QVERIFY(!doc.IsModified());
-        auto label = [main](std::uint16_t id) {
-            for (QAction* a : main->menuBar()->actions())
-                for (QAction* item : a->menu()->actions())
-                    if (ui::ActionCommandId(item) == id) return item->text();
-            return QString();
-        };
+        QFile saved(File("doc.txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("one\r\ntwo\r\n"));
         QCOMPARE(label(ui::ID_FILE_OPEN), QString::fromUtf8("開く(&O)..."));
         QCOMPARE(label(kExclusive), QString::fromUtf8("排他選択(&H)\tHome"));
         QCOMPARE(label(ui::ID_FILE_SAVE), QString::fromUtf8("上書き保存(&S)\tCtrl+S"));

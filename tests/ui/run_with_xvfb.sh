@@ -26,4 +26,13 @@ done
 if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
-DISPLAY=":$(head -n1 "$dir/display")" QT_QPA_PLATFORM=xcb "$@"
+export DISPLAY=":$(head -n1 "$dir/display")"
+# A window manager, as on a desktop: without one the input focus falls to the root window once
+# a dialog closes and later keys go nowhere (openbox: scripts/setup.sh).
+if command -v openbox >/dev/null 2>&1; then
+    openbox --sm-disable >"$dir/wm.log" 2>&1 &
+    wm=$!
+    trap 'kill "$wm" 2>/dev/null; kill "$pid" 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
+    sleep 0.3
+fi
+QT_QPA_PLATFORM=xcb "$@"

@@ -1,6 +1,7 @@
 // Starts the program on a file, selects some target lines and saves a picture of the screen
-// (run by hand under Xvfb: screenshot OUT.png FILE [help|menu|file]; file: the ﾌｧｲﾙ menu open
-// as Alt+F opens it).
+// (run by hand under Xvfb: screenshot OUT.png FILE [help|menu|file|yen|modified|dialog:...];
+// file: the ﾌｧｲﾙ menu open as Alt+F opens it; yen: with 0x5C shown as ¥; modified: the
+// document changed since it was read).
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "settings/settings_store.h"
@@ -27,6 +29,11 @@ int main(int argc, char* argv[]) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString conf = QDir::tempPath() + QStringLiteral("/quillory-shot.conf");
     QFile::remove(conf);
+    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
+    if (mode == "yen") {
+        quillory::IniSettings settings(conf.toStdString());
+        settings.WriteProfileInt("System", "YenSign", 1);
+    }
     quillory::Application app(std::make_unique<quillory::IniSettings>(conf.toStdString()));
     app.InitInstance({QString::fromLocal8Bit(argv[2])});
     quillory::MainWindow* main = app.MainFrame();
@@ -38,8 +45,12 @@ int main(int argc, char* argv[]) {
         doc.UpdateAllViews();
         main->SetMessageText(QStringLiteral("12,4"));
     }
-    const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     const bool help = mode == "help";
+    if (mode == "modified")
+        if (quillory::DocumentWindow* f = main->ActiveFrame()) {
+            f->GetDocument().SetModifiedFlag(true);
+            main->UpdateCommandUI();
+        }
     if (mode == "menu") {
         if (quillory::DocumentWindow* f = main->ActiveFrame()) {
             f->showMaximized();
@@ -55,7 +66,8 @@ int main(int argc, char* argv[]) {
     }
     // A dialog of a command, shown over the window. "bad" then types a value its check refuses
     // and presses OK, so the message box shows too; a number presses that button of it (165:
-    // the print format's font button, 106: the editor dialog's browse button).
+    // the print format's font button, 106: the editor dialog's browse button); "tabN" shows the
+    // Nth page of its tabs (the print dialog's options: dialog:57607:tab1).
     if (mode.startsWith("dialog:")) {
         const QList<QByteArray> parts = mode.split(':');
         const int id = parts.value(1).toInt();
@@ -69,6 +81,17 @@ int main(int argc, char* argv[]) {
                     if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("1")))
                         QTimer::singleShot(0, ok, &QPushButton::click);
                 }
+            } else if (then.startsWith("tab")) {
+                // The print dialog shows its copies and options tabs after its options button.
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->text().startsWith(QStringLiteral("オプション")) ||
+                        b->text().startsWith(QStringLiteral("&Options")))
+                        b->click();
+                QTimer::singleShot(100, [then] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        for (QTabWidget* tabs : top->findChildren<QTabWidget*>())
+                            tabs->setCurrentIndex(then.mid(3).toInt());
+                });
             } else if (!then.isEmpty()) {
                 if (auto* button = w->findChild<QPushButton*>(QString::fromLatin1(then)))
                     QTimer::singleShot(0, button, &QPushButton::click);

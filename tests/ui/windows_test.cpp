@@ -1,6 +1,7 @@
 // The windowed program offscreen: start-up, the view's mouse and clipboard behaviour, the
 // document windows' show state, the main window's placement and the painting of target lines.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -19,7 +21,10 @@
 #include <memory>
 #include <vector>
 
+#include "convert/codes.h"
 #include "convert/cp932.h"
+#include "core/doc.h"
+#include "core/profile.h"
 #include "res/strings.h"
 #include "settings/settings_store.h"
 #include "shell/app.h"
@@ -28,6 +33,7 @@
 #include "tests/support/requirements.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
+#include "ui/encoding_pane.h"
 #include "ui/frame.h"
 #include "ui/view.h"
 
@@ -136,7 +142,7 @@ class WindowsTest : public QObject {
         QCOMPARE(main->CurrentMenu(), 3);
         DocumentWindow* frame = main->ActiveFrame();
         QVERIFY(frame);
-        QCOMPARE(frame->windowTitle(), name);
+        QCOMPARE(ShownTitle(frame), name);
         QCOMPARE(frame->GetDocument().GetLineCount(), std::size_t{2});
         QCOMPARE(app.RecentFiles().value(0), File(name));
         Stop();
@@ -184,10 +190,10 @@ class WindowsTest : public QObject {
         QVERIFY(!action(cmd::ID_EDIT_SELECT_ALL_LINES)->isEnabled());
         QVERIFY(action(cmd::ID_EDIT_PASTE)->isEnabled());
         QVERIFY(action(cmd::ID_FILE_OPEN)->isEnabled());
-        QCOMPARE(main->windowTitle(), QString("Quillory"));
+        QCOMPARE(ShownTitle(main), QString("Quillory"));
 
         DocumentWindow* f = OpenLines("a\r\nb\r\n");
-        QCOMPARE(main->windowTitle(), QString("Quillory - doc.txt"));
+        QCOMPARE(ShownTitle(main), QString("Quillory - doc.txt"));
         QVERIFY(action(cmd::ID_EDIT_COPY)->isEnabled());
         QVERIFY(!action(cmd::ID_EDIT_UNDO)->isEnabled());
         QVERIFY(!action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
@@ -238,7 +244,7 @@ class WindowsTest : public QObject {
         Application& app = Start();
         QCOMPARE(app.RecentFiles(), QStringList{File("old.txt")});
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1));
-        QCOMPARE(app.MainFrame()->ActiveFrame()->windowTitle(), QString("old.txt"));
+        QCOMPARE(ShownTitle(app.MainFrame()->ActiveFrame()), QString("old.txt"));
         // A recent file that went away: the message, and it leaves the list.
         QFile::remove(File("old.txt"));
         app.MainFrame()->OnCommand(cmd::ID_FILE_CLOSE);
@@ -249,15 +255,25 @@ class WindowsTest : public QObject {
 
     void aboutBox() {
         Application& app = Start();
-        QString title;
+        QString title, fallback;
         QTimer::singleShot(0, [&] {
             if (QWidget* w = QApplication::activeModalWidget()) {
-                title = w->windowTitle();
+                title = ShownTitle(w);
+                // One face for the whole text: it has every character itself, so none goes to
+                // a fallback face (the version's digits did).
+                if (auto* text = w->findChild<QLabel*>(QStringLiteral("aboutText"))) {
+                    const QRawFont face = QRawFont::fromFont(text->font());
+                    for (QChar c : text->text())
+                        if (!c.isSpace() && !face.supportsCharacter(c)) fallback += c;
+                } else {
+                    fallback = QStringLiteral("no text");
+                }
                 w->close();
             }
         });
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_APP_ABOUT));
         QCOMPARE(title, QStringLiteral("QUILLORY のバージョン情報"));
+        QCOMPARE(fallback, QString());
     }
 
     void cancelledCloseStillStoresPlacement() {
@@ -506,7 +522,7 @@ class WindowsTest : public QObject {
         QVERIFY(main->OnCommand(cmd::ID_EDIT_PASTE));
         DocumentWindow* first = main->ActiveFrame();
         QVERIFY(first);
-        QCOMPARE(first->windowTitle(), QString("NewTxt1"));
+        QCOMPARE(ShownTitle(first), QString("NewTxt1"));
         Document& doc = first->GetDocument();
         // LF alone (as other programs here write it) and CR LF both end a line.
         QCOMPARE(doc.GetLineCount(), std::size_t{4});
@@ -525,13 +541,13 @@ class WindowsTest : public QObject {
         cb->setText("plain");
         main->OnCommand(cmd::ID_EDIT_PASTE);
         QCOMPARE(main->MdiArea()->subWindowList().size(), 2);
-        QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt2"));
+        QCOMPARE(ShownTitle(main->ActiveFrame()), QString("NewTxt2"));
         QCOMPARE(doc.GetLineCount(), std::size_t{4});
         QCOMPARE(messages_.size(), 1);
 
         cb->clear();
         main->OnCommand(cmd::ID_EDIT_PASTE);
-        QCOMPARE(main->ActiveFrame()->windowTitle(), QString("NewTxt3"));
+        QCOMPARE(ShownTitle(main->ActiveFrame()), QString("NewTxt3"));
         QCOMPARE(main->ActiveFrame()->GetDocument().GetLineCount(), std::size_t{0});
         QCOMPARE(main->ActiveFrame()->GetDocument().Target().end(), 0);
     }
@@ -694,7 +710,7 @@ class WindowsTest : public QObject {
         // A second window on the same document: closing one asks nothing.
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_WINDOW_NEW));
         QCOMPARE(app.FramesOf(*doc).size(), std::size_t{2});
-        QCOMPARE(app.FramesOf(*doc)[1]->windowTitle(), QString("doc.txt:2"));
+        QCOMPARE(ShownTitle(app.FramesOf(*doc)[1]), QString("doc.txt:2"));
         doc->SetModifiedFlag(true);
         QVERIFY(app.FramesOf(*doc)[1]->close());
         QVERIFY(messages_.isEmpty());
@@ -718,7 +734,7 @@ class WindowsTest : public QObject {
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS));
         Application::s_saveFileNameHook = nullptr;
         QVERIFY(QFile::exists(target));
-        QCOMPARE(f->windowTitle(), QString("saved.txt"));
+        QCOMPARE(ShownTitle(f), QString("saved.txt"));
         QCOMPARE(app.RecentFiles().value(0), target);
         // A folder in the way: the message, and the document stays modified.
         QDir(dir_->path()).mkdir("blocked.txt");
@@ -900,6 +916,188 @@ class WindowsTest : public QObject {
         QCOMPARE(clipped, paint(false));
         QVERIFY(clipped.pixelColor(size.width() / 2, h / 2) != QColor(Qt::white) ||
                 clipped.pixelColor(size.width() / 2 + 1, h / 2) != QColor(Qt::white));
+    }
+
+    // ---- the text as it holds it ----
+
+    // 0x5C is U+005C: drawn leaning like a backslash (ink high on the left, low on the right),
+    // not as the symmetric yen the Japanese face has there; the setting brings the yen back.
+    void backslashIsDrawnAsABackslash() {
+        QUILLORY_QREQUIRE(testing::MissingFont("DejaVu Sans Mono", "fonts-dejavu-core"));
+        Start();
+        QVERIFY(!display::BackslashFamily().isEmpty());
+        const int w = display::FontMetrics().charWidth, h = display::FontMetrics().charHeight;
+        auto paint = [&](std::string_view bytes, bool yen) {
+            QImage img(QSize(w, h), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            display::DrawLine(p, 0, 0, bytes, Qt::black, QColor(), 0, w, yen);
+            return img;
+        };
+        // The mean column of the ink in the upper and the lower half of the cell.
+        auto lean = [&](const QImage& img) {
+            double sum[2] = {0, 0}, n[2] = {0, 0};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (qGray(img.pixel(x, y)) < 128) {
+                        sum[y >= h / 2] += x;
+                        n[y >= h / 2] += 1;
+                    }
+            return n[0] && n[1] ? sum[1] / n[1] - sum[0] / n[0] : 0.0;
+        };
+        QVERIFY2(lean(paint("\\", false)) > 1.0, "\\ should lean down to the right");
+        QVERIFY(qAbs(lean(paint("\\", true))) < 1.0);  // the yen stands upright
+        QVERIFY(paint("~", false) != paint("~", true));
+        // The setting is read at each paint, and the settings dialog writes it.
+        DocumentWindow* f = OpenLines("C:\\dir ~user\r\n");
+        QVERIFY(f);
+        f->resize(400, 200);
+        auto shown = [f] {
+            QImage img(f->View()->viewport()->size(), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            f->View()->Draw(p, img.rect());
+            return img;
+        };
+        const QImage before = shown();
+        ui::SetDialogRunner([](QDialog& d) {
+            auto* box = d.findChild<QCheckBox*>(QStringLiteral("120"));
+            if (!box || box->text() != QString::fromUtf8("0x5C を ¥ で表示"))
+                return int(QDialog::Rejected);
+            box->setChecked(true);
+            d.accept();
+            return int(QDialog::Accepted);
+        });
+        app_->MainFrame()->OnCommand(cmd::ID_OPTIONS_SETTINGS);
+        ui::SetDialogRunner({});
+        QCOMPARE(app_->Profile().GetInt("System", "YenSign", 0), 1);
+        QVERIFY(shown() != before);
+        // Copying still gives the text's own characters.
+        f->View()->RunOwnCommand(cmd::ID_EDIT_COPY);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("C:\\dir ~user\r\n"));
+    }
+
+    // ---- unsaved changes and closing ----
+
+    void modifiedDocumentsAreMarked() {
+        Start();
+        DocumentWindow* f = OpenLines("  a\r\n");
+        QVERIFY(f);
+        MainWindow* main = app_->MainFrame();
+        QCOMPARE(ShownTitle(f), QString("doc.txt"));
+        QCOMPARE(ShownTitle(main), QString("Quillory - doc.txt"));
+        main->OnCommand(cmd::ID_FORMAT_TRIM_LEADING);
+        QCOMPARE(ShownTitle(f), QString("doc.txt*"));
+        QCOMPARE(ShownTitle(main), QString("Quillory - doc.txt*"));
+        main->OnCommand(cmd::ID_FILE_SAVE);
+        QCOMPARE(ShownTitle(f), QString("doc.txt"));
+        QCOMPARE(ShownTitle(main), QString("Quillory - doc.txt"));
+        // Two windows on one document carry the mark together.
+        main->OnCommand(cmd::ID_FORMAT_TRIM_LEADING);  // an operation always sets the flag
+        main->OnCommand(cmd::ID_WINDOW_NEW);
+        QCOMPARE(app_->FramesOf(f->GetDocument()).size(), 2u);
+        for (DocumentWindow* w : app_->FramesOf(f->GetDocument()))
+            QVERIFY2(ShownTitle(w).endsWith(QLatin1Char('*')), qPrintable(ShownTitle(w)));
+    }
+
+    void closingActivatesTheWindowUsedLast() {
+        Start();
+        WriteBytes(File("a.txt"), "a\r\n");
+        WriteBytes(File("b.txt"), "b\r\n");
+        WriteBytes(File("c.txt"), "c\r\n");
+        MainWindow* main = app_->MainFrame();
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) app_->OpenDocumentFile(File(name));
+        auto active = [main] {
+            return main->ActiveFrame() ? ShownTitle(main->ActiveFrame()) : QString();
+        };
+        auto activate = [this, main](const QString& name) {
+            for (QMdiSubWindow* w : main->MdiArea()->subWindowList())
+                if (ShownTitle(w) == name) main->MdiArea()->setActiveSubWindow(w);
+        };
+        // Used last: b, then a, then the pasted one; closing goes back along that order.
+        activate("b.txt");
+        activate("a.txt");
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        main->OnCommand(cmd::ID_EDIT_PASTE);
+        QCOMPARE(active(), QString("NewTxt1"));
+        main->OnCommand(cmd::ID_FILE_CLOSE);
+        QCOMPARE(active(), QString("a.txt"));
+        main->OnCommand(cmd::ID_FILE_CLOSE);
+        QCOMPARE(active(), QString("b.txt"));
+        // Closed through its own window (the title bar's button) as well.
+        activate("c.txt");
+        activate("b.txt");
+        main->ActiveFrame()->close();
+        QCOMPARE(active(), QString("c.txt"));
+    }
+
+    // ---- the encoding pane ----
+
+    // The pane changes with the operation, before its message, and names what a text the
+    // guess calls binary mostly is.
+    void encodingPaneFollowsTheOperation() {
+        Start();
+        QByteArray text;
+        for (int i = 0; i < 40; ++i) text += Sjis("日本語の文章です。かな漢字まじり\r\n");
+        text += Sjis("①髙\r\n");  // code page 932 only: no EUC form
+        DocumentWindow* f = OpenLines(text);
+        QVERIFY(f);
+        MainWindow* main = app_->MainFrame();
+        app_->Profile().WriteProfileInt("System", "Verify", 0);  // no question first
+        QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
+        QString seenAtMessage;
+        ui::SetMessageHook([&](QWidget*, const QString& t, ui::MessageKind) {
+            messages_ << t;
+            seenAtMessage = main->EncodingText();
+            return ui::kIdOk;
+        });
+        main->OnCommand(cmd::ID_CONVERT_SJIS_TO_EUC);
+        QCOMPARE(messages_.size(), 1);  // the unconvertible character's report
+        QCOMPARE(seenAtMessage, main->EncodingText());
+        // EUC throughout but for the bytes that had no EUC form: EUC (or mostly EUC where the
+        // guess gives up), never binary.
+        QVERIFY2(main->EncodingText().endsWith(QStringLiteral("EUC")),
+                 qPrintable(main->EncodingText()));
+        // Undone, it is Shift-JIS again at once.
+        main->OnCommand(cmd::ID_EDIT_UNDO);
+        QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
+        // The hook refers to this function's locals: closing must not reach it.
+        ui::SetMessageHook([this](QWidget*, const QString& t, ui::MessageKind) {
+            messages_ << t;
+            return answer_;
+        });
+    }
+
+    // What decides "mostly": more than half of the non-ASCII bytes, and no NUL anywhere.
+    void mostlyEncodingNeedsAMajority_data() {
+        QTest::addColumn<int>("eucLines");
+        QTest::addColumn<QByteArray>("other");  // a line of its own
+        QTest::addColumn<int>("otherLines");
+        QTest::addColumn<QString>("expected");  // the pane
+        const QByteArray stray("\x85\x40\xA4");
+        QTest::newRow("a few stray bytes after EUC")
+            << 1 << stray << 1 << QString::fromUtf8("ほぼEUC");
+        QTest::newRow("broken lines outweigh")
+            << 1 << stray + stray + stray << 6 << QString::fromUtf8("バイナリ");
+        // The stray line of the first row with a NUL in it: not "mostly" anything.
+        QTest::newRow("a NUL keeps it binary")
+            << 1 << stray + QByteArray("ab\0cd", 5) << 1 << QString::fromUtf8("バイナリ");
+    }
+    void mostlyEncodingNeedsAMajority() {
+        QFETCH(int, eucLines);
+        QFETCH(QByteArray, other);
+        QFETCH(int, otherLines);
+        QFETCH(QString, expected);
+        MemorySettings profile;
+        Document doc(profile);
+        std::string euc;
+        codes::SjisToEucLine(Sjis("日本語の文章です。かな漢字まじり").toStdString(), euc);
+        std::string text;
+        for (int i = 0; i < eucLines; ++i) text += euc + "\r\n";
+        for (int i = 0; i < otherLines; ++i) text += other.toStdString() + "\r\n";
+        doc.NewFromText(text);
+        QCOMPARE(doc.Guess().encoding, codes::Encoding::Binary);  // what the guess gives up on
+        QCOMPARE(ui::EncodingPaneText(doc), expected);
     }
 
     // ---- help ----

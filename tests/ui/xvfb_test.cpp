@@ -5,15 +5,20 @@
 #include <xcb/xcbext.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 
 #include "settings/settings_store.h"
@@ -21,6 +26,7 @@
 #include "shell/mainframe.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
+#include "ui/view.h"
 
 using namespace quillory;
 
@@ -49,8 +55,9 @@ xcb_keycode_t KeycodeOf(xcb_connection_t* c, xcb_keysym_t keysym) {
     return found;
 }
 
-// A key pressed and released as if on the keyboard (the XTEST extension's FakeInput).
-void TypeKey(xcb_connection_t* c, xcb_keycode_t key) {
+// Keys pressed in order and released in reverse, as if on the keyboard (the XTEST extension's
+// FakeInput): {Control_L, W} is Ctrl+W.
+void TypeChord(xcb_connection_t* c, std::initializer_list<xcb_keycode_t> keys) {
     static xcb_extension_t xtest = {"XTEST", 0};
     struct FakeInput {
         std::uint8_t major, minor;
@@ -64,7 +71,7 @@ void TypeKey(xcb_connection_t* c, xcb_keycode_t key) {
         std::uint8_t pad5, deviceid;
     };
     static_assert(sizeof(FakeInput) == 36);
-    for (std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+    auto send = [c](std::uint8_t type, xcb_keycode_t key) {
         FakeInput req{};
         req.type = type;
         req.detail = key;
@@ -73,9 +80,17 @@ void TypeKey(xcb_connection_t* c, xcb_keycode_t key) {
         parts[2].iov_base = &req;
         parts[2].iov_len = sizeof req;
         xcb_send_request(c, 0, parts + 2, &proto);
-    }
+    };
+    for (xcb_keycode_t key : keys) send(XCB_KEY_PRESS, key);
+    for (auto it = std::rbegin(keys); it != std::rend(keys); ++it) send(XCB_KEY_RELEASE, *it);
     xcb_flush(c);
 }
+
+void TypeKey(xcb_connection_t* c, xcb_keycode_t key) {
+    TypeChord(c, {key});
+}
+
+constexpr xcb_keysym_t kControlL = 0xFFE3, kF1 = 0xFFBE;
 
 }  // namespace
 
@@ -134,6 +149,41 @@ class XvfbTest : public QObject {
         QTRY_COMPARE(main->IndicatorText(pane), QString());
     }
 
+    // Keys typed on the X server's keyboard, through the window manager's focus: Ctrl+V makes
+    // a document, Ctrl+W closes it and the window used before it is active again; F1 opens
+    // the help. Each step checks that its key arrived.
+    void realKeysCloseToTheLastUsedWindowAndF1Helps() {
+        for (const char* name : {"a.txt", "b.txt"}) {
+            QFile f(dir_->filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("text\r\n");
+        }
+        app_ = std::make_unique<Application>(std::make_unique<IniSettings>(
+            dir_->filePath(QStringLiteral("Quillory.conf")).toStdString()));
+        app_->InitInstance({dir_->filePath("a.txt"), dir_->filePath("b.txt")});
+        MainWindow* main = app_->MainFrame();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QCOMPARE(ShownTitle(main->ActiveFrame()), QString("b.txt"));
+        QTRY_VERIFY(QApplication::focusWidget() == main->ActiveView());
+        xcb_connection_t* c = Connection();
+        const xcb_keycode_t ctrl = KeycodeOf(c, kControlL), v = KeycodeOf(c, 'v'),
+                            w = KeycodeOf(c, 'w'), f1 = KeycodeOf(c, kF1);
+        QVERIFY(ctrl && v && w && f1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        TypeChord(c, {ctrl, v});
+        QTRY_COMPARE(main->MdiArea()->subWindowList().size(), 3);
+        QCOMPARE(ShownTitle(main->ActiveFrame()), QString("NewTxt1"));
+        QTRY_VERIFY(QApplication::focusWidget() == main->ActiveView());
+        TypeChord(c, {ctrl, w});
+        QTRY_COMPARE(main->MdiArea()->subWindowList().size(), 2);
+        QCOMPARE(ShownTitle(main->ActiveFrame()), QString("b.txt"));
+        QTRY_VERIFY(QApplication::focusWidget() == main->ActiveView());
+        TypeKey(c, f1);
+        QTRY_VERIFY(main->HelpWindow() != nullptr);
+    }
+
     void messageBoxIsCentredOnItsDialog() {
         Application& app = Start();
         ui::SetMessageHook({});  // the real box
@@ -152,7 +202,8 @@ class XvfbTest : public QObject {
                 return;
             }
             QTimer::singleShot(100, [&box, w] {
-                box = w->frameGeometry();
+                // The client area: a window manager adds its frame around it.
+                box = w->geometry();
                 static_cast<QDialog*>(w)->accept();
             });
         };
