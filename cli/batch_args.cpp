@@ -275,9 +275,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.output = value;
             continue;
         }
-        if (name == "--allow-cut" || name == "--guess") {
+        if (name == "--allow-cut" || name == "--guess" || name == "--check") {
             if (!noValue()) return r;
-            (name == "--guess" ? inv.guess : inv.allowCut) = true;
+            (name == "--guess" ? inv.guess : name == "--check" ? inv.check : inv.allowCut) = true;
             continue;
         }
         if (name == "--input-encoding" || name == "--output-encoding") {
@@ -308,18 +308,20 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 known = true;
                 if (w.encoding == codes::Encoding::ShiftJis) {
                     input ? inv.inputEncoding.reset() : inv.outputEncoding.reset();
-                    if (input) inv.autoInput = false;
+                    if (input) inv.autoInput = false, inv.inputBytes = true;
+                    if (!input) inv.outputBytes = true;
                 } else if (input) {
                     // A byte order mark is skipped on input whether or not it is named.
                     inv.inputEncoding = w.encoding;
-                    inv.autoInput = false;
+                    inv.autoInput = false, inv.inputBytes = false;
                 } else {
                     inv.outputEncoding = codes::OutputForm(w.encoding, w.bom);
+                    inv.outputBytes = false;
                 }
             }
             if (input && value == "auto") {
                 known = true;
-                inv.autoInput = true;
+                inv.autoInput = true, inv.inputBytes = false;
                 inv.inputEncoding.reset();
             }
             if (!known) {
@@ -415,11 +417,15 @@ std::string HelpText() {
     line("-o, --output OUT", "write the result to OUT");
     line("--in-place", "rewrite each FILE");
     line("--threads N", "threads of a streamed run (default one per core, 1 for none)");
-    line("--input-encoding ENC", "decode the input into Shift-JIS lines first");
+    line("--input-encoding ENC", "decode the input into Shift-JIS lines first (default auto:");
+    line("", "UTF-8, UTF-16 and EUC-JP are decoded and written back");
+    line("", "in their encoding; sjis reads every input as bytes)");
     line("--output-encoding ENC", "encode the result after the last operation");
     line("--allow-cut", "read input with NUL bytes or bytes after an early");
     line("", "0x1A by the load rules (cut) instead of refusing it");
     line("--guess", "print each FILE's encoding, and nothing else");
+    line("--check", "run everything, write nothing, report what the output");
+    line("", "encoding cannot hold (exit 3 when something would be lost)");
     line("-h, --help", "show this help");
     line("--version", "show the version");
     auto option = [&line](const OptionSpec& o, const std::string& caption) {

@@ -54,10 +54,16 @@ struct Invocation {
     // --input-encoding: empty for the raw bytes (sjis); autoInput for "auto".
     std::optional<codes::Encoding> inputEncoding;
     bool autoInput = false;
+    bool inputBytes = false;   // --input-encoding sjis: bytes, whatever the guess
+    bool outputBytes = false;  // --output-encoding sjis: Shift-JIS, whatever the input
+    // No --input-encoding and no code conversion: the input's encoding is guessed, and the
+    // output written in it (set by RunBatch, not by an option).
+    bool guessedDefault = false;
     // --output-encoding: empty for the raw bytes (sjis).
     std::optional<codes::OutputForm> outputEncoding;
     bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut
     bool guess = false;     // --guess: print each input's encoding and nothing else
+    bool check = false;     // --check: everything but the writing
     bool help = false;
     bool version = false;
 };

@@ -14,12 +14,14 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/batch_defaults.h"
 #include "cli/line_ends.h"
 #include "cli/locale_text.h"
 #include "cli/messages.h"
 #include "cli/overlay_profile.h"
 #include "cli/stream.h"
 #include "commands/command_table.h"
+#include "convert/code_table.h"
 #include "convert/codec.h"
 #include "convert/guess.h"
 #include "core/doc.h"
@@ -136,19 +138,35 @@ class Runner {
         FirstBreak first = FirstBreak::None;
         FileResult r;
         const bool decode = inv_.inputEncoding || inv_.autoInput;
+        // The form the result is written in: --output-encoding, else the input's own encoding
+        // when the default decoded it, else Shift-JIS as the bytes stand.
+        std::optional<codes::OutputForm> form = inv_.outputEncoding;
         if (decode) {
             // The raw bytes, decoded before the load rules make lines of them.
-            LineList unused;
+            LineList lines;
             std::string raw;
-            r = ReadTextFile(input, unused, FileAccess::Stream,
-                             [&raw](std::string_view bytes) { raw.assign(bytes); });
-            if (r.ok()) {
-                unused = LineList();
-                const codes::Encoding from =
-                    inv_.autoInput ? codes::GuessEncoding(raw).encoding : *inv_.inputEncoding;
-                codes::Unconvertible u;
-                std::string sjis = codes::ToSjis(raw, from, &u);
+            const RawBytesSeen keep = [&raw](std::string_view bytes) { raw.assign(bytes); };
+            r = input == "-" ? ReadTextFd(streams_.in, lines, nullptr, keep)
+                             : ReadTextFile(input, lines, FileAccess::Stream, keep);
+            const codes::EncodingGuess g =
+                r.ok() && inv_.autoInput ? codes::GuessEncoding(raw) : codes::EncodingGuess{};
+            const codes::Encoding from = inv_.autoInput ? g.encoding : *inv_.inputEncoding;
+            if (r.ok() && inv_.guessedDefault && !DecodedByDefault(from)) {
+                // Shift-JIS, ASCII, JIS or binary by the guess: the bytes, exactly as ever.
+                first = FindFirstBreak(raw);
                 raw = std::string();
+                doc.SetLines(std::move(lines));
+            } else if (r.ok()) {
+                lines = LineList();
+                if (inv_.guessedDefault && !form && !inv_.outputBytes)
+                    form = codes::OutputForm(from, g.bom);
+                codes::Unconvertible u;
+                std::string sjis = codes::ToSjis(raw, from, &u, &doc.Codes());
+                raw = std::string();
+                if (doc.Codes().Overflowed()) {
+                    report_.FileError(shownInput, res::kMsgCodeTableFull, "");
+                    return kExitFileError;
+                }
                 if (u.count) ReportTextOffset(sjis, u, prefix);
                 r.dropped = FindDroppedBytes(sjis);
                 first = FindFirstBreak(sjis);
@@ -179,10 +197,16 @@ class Runner {
         UseInputLineEnd(profile, first);
         for (const Step& step : inv_.steps) Apply(doc, profile, step, prefix);
 
+        if (doc.Codes().Overflowed()) {  // an operation's conversion ran out of codes
+            report_.FileError(shownInput, res::kMsgCodeTableFull, "");
+            return kExitFileError;
+        }
+
         FileResult w;
-        if (inv_.outputEncoding) {
-            // The saved text in the output encoding, written as it stands.
-            codes::SjisEncoder encoder(*inv_.outputEncoding);
+        if (form || !doc.Codes().empty() || inv_.check) {
+            // The saved text in the output encoding, written as it stands; table codes as
+            // their characters (code_table.h).
+            codes::SjisEncoder encoder(form.value_or(codes::OutputForm()), &doc.Codes());
             const std::string_view terminator = doc.Terminator();
             LineList bytes;
             {
@@ -198,6 +222,7 @@ class Runner {
                 encoder.Finish(text);
                 doc.lines_ = LineList();
                 Unconverted(Outcome::NotConverted(all).unconvertible, prefix);
+                if (inv_.check) return unconverted_ ? kExitUnconvertible : kExitOk;
                 bytes.push_back(text);
             }
             w = output ? SaveTextFile(*output, bytes, "", FileAccess::Stream)
@@ -350,8 +375,10 @@ int RunGuess(const Invocation& invocation, const Streams& streams) {
     return status;
 }
 
-int RunBatch(const Invocation& invocation, SettingsStore& settings, const Streams& streams) {
-    if (invocation.guess) return RunGuess(invocation, streams);
+int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& streams) {
+    if (given.guess) return RunGuess(given, streams);
+    Invocation invocation = given;
+    ApplyEncodingDefault(invocation);
     // Stream or whole document: decided once from the steps and the targets, before any byte
     // is read. A target that must be written in place (other hard links, an owner or
     // attributes a new file cannot get) needs the whole text first.
@@ -361,7 +388,8 @@ int RunBatch(const Invocation& invocation, SettingsStore& settings, const Stream
     else if (invocation.output)
         replaceable = SafeSave::CanReplaceWhole(*invocation.output);
     // Decoding and encoding at the edges take the whole text.
-    if (invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding)
+    if (invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding ||
+        invocation.check)
         replaceable = false;
     auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
     if (plan) {
