@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string_view>
 
 namespace quillory::cli {
@@ -22,42 +24,138 @@ bool NamesCodeConversion(const Invocation& inv) {
     return false;
 }
 
-std::optional<codes::EncodingGuess> GuessRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+bool DefaultDecodes(const codes::EncodingGuess& g, std::string_view text) {
+    if (!DecodedByDefault(g.encoding)) return false;
+    if (g.bom || (g.encoding != codes::Encoding::Utf16Le && g.encoding != codes::Encoding::Utf16Be))
+        return true;
+    const std::size_t hi = g.encoding == codes::Encoding::Utf16Le ? 1 : 0;
+    std::size_t nuls = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        if (text[i + hi] != '\0') continue;
+        const auto lo = static_cast<unsigned char>(text[i + 1 - hi]);
+        if (lo < 0x20 && lo != '\t' && lo != '\n' && lo != '\r' && lo != '\f') return false;
+        ++nuls;
     }
-    if (st.st_size == 0) {
-        ::close(fd);
+    return nuls >= 2;
+}
+
+namespace {
+
+// The guess of what `fd` holds, when it is a regular file: read through a mapping, the file
+// offset left where it was.
+std::optional<codes::EncodingGuess> GuessRegularFd(int fd, bool* decodes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || st.st_size <= at) {
+        *decodes = false;
         return codes::GuessEncoding({});
     }
     const auto size = static_cast<std::size_t>(st.st_size);
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
     if (map == MAP_FAILED) return std::nullopt;
     ::madvise(map, size, MADV_SEQUENTIAL);
-    const codes::EncodingGuess g =
-        codes::GuessEncoding(std::string_view(static_cast<char*>(map), size));
+    const std::string_view text =
+        std::string_view(static_cast<char*>(map), size).substr(static_cast<std::size_t>(at));
+    const codes::EncodingGuess g = codes::GuessEncoding(text);
+    *decodes = DefaultDecodes(g, text);
     ::munmap(map, size);
     return g;
 }
 
-void ApplyEncodingDefault(Invocation& inv) {
+}  // namespace
+
+std::optional<codes::EncodingGuess> GuessRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    bool decodes = false;
+    auto g = GuessRegularFd(fd, &decodes);
+    ::close(fd);
+    if (g && !decodes) g->encoding = codes::Encoding::ShiftJis;  // read as bytes
+    return g;
+}
+
+ReplayedInput::ReplayedInput(int fd) : from_(fd) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    head_.resize(kBlock);
+    std::size_t got = 0;
+    while (got < kBlock) {
+        const ssize_t n = ::read(fd, head_.data() + got, kBlock - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok_ = false, error_ = errno;
+        if (n <= 0) {
+            ended_ = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    head_.resize(got);
+    if (error_) return;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        ok_ = false;
+        return;
+    }
+    reader_ = pair[0], writer_ = pair[1];
+    feeder_ = std::thread([this] {
+        auto send = [this](const char* p, std::size_t n) {
+            while (n) {
+                const ssize_t k = ::send(writer_, p, n, MSG_NOSIGNAL);
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) return false;  // the reader is gone: the run ended early
+                p += k, n -= static_cast<std::size_t>(k);
+            }
+            return true;
+        };
+        bool going = send(head_.data(), head_.size());
+        std::string buf(256 * 1024, '\0');
+        while (going && !ended_) {
+            const ssize_t n = ::read(from_, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok_ = false;
+            if (n <= 0) break;
+            going = send(buf.data(), static_cast<std::size_t>(n));
+        }
+        ::shutdown(writer_, SHUT_WR);
+    });
+}
+
+ReplayedInput::~ReplayedInput() {
+    if (reader_ >= 0) ::shutdown(reader_, SHUT_RDWR);
+    if (feeder_.joinable()) feeder_.join();
+    if (reader_ >= 0) ::close(reader_);
+    if (writer_ >= 0) ::close(writer_);
+}
+
+void ApplyEncodingDefault(Invocation& inv, Streams& streams,
+                          std::unique_ptr<ReplayedInput>& replay) {
     if (inv.guess || inv.inputBytes || inv.inputEncoding || inv.autoInput ||
         NamesCodeConversion(inv))
         return;
-    bool decode = inv.files.empty();  // standard input: guessed once read
-    for (const std::string& f : inv.files) {
+    bool decode = false;
+    const std::vector<std::string> inputs =
+        inv.files.empty() ? std::vector<std::string>{"-"} : inv.files;
+    for (const std::string& f : inputs) {
         if (decode) break;
-        if (f == "-") {
-            decode = true;
+        if (f != "-") {
+            // A file that is no regular file is guessed once read.
+            const auto g = GuessRegularFile(f);
+            decode = !g || DecodedByDefault(g->encoding);
             continue;
         }
-        const auto g = GuessRegularFile(f);
-        decode = !g || DecodedByDefault(g->encoding);
+        bool decodes = false;
+        if (GuessRegularFd(streams.in, &decodes)) {
+            decode = decodes;
+            continue;
+        }
+        replay = std::make_unique<ReplayedInput>(streams.in);
+        if (replay->headError()) return;  // RunBatch reports it
+        if (replay->fd() < 0) {
+            decode = true;  // read whole, guessed then
+            continue;
+        }
+        streams.in = replay->fd();
+        decode = DefaultDecodes(codes::GuessEncoding(replay->head()), replay->head());
     }
     if (decode) inv.autoInput = inv.guessedDefault = true;
 }

@@ -3,10 +3,15 @@
 // and written back in their own encoding.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "cli/batch_args.h"
+#include "cli/batch_run.h"
 #include "convert/guess.h"
 
 namespace quillory::cli {
@@ -21,12 +26,48 @@ inline bool DecodedByDefault(codes::Encoding e) {
            e == codes::Encoding::Utf16Be || e == codes::Encoding::EucJp;
 }
 
+// Whether the default decodes a text of this guess. UTF-16 without a byte order mark must
+// look like it too: at least two NUL high bytes, and no control characters among the units
+// they make, so that a Shift-JIS text with a stray NUL is refused as NUL input, not decoded.
+bool DefaultDecodes(const codes::EncodingGuess& g, std::string_view text);
+
 // The guess of a regular file, read through a mapping; nullopt for anything else (a pipe,
-// a FIFO, a file that cannot be opened: those are guessed once read).
+// a FIFO, a file that cannot be opened).
 std::optional<codes::EncodingGuess> GuessRegularFile(const std::string& path);
 
+// Standard input that is no regular file: its first block read for the guess, then handed on
+// whole (that block and the rest) through a socket a thread feeds, so the runs read it as if
+// nothing had been taken.
+class ReplayedInput {
+  public:
+    explicit ReplayedInput(int fd);
+    ~ReplayedInput();
+    ReplayedInput(const ReplayedInput&) = delete;
+    ReplayedInput& operator=(const ReplayedInput&) = delete;
+    std::string_view head() const { return head_; }
+    // False once a read of the original failed: what the runs read was cut short there.
+    bool ok() const { return ok_.load(); }
+    // The error of a failed first read (the runs have not started), else 0.
+    int headError() const { return error_; }
+    // The descriptor to read instead of the original; -1 when it could not be made.
+    int fd() const { return reader_; }
+
+  private:
+    std::string head_;
+    std::atomic<bool> ok_{true};
+    int error_ = 0;
+    bool ended_ = false;
+    int from_;
+    int reader_ = -1;
+    int writer_ = -1;
+    std::thread feeder_;
+};
+
 // Turns on the guess for a run that names no input encoding and no conversion, when an input
-// may need decoding; a run whose inputs are all Shift-JIS or ASCII files stays as it was.
-void ApplyEncodingDefault(Invocation& inv);
+// needs decoding; a run whose inputs are all Shift-JIS or ASCII stays as it was. Standard input
+// that is no regular file is guessed on its first block (`replay` then holds it and `streams`
+// reads from it).
+void ApplyEncodingDefault(Invocation& inv, Streams& streams,
+                          std::unique_ptr<ReplayedInput>& replay);
 
 }  // namespace quillory::cli

@@ -151,7 +151,7 @@ class Runner {
             const codes::EncodingGuess g =
                 r.ok() && inv_.autoInput ? codes::GuessEncoding(raw) : codes::EncodingGuess{};
             const codes::Encoding from = inv_.autoInput ? g.encoding : *inv_.inputEncoding;
-            if (r.ok() && inv_.guessedDefault && !DecodedByDefault(from)) {
+            if (r.ok() && inv_.guessedDefault && !DefaultDecodes(g, raw)) {
                 // Shift-JIS, ASCII, JIS or binary by the guess: the bytes, exactly as ever.
                 first = FindFirstBreak(raw);
                 raw = std::string();
@@ -375,10 +375,17 @@ int RunGuess(const Invocation& invocation, const Streams& streams) {
     return status;
 }
 
-int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& streams) {
-    if (given.guess) return RunGuess(given, streams);
+int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& givenStreams) {
+    if (given.guess) return RunGuess(given, givenStreams);
     Invocation invocation = given;
-    ApplyEncodingDefault(invocation);
+    Streams streams = givenStreams;
+    std::unique_ptr<ReplayedInput> replay;
+    ApplyEncodingDefault(invocation, streams, replay);
+    if (replay && replay->headError()) {
+        Reporter(streams.err)
+            .FileError(kStandardInput, res::kMsgCannotReadAll, std::strerror(replay->headError()));
+        return kExitFileError;
+    }
     // Stream or whole document: decided once from the steps and the targets, before any byte
     // is read. A target that must be written in place (other hard links, an owner or
     // attributes a new file cannot get) needs the whole text first.
@@ -392,13 +399,21 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& st
         invocation.check)
         replaceable = false;
     auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
+    int status;
     if (plan) {
         StreamTuning tuning;
         tuning.threads = invocation.threads;
         plan->allowCut = invocation.allowCut;
-        return RunStreamed(*plan, invocation, streams, tuning);
+        status = RunStreamed(*plan, invocation, streams, tuning);
+    } else {
+        status = RunWholeDocument(invocation, settings, streams);
     }
-    return RunWholeDocument(invocation, settings, streams);
+    if (replay && !replay->ok()) {
+        // The guess's copy of standard input met a read error: what ran saw it cut short.
+        Reporter(streams.err).FileError(kStandardInput, res::kMsgCannotReadAll, std::strerror(EIO));
+        return kExitFileError;
+    }
+    return status;
 }
 
 int BatchMain(const std::vector<std::string>& args, SettingsStore& settings,
