@@ -13,13 +13,13 @@ namespace quillory::cli {
 
 bool NamesCodeConversion(const Invocation& inv) {
     static constexpr std::string_view kConversions[] = {
-        "--jis-to-sjis",  "--sjis-to-jis",  "--euc-to-sjis", "--sjis-to-euc", "--utf8-to-sjis",
-        "--sjis-to-utf8", "--auto-to-sjis", "--url-percent", "--url-equals"};
+        "--jis-to-sjis",  "--sjis-to-jis",  "--euc-to-sjis",  "--sjis-to-euc", "--utf8-to-sjis",
+        "--sjis-to-utf8", "--auto-to-sjis", "--url-percent",  "--url-equals",  "--to-code",
+        "--to-jis-code",  "--from-code",    "--from-jis-code"};
     for (const Step& s : inv.steps) {
         if (s.action != Action::Command) continue;
         for (std::string_view c : kConversions)
             if (s.option == c) return true;
-        if (s.option.find("hex") != std::string::npos) return true;  // the code text forms
     }
     return false;
 }
