@@ -142,7 +142,8 @@ std::string Describe(char32_t c) {
     return s + "' (" + code + ")";
 }
 
-std::string ParseText(const std::string& option, const std::string& arg, std::string& bytes) {
+std::string ParseText(const std::string& option, const std::string& arg, std::string& bytes,
+                      Step& step) {
     if (LocaleIsShiftJis()) {
         if (!IsShiftJisText(arg))
             return option + ": " + Quoted(arg) + " is not valid text in the locale's encoding";
@@ -152,9 +153,13 @@ std::string ParseText(const std::string& option, const std::string& arg, std::st
     auto utf8 = LocaleToUtf8(arg);
     if (!utf8) return option + ": " + Quoted(arg) + " is not valid text in the locale's encoding";
     auto enc = cp932::FromUtf8(*utf8);
-    if (!enc.unencodable.empty())
-        return option + ": the character " + Describe(enc.unencodable.front()) +
-               " has no Shift-JIS form";
+    // A character without a form can still be searched for and written in a decoded text
+    // (through its table code); a text read as bytes cannot hold it (see Step).
+    if (!enc.unencodable.empty() && step.outsideCp932.empty())
+        step.outsideCp932 = option + ": the character " + Describe(enc.unencodable.front()) +
+                            " has no Shift-JIS form";
+    step.unicodeTexts.resize(step.texts.size());
+    step.unicodeTexts.push_back(*utf8);
     bytes = std::move(enc.bytes);
     return {};
 }
@@ -166,7 +171,7 @@ std::string ParseArgument(const std::string& option, char kind, const std::strin
     switch (kind) {
         case 'T': {
             std::string bytes;
-            err = ParseText(option, arg, bytes);
+            err = ParseText(option, arg, bytes, step);
             if (err.empty()) step.texts.push_back(std::move(bytes));
             return err;
         }
@@ -354,7 +359,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             return r;
         }
         const std::string kinds = opt->kinds;
-        Step step{opt->action, name, {}, {}, opt->command};
+        Step step{opt->action, name, {}, {}, {}, {}, opt->command};
         std::vector<std::string> values;
         if (inlineValue) {
             if (kinds.size() != 1) {

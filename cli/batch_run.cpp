@@ -132,6 +132,7 @@ class Runner {
         Document doc(profile);
         doc.undoEnabled_ = false;  // nothing can undo in a batch
         spaceFill_ = true;
+        decoded_ = false;
         doc.fileAccess_ = FileAccess::Stream;
         const std::string prefix = named ? input + ": " : std::string();
         const std::string shownInput = input == "-" ? kStandardInput : input;
@@ -157,6 +158,7 @@ class Runner {
                 raw = std::string();
                 doc.SetLines(std::move(lines));
             } else if (r.ok()) {
+                decoded_ = true;
                 lines = LineList();
                 if (inv_.guessedDefault && !form && !inv_.outputBytes)
                     form = codes::OutputForm(from, g.bom);
@@ -194,6 +196,13 @@ class Runner {
             report_.Refused(shownInput, r.dropped);
             return kExitFileError;
         }
+        if (!decoded_)
+            for (const Step& step : inv_.steps)
+                if (!step.outsideCp932.empty()) {
+                    // Read as bytes, the text has no place for such a character.
+                    report_.Line(std::string(kProgram) + ": " + step.outsideCp932, prefix);
+                    return kExitFileError;
+                }
         UseInputLineEnd(profile, first);
         for (const Step& step : inv_.steps) Apply(doc, profile, step, prefix);
 
@@ -265,7 +274,7 @@ class Runner {
                 doc.SetTarget(doc.Target().WithRange(n(0), n(1)));
                 break;
             case Action::Search:
-                doc.SetTarget(doc.Target().WithSearch(s.texts[0]));
+                doc.SetTarget(doc.Target().WithSearch(TextsFor(doc, s)[0]));
                 break;
             case Action::Interval:
                 doc.SetTarget(doc.Target().WithInterval(n(0)));
@@ -291,10 +300,20 @@ class Runner {
         }
     }
 
+    // A step's texts for this document: in a decoded one through its table, so that an emoji
+    // typed finds and writes the emoji read; else the Shift-JIS bytes.
+    std::vector<std::string> TextsFor(Document& doc, const Step& s) {
+        if (!decoded_ || s.unicodeTexts.size() != s.texts.size()) return s.texts;
+        std::vector<std::string> texts;
+        for (const std::string& t : s.unicodeTexts)
+            texts.push_back(codes::Utf8ToLine(t, doc.Codes()));
+        return texts;
+    }
+
     // A command of the table, as its menu item would run it once its dialog said OK.
     void RunCommand(Document& doc, const commands::Command& c, const Step& s,
                     const std::string& prefix) {
-        commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, s.texts);
+        commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, TextsFor(doc, s));
         if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = spaceFill_;
         const Outcome outcome = c.run(doc, p);
         Unconverted(outcome.unconvertible, prefix);
@@ -311,6 +330,7 @@ class Runner {
     const Streams& streams_;
     Reporter report_;
     bool spaceFill_ = true;  // the serial numbers' padding, as the dialog starts it
+    bool decoded_ = false;   // this document was decoded (it has a table for the texts)
     bool unconverted_ = false;
 };
 
@@ -381,6 +401,15 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& gi
     Streams streams = givenStreams;
     std::unique_ptr<ReplayedInput> replay;
     ApplyEncodingDefault(invocation, streams, replay);
+    // A text with a character beyond Shift-JIS needs a decoded input to go into.
+    if (!invocation.autoInput && !invocation.inputEncoding)
+        for (const Step& s : invocation.steps)
+            if (!s.outsideCp932.empty()) {
+                Reporter(streams.err)
+                    .Line(std::string(kProgram) + ": " + s.outsideCp932 + " (see '" + kProgram +
+                          " --help')");
+                return kExitUsage;
+            }
     if (replay && replay->headError()) {
         Reporter(streams.err)
             .FileError(kStandardInput, res::kMsgCannotReadAll, std::strerror(replay->headError()));

@@ -218,6 +218,19 @@ TEST(BatchLossless, EveryOperationKeepsTableCodesWhole) {
     }
 }
 
+// Texts on the command line go through the document's table: an emoji typed finds the emoji
+// read, and writes one. A text read as bytes has no place for it: a usage error, as before.
+TEST(BatchLossless, TypedTextsUseTheTable) {
+    Outcome o = RunTool({"--replace", "😀", "😺"}, "a😀b 😀\n");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "a😺b 😺\n");
+    o = RunTool({"--search", "‖", "--append", " ¢"}, "‖\n∥\n");
+    EXPECT_EQ(o.out, "‖ ¢\n∥\n");
+    o = RunTool({"--input-encoding", "sjis", "--append", "😀"}, "abc\r\n");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("has no Shift-JIS form"), std::string::npos) << o.err;
+}
+
 TEST(BatchLossless, CheckWritesNothingAndTellsTheLoss) {
     TempDir dir;
     const std::string out = dir.File("out.txt");
