@@ -359,7 +359,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             return r;
         }
         const std::string kinds = opt->kinds;
-        Step step{opt->action, name, {}, {}, {}, {}, opt->command};
+        Step step{opt->action, name, {}, {}, opt->command};
         std::vector<std::string> values;
         if (inlineValue) {
             if (kinds.size() != 1) {

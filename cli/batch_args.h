@@ -42,13 +42,13 @@ struct Step {
     std::string option;  // as typed, for messages
     std::vector<int> numbers;
     std::vector<std::string> texts;
+    const commands::Command* command = nullptr;  // Action::Command
     // The texts as UTF-8, for a decoded text, whose table codes they are converted through
     // (empty in a Shift-JIS locale, where the texts are bytes already).
-    std::vector<std::string> unicodeTexts;
+    std::vector<std::string> unicodeTexts = {};
     // Set when a text has a character without a Shift-JIS form: the message for a run that
     // reads its input as bytes, which cannot hold it.
-    std::string outsideCp932;
-    const commands::Command* command = nullptr;  // Action::Command
+    std::string outsideCp932 = {};
 };
 
 struct Invocation {

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/stream_codec.h"
+
 namespace quillory::cli {
 
 bool NamesCodeConversion(const Invocation& inv) {
@@ -125,6 +127,40 @@ ReplayedInput::~ReplayedInput() {
     if (feeder_.joinable()) feeder_.join();
     if (reader_ >= 0) ::close(reader_);
     if (writer_ >= 0) ::close(writer_);
+}
+
+std::optional<codes::EncodingGuess> GuessStandardInput(int fd, const ReplayedInput* replay) {
+    if (replay) {
+        codes::EncodingGuess g = codes::GuessEncoding(replay->head());
+        if (!DefaultDecodes(g, replay->head())) g.encoding = codes::Encoding::ShiftJis;
+        return g;
+    }
+    bool decodes = false;
+    auto g = GuessRegularFd(fd, &decodes);
+    if (g && !decodes) g->encoding = codes::Encoding::ShiftJis;
+    return g;
+}
+
+bool EdgesStream(const Invocation& inv, int stdinFd, const ReplayedInput* replay,
+                 std::optional<codes::EncodingGuess>* stdinGuess) {
+    if (inv.check) return false;
+    if (inv.outputEncoding && !stream::StreamsAsOutput(*inv.outputEncoding)) return false;
+    const bool decodes = inv.inputEncoding || inv.autoInput;
+    if (decodes)
+        for (const Step& s : inv.steps)
+            if (!s.texts.empty()) return false;
+    if (inv.inputEncoding) return stream::StreamsAsInput(*inv.inputEncoding);
+    if (inv.autoInput && !inv.guessedDefault) return false;
+    if (!inv.guessedDefault) return true;
+    const std::vector<std::string> inputs =
+        inv.files.empty() ? std::vector<std::string>{"-"} : inv.files;
+    for (const std::string& f : inputs) {
+        const auto g = f == "-" ? GuessStandardInput(stdinFd, replay) : GuessRegularFile(f);
+        if (!g) return false;  // known only once read
+        if (DecodedByDefault(g->encoding) && !stream::StreamsAsInput(g->encoding)) return false;
+        if (f == "-") *stdinGuess = g;
+    }
+    return true;
 }
 
 void ApplyEncodingDefault(Invocation& inv, Streams& streams,

@@ -63,6 +63,17 @@ class ReplayedInput {
     std::thread feeder_;
 };
 
+// Standard input's guess as the default takes it (Shift-JIS for what it reads as bytes):
+// from the replayed first block, or through a mapping of a regular file.
+std::optional<codes::EncodingGuess> GuessStandardInput(int fd, const ReplayedInput* replay);
+
+// Whether a run that decodes or encodes can stream (stream_codec.h): every input's encoding
+// known before reading and one a block boundary cannot cut, an output encoding without shift
+// state, and no text that would have to go through the table. `stdinGuess` gets standard
+// input's guess for the plan.
+bool EdgesStream(const Invocation& inv, int stdinFd, const ReplayedInput* replay,
+                 std::optional<codes::EncodingGuess>* stdinGuess);
+
 // Turns on the guess for a run that names no input encoding and no conversion, when an input
 // needs decoding; a run whose inputs are all Shift-JIS or ASCII stays as it was. Standard input
 // that is no regular file is guessed on its first block (`replay` then holds it and `streams`

@@ -424,8 +424,11 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& gi
     else if (invocation.output)
         replaceable = SafeSave::CanReplaceWhole(*invocation.output);
     // Decoding and encoding at the edges take the whole text.
-    if (invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding ||
-        invocation.check)
+    // Decoding and encoding stream when every block can be taken alone.
+    std::optional<codes::EncodingGuess> stdinGuess;
+    if ((invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding ||
+         invocation.check) &&
+        !EdgesStream(invocation, streams.in, replay.get(), &stdinGuess))
         replaceable = false;
     auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
     int status;
@@ -433,6 +436,11 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& gi
         StreamTuning tuning;
         tuning.threads = invocation.threads;
         plan->allowCut = invocation.allowCut;
+        plan->decode = invocation.inputEncoding;
+        plan->encode = invocation.outputEncoding;
+        plan->guessEach = invocation.guessedDefault;
+        plan->outputBytes = invocation.outputBytes;
+        plan->stdinGuess = stdinGuess;
         status = RunStreamed(*plan, invocation, streams, tuning);
     } else {
         status = RunWholeDocument(invocation, settings, streams);

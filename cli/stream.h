@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cli/batch_args.h"
+#include "convert/codec.h"
 #include "convert/codes.h"
+#include "convert/guess.h"
 #include "core/profile.h"
 #include "format/format.h"
 
@@ -109,6 +111,16 @@ struct StreamPlan {
     // Input with NUL bytes or bytes after an early 0x1A is read cut (--allow-cut) rather than
     // refused.
     bool allowCut = false;
+    // The edges (stream_codec.h): the input decoded before the operations (UTF-8 or EUC-JP,
+    // with table codes), the result encoded after them.
+    std::optional<codes::Encoding> decode;
+    std::optional<codes::OutputForm> encode;
+    // The default: each input guessed (standard input by `stdinGuess`, read before the run)
+    // and, when decoded, written back in its own encoding unless `encode` is set or
+    // `outputBytes` (--output-encoding sjis) says Shift-JIS.
+    bool guessEach = false;
+    bool outputBytes = false;
+    std::optional<codes::EncodingGuess> stdinGuess;
 };
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step
