@@ -430,14 +430,30 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& gi
          invocation.check) &&
         !EdgesStream(invocation, streams.in, replay.get(), &stdinGuess))
         replaceable = false;
-    auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
+    // The UTF-8 conversions alone are the stream's edges: decoding into table codes and
+    // writing them as Shift-JIS gives what the conversion in the document gives, and so does
+    // encoding the bytes as UTF-8.
+    const std::string_view only = invocation.steps.size() == 1 && !invocation.inputEncoding &&
+                                          !invocation.autoInput && !invocation.outputEncoding
+                                      ? std::string_view(invocation.steps[0].option)
+                                      : std::string_view();
+    const bool edgeOnly = only == "--utf8-to-sjis" || only == "--sjis-to-utf8";
+    auto plan = !replaceable ? std::nullopt
+                : edgeOnly   ? PlanStream({}, settings)
+                             : PlanStream(invocation.steps, settings);
+    if (plan && edgeOnly) {
+        if (only == "--utf8-to-sjis") plan->decode = codes::Encoding::Utf8;
+        plan->skipBom = false;  // a byte order mark is a character to the conversion
+        plan->edgeEncode = codes::OutputForm(only == "--utf8-to-sjis" ? codes::Encoding::ShiftJis
+                                                                      : codes::Encoding::Utf8);
+    }
     int status;
     if (plan) {
         StreamTuning tuning;
         tuning.threads = invocation.threads;
         plan->allowCut = invocation.allowCut;
-        plan->decode = invocation.inputEncoding;
-        plan->encode = invocation.outputEncoding;
+        if (!edgeOnly) plan->decode = invocation.inputEncoding;
+        plan->encode = edgeOnly ? plan->edgeEncode : invocation.outputEncoding;
         plan->guessEach = invocation.guessedDefault;
         plan->outputBytes = invocation.outputBytes;
         plan->stdinGuess = stdinGuess;

@@ -542,8 +542,8 @@ class Engine {
         const char* base = b.buf.get();
         std::size_t size = b.size;
         if (decode_) {
-            const std::string_view d = stream::DecodeBlock(std::string_view(base, size), *decode_,
-                                                           b.first, table, b.decoded);
+            const std::string_view d = stream::DecodeBlock(
+                std::string_view(base, size), *decode_, b.first && plan_.skipBom, table, b.decoded);
             base = d.data(), size = d.size();
         }
         if (!decode_ && !encode_ && plan_.ops.empty() &&

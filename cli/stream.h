@@ -121,6 +121,10 @@ struct StreamPlan {
     bool guessEach = false;
     bool outputBytes = false;
     std::optional<codes::EncodingGuess> stdinGuess;
+    // Whether the first block loses a UTF-8 byte order mark (not for --utf8-to-sjis, which
+    // converts it as a character).
+    bool skipBom = true;
+    std::optional<codes::OutputForm> edgeEncode;  // RunBatch's scratch for the edge-only runs
 };
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step

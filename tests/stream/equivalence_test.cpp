@@ -525,6 +525,20 @@ TEST_F(StreamEquivalence, DecodedTextsWithTableCodes) {
     }
     h_.inputEncoding.reset();
     h_.outputEncoding.reset();
+
+    // The UTF-8 conversions alone stream as edges (RunBatch), with what they cannot convert.
+    for (const char* name : {"--utf8-to-sjis", "--sjis-to-utf8"}) {
+        const std::vector<Step> steps = {
+            Step{Action::Command, name, {}, {}, commands::FindBatchOption(name, "")}};
+        const bool toSjis = name[2] == 'u';
+        for (int round = 0; round < 4; ++round) {
+            const std::string t =
+                toSjis ? "\xEF\xBB\xBF" + text(utf8Pieces, 40) : RandomText(rng_, true);
+            const Input input = round % 2 ? Input::Pipe : Input::File;
+            const Outcome whole = h_.Run(steps, t, input, Output::Stdout, {}, Whole);
+            EXPECT_EQ(h_.Run(steps, t, input, Output::Stdout, {}, RunBatch), whole) << name;
+        }
+    }
 }
 
 TEST_F(StreamEquivalence, NoOperationCopiesWhatNeedsNoCutting) {
