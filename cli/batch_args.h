@@ -2,11 +2,13 @@
 // changes, document operations), checked completely before any file is touched.
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include <string>
 #include <vector>
 #include "convert/codec.h"
+#include "convert/guess.h"
 
 namespace quillory {
 namespace commands {
@@ -65,6 +67,9 @@ struct Invocation {
     // No --input-encoding and no code conversion: the input's encoding is guessed, and the
     // output written in it (set by RunBatch, not by an option).
     bool guessedDefault = false;
+    // Each input's reading by the default (batch_defaults.h), by its name ("-" for standard
+    // input); nullopt for one that is guessed once read.
+    std::map<std::string, std::optional<codes::EncodingGuess>> readings;
     // --output-encoding: empty for the raw bytes (sjis).
     std::optional<codes::OutputForm> outputEncoding;
     bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut

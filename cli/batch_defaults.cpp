@@ -41,41 +41,52 @@ bool DefaultDecodes(const codes::EncodingGuess& g, std::string_view text) {
     return nuls >= 2;
 }
 
+codes::EncodingGuess DefaultReading(std::string_view text) {
+    // The start tells: Shift-JIS and EUC-JP show in their first kanji, and a UTF-8 text that
+    // goes wrong further on still decodes whole (its stray bytes get table codes). Only an
+    // ASCII start says nothing yet.
+    constexpr std::size_t kSample = 64u << 10;  // as much as a pipe's first block
+    std::string_view sample = text;
+    if (text.size() > kSample) {
+        const std::size_t lf = text.substr(0, kSample).rfind('\n');
+        sample = text.substr(0, lf == std::string_view::npos ? kSample : lf + 1);
+    }
+    codes::EncodingGuess g = codes::GuessEncoding(sample);
+    if (g.encoding == codes::Encoding::Ascii && sample.size() < text.size()) {
+        sample = text;
+        g = codes::GuessEncoding(text);
+    }
+    if (!DefaultDecodes(g, sample)) g.encoding = codes::Encoding::ShiftJis;
+    return g;
+}
+
 namespace {
 
-// The guess of what `fd` holds, when it is a regular file: read through a mapping, the file
-// offset left where it was.
-std::optional<codes::EncodingGuess> GuessRegularFd(int fd, bool* decodes) {
+// The default's reading of what `fd` holds, when it is a regular file: read through a
+// mapping, the file offset left where it was.
+std::optional<codes::EncodingGuess> GuessRegularFd(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    if (at < 0 || st.st_size <= at) {
-        *decodes = false;
-        return codes::GuessEncoding({});
-    }
+    if (at < 0 || st.st_size <= at) return codes::GuessEncoding({});
     const auto size = static_cast<std::size_t>(st.st_size);
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) return std::nullopt;
-    ::madvise(map, size, MADV_SEQUENTIAL);
-    const std::string_view text =
-        std::string_view(static_cast<char*>(map), size).substr(static_cast<std::size_t>(at));
-    const codes::EncodingGuess g = codes::GuessEncoding(text);
-    *decodes = DefaultDecodes(g, text);
+    const codes::EncodingGuess g = DefaultReading(
+        std::string_view(static_cast<char*>(map), size).substr(static_cast<std::size_t>(at)));
     ::munmap(map, size);
     return g;
 }
 
-}  // namespace
-
 std::optional<codes::EncodingGuess> GuessRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    bool decodes = false;
-    auto g = GuessRegularFd(fd, &decodes);
+    auto g = GuessRegularFd(fd);
     ::close(fd);
-    if (g && !decodes) g->encoding = codes::Encoding::ShiftJis;  // read as bytes
     return g;
 }
+
+}  // namespace
 
 ReplayedInput::ReplayedInput(int fd) : from_(fd) {
     constexpr std::size_t kBlock = 64 * 1024;
@@ -129,20 +140,7 @@ ReplayedInput::~ReplayedInput() {
     if (writer_ >= 0) ::close(writer_);
 }
 
-std::optional<codes::EncodingGuess> GuessStandardInput(int fd, const ReplayedInput* replay) {
-    if (replay) {
-        codes::EncodingGuess g = codes::GuessEncoding(replay->head());
-        if (!DefaultDecodes(g, replay->head())) g.encoding = codes::Encoding::ShiftJis;
-        return g;
-    }
-    bool decodes = false;
-    auto g = GuessRegularFd(fd, &decodes);
-    if (g && !decodes) g->encoding = codes::Encoding::ShiftJis;
-    return g;
-}
-
-bool EdgesStream(const Invocation& inv, int stdinFd, const ReplayedInput* replay,
-                 std::optional<codes::EncodingGuess>* stdinGuess) {
+bool EdgesStream(const Invocation& inv) {
     if (inv.check) return false;
     if (inv.outputEncoding && !stream::StreamsAsOutput(*inv.outputEncoding)) return false;
     const bool decodes = inv.inputEncoding || inv.autoInput;
@@ -155,10 +153,10 @@ bool EdgesStream(const Invocation& inv, int stdinFd, const ReplayedInput* replay
     const std::vector<std::string> inputs =
         inv.files.empty() ? std::vector<std::string>{"-"} : inv.files;
     for (const std::string& f : inputs) {
-        const auto g = f == "-" ? GuessStandardInput(stdinFd, replay) : GuessRegularFile(f);
-        if (!g) return false;  // known only once read
-        if (DecodedByDefault(g->encoding) && !stream::StreamsAsInput(g->encoding)) return false;
-        if (f == "-") *stdinGuess = g;
+        const auto g = inv.readings.find(f);
+        if (g == inv.readings.end() || !g->second) return false;  // known only once read
+        if (DecodedByDefault(g->second->encoding) && !stream::StreamsAsInput(g->second->encoding))
+            return false;
     }
     return true;
 }
@@ -172,26 +170,20 @@ void ApplyEncodingDefault(Invocation& inv, Streams& streams,
     const std::vector<std::string> inputs =
         inv.files.empty() ? std::vector<std::string>{"-"} : inv.files;
     for (const std::string& f : inputs) {
-        if (decode) break;
+        if (inv.readings.count(f)) continue;
+        std::optional<codes::EncodingGuess> g;
         if (f != "-") {
-            // A file that is no regular file is guessed once read.
-            const auto g = GuessRegularFile(f);
-            decode = !g || DecodedByDefault(g->encoding);
-            continue;
+            g = GuessRegularFile(f);  // nullopt: no regular file, guessed once read
+        } else if (!(g = GuessRegularFd(streams.in))) {
+            replay = std::make_unique<ReplayedInput>(streams.in);
+            if (replay->headError()) return;  // RunBatch reports it
+            if (replay->fd() >= 0) {
+                streams.in = replay->fd();
+                g = DefaultReading(replay->head());
+            }
         }
-        bool decodes = false;
-        if (GuessRegularFd(streams.in, &decodes)) {
-            decode = decodes;
-            continue;
-        }
-        replay = std::make_unique<ReplayedInput>(streams.in);
-        if (replay->headError()) return;  // RunBatch reports it
-        if (replay->fd() < 0) {
-            decode = true;  // read whole, guessed then
-            continue;
-        }
-        streams.in = replay->fd();
-        decode = DefaultDecodes(codes::GuessEncoding(replay->head()), replay->head());
+        inv.readings[f] = g;
+        decode |= !g || DecodedByDefault(g->encoding);
     }
     if (decode) inv.autoInput = inv.guessedDefault = true;
 }

@@ -31,9 +31,9 @@ inline bool DecodedByDefault(codes::Encoding e) {
 // they make, so that a Shift-JIS text with a stray NUL is refused as NUL input, not decoded.
 bool DefaultDecodes(const codes::EncodingGuess& g, std::string_view text);
 
-// The guess of a regular file, read through a mapping; nullopt for anything else (a pipe,
-// a FIFO, a file that cannot be opened).
-std::optional<codes::EncodingGuess> GuessRegularFile(const std::string& path);
+// The default's reading of a text: its guess from the first 64 KiB (all of it when that much
+// is ASCII), Shift-JIS for whatever is read as bytes.
+codes::EncodingGuess DefaultReading(std::string_view text);
 
 // Standard input that is no regular file: its first block read for the guess, then handed on
 // whole (that block and the rest) through a socket a thread feeds, so the runs read it as if
@@ -63,21 +63,15 @@ class ReplayedInput {
     std::thread feeder_;
 };
 
-// Standard input's guess as the default takes it (Shift-JIS for what it reads as bytes):
-// from the replayed first block, or through a mapping of a regular file.
-std::optional<codes::EncodingGuess> GuessStandardInput(int fd, const ReplayedInput* replay);
-
 // Whether a run that decodes or encodes can stream (stream_codec.h): every input's encoding
 // known before reading and one a block boundary cannot cut, an output encoding without shift
-// state, and no text that would have to go through the table. `stdinGuess` gets standard
-// input's guess for the plan.
-bool EdgesStream(const Invocation& inv, int stdinFd, const ReplayedInput* replay,
-                 std::optional<codes::EncodingGuess>* stdinGuess);
+// state, and no text that would have to go through the table.
+bool EdgesStream(const Invocation& inv);
 
 // Turns on the guess for a run that names no input encoding and no conversion, when an input
-// needs decoding; a run whose inputs are all Shift-JIS or ASCII stays as it was. Standard input
-// that is no regular file is guessed on its first block (`replay` then holds it and `streams`
-// reads from it).
+// needs decoding; a run whose inputs are all Shift-JIS or ASCII stays as it was. Each input's
+// reading goes into `inv.readings`. Standard input that is no regular file is guessed on its
+// first block (`replay` then holds it and `streams` reads from it).
 void ApplyEncodingDefault(Invocation& inv, Streams& streams,
                           std::unique_ptr<ReplayedInput>& replay);
 

@@ -149,10 +149,16 @@ class Runner {
             const RawBytesSeen keep = [&raw](std::string_view bytes) { raw.assign(bytes); };
             r = input == "-" ? ReadTextFd(streams_.in, lines, nullptr, keep)
                              : ReadTextFile(input, lines, FileAccess::Stream, keep);
-            const codes::EncodingGuess g =
-                r.ok() && inv_.autoInput ? codes::GuessEncoding(raw) : codes::EncodingGuess{};
+            codes::EncodingGuess g;
+            if (r.ok() && inv_.guessedDefault) {
+                const auto known = inv_.readings.find(input);
+                g = known != inv_.readings.end() && known->second ? *known->second
+                                                                  : DefaultReading(raw);
+            } else if (r.ok() && inv_.autoInput) {
+                g = codes::GuessEncoding(raw);
+            }
             const codes::Encoding from = inv_.autoInput ? g.encoding : *inv_.inputEncoding;
-            if (r.ok() && inv_.guessedDefault && !DefaultDecodes(g, raw)) {
+            if (r.ok() && inv_.guessedDefault && !DecodedByDefault(g.encoding)) {
                 // Shift-JIS, ASCII, JIS or binary by the guess: the bytes, exactly as ever.
                 first = FindFirstBreak(raw);
                 raw = std::string();
@@ -425,10 +431,9 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& gi
         replaceable = SafeSave::CanReplaceWhole(*invocation.output);
     // Decoding and encoding at the edges take the whole text.
     // Decoding and encoding stream when every block can be taken alone.
-    std::optional<codes::EncodingGuess> stdinGuess;
     if ((invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding ||
          invocation.check) &&
-        !EdgesStream(invocation, streams.in, replay.get(), &stdinGuess))
+        !EdgesStream(invocation))
         replaceable = false;
     // The UTF-8 conversions alone are the stream's edges: decoding into table codes and
     // writing them as Shift-JIS gives what the conversion in the document gives, and so does
@@ -456,7 +461,7 @@ int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& gi
         plan->encode = edgeOnly ? plan->edgeEncode : invocation.outputEncoding;
         plan->guessEach = invocation.guessedDefault;
         plan->outputBytes = invocation.outputBytes;
-        plan->stdinGuess = stdinGuess;
+        plan->readings = invocation.readings;
         status = RunStreamed(*plan, invocation, streams, tuning);
     } else {
         status = RunWholeDocument(invocation, settings, streams);

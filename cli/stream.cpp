@@ -876,7 +876,8 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
     std::optional<codes::Encoding> decode = plan.decode;
     std::optional<codes::OutputForm> encode = plan.encode;
     if (plan.guessEach) {
-        const auto g = input == "-" ? plan.stdinGuess : GuessRegularFile(input);
+        const auto known = plan.readings.find(input);
+        const auto g = known != plan.readings.end() ? known->second : std::nullopt;
         if (g && DecodedByDefault(g->encoding)) {
             decode = g->encoding;
             if (!encode)

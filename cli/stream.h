@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,12 +116,12 @@ struct StreamPlan {
     // with table codes), the result encoded after them.
     std::optional<codes::Encoding> decode;
     std::optional<codes::OutputForm> encode;
-    // The default: each input guessed (standard input by `stdinGuess`, read before the run)
-    // and, when decoded, written back in its own encoding unless `encode` is set or
-    // `outputBytes` (--output-encoding sjis) says Shift-JIS.
+    // The default: each input read as `readings` says (by its name, "-" for standard input;
+    // see batch_defaults.h) and, when decoded, written back in its own encoding unless
+    // `encode` is set or `outputBytes` (--output-encoding sjis) says Shift-JIS.
     bool guessEach = false;
     bool outputBytes = false;
-    std::optional<codes::EncodingGuess> stdinGuess;
+    std::map<std::string, std::optional<codes::EncodingGuess>> readings;
     // Whether the first block loses a UTF-8 byte order mark (not for --utf8-to-sjis, which
     // converts it as a character).
     bool skipBom = true;

@@ -50,9 +50,26 @@ std::size_t CodeTable::IndexOf(unsigned char lead, unsigned char trail) {
     return kCapacity;
 }
 
+std::uint64_t CodeTable::NextId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 std::uint16_t CodeTable::Assign(std::uint64_t key, const Entry& e) {
+    // A code never changes once given, so each thread keeps the ones it found: a text with a
+    // character beyond code page 932 in every line takes the lock once per character.
+    struct Slot {
+        std::uint64_t table = 0, key = 0;
+        std::uint16_t code = 0;
+    };
+    thread_local std::array<Slot, 256> cache{};
+    Slot& slot = cache[(key * 0x9E3779B97F4A7C15u) >> 56];
+    if (slot.table == id_ && slot.key == key) return slot.code;
     std::lock_guard lock(mutex_);
-    if (const auto it = byKey_.find(key); it != byKey_.end()) return it->second;
+    if (const auto it = byKey_.find(key); it != byKey_.end()) {
+        slot = {id_, key, it->second};
+        return it->second;
+    }
     const std::size_t k = size_.load(std::memory_order_relaxed);
     if (k == kCapacity) {
         overflowed_.store(true, std::memory_order_release);
@@ -62,6 +79,7 @@ std::uint16_t CodeTable::Assign(std::uint64_t key, const Entry& e) {
     const std::uint16_t code = CodeAt(k);
     byKey_.emplace(key, code);
     size_.store(k + 1, std::memory_order_release);
+    slot = {id_, key, code};
     return code;
 }
 

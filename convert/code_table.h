@@ -70,6 +70,9 @@ class CodeTable {
   private:
     std::uint16_t Assign(std::uint64_t key, const Entry& e);
 
+    // Tells tables apart in the threads' caches of codes already found (code_table.cpp).
+    const std::uint64_t id_ = NextId();
+    static std::uint64_t NextId();
     std::array<Entry, kCapacity> entries_{};
     std::atomic<std::size_t> size_{0};
     std::atomic<bool> overflowed_{false};
