@@ -322,7 +322,8 @@ class Runner {
         commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, TextsFor(doc, s));
         if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = spaceFill_;
         const Outcome outcome = c.run(doc, p);
-        Unconverted(outcome.unconvertible, prefix);
+        // What --utf8-to-sjis gave table codes is not lost yet: the output encoding tells.
+        if (s.option != "--utf8-to-sjis") Unconverted(outcome.unconvertible, prefix);
         if (c.kind == commands::CommandKind::CountingReplace) {
             const int count = static_cast<int>(outcome.count);
             report_.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);

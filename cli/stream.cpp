@@ -99,8 +99,9 @@ struct Block {
     std::size_t size = 0;    // the whole lines: up to the last LF, or everything at the end
     bool last = false;       // the input ended in this block
     Block* before = nullptr;
-    bool first = false;                       // the input's first block
-    std::string decoded;                      // the block's lines decoded, when the run decodes
+    bool first = false;   // the input's first block
+    std::string decoded;  // the block's lines decoded, when the run decodes
+    std::size_t decodedSize = 0;
     codes::UnconvertibleInText encodeReport;  // by line of the block, when it encodes
     std::size_t lineCount = 0;
     bool ended = false;  // an 0x1A ended the text in this block
@@ -407,7 +408,15 @@ class Engine {
     // worth and on to the end of a line. False on a read error.
     bool Fill(Block& b, const Block* before) {
         try {
-            return FillBlock(b, before);
+            if (!FillBlock(b, before)) return false;
+            // Decoded here, in the order of the text, so that each character gets the code
+            // the whole document gives it whatever the threads (an operation that cuts a
+            // two-byte character shows the code's bytes).
+            if (decode_)
+                b.decodedSize = stream::DecodeBlock(std::string_view(b.buf.get(), b.size), *decode_,
+                                                    b.first && plan_.skipBom, table, b.decoded)
+                                    .size();
+            return true;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
@@ -541,11 +550,7 @@ class Engine {
     void ProcessBlock(Block& b, Scratch& scratch) {
         const char* base = b.buf.get();
         std::size_t size = b.size;
-        if (decode_) {
-            const std::string_view d = stream::DecodeBlock(
-                std::string_view(base, size), *decode_, b.first && plan_.skipBom, table, b.decoded);
-            base = d.data(), size = d.size();
-        }
+        if (decode_) base = b.decoded.data(), size = b.decodedSize;
         if (!decode_ && !encode_ && plan_.ops.empty() &&
             IsPlainText(b.buf.get(), b.size, terminator_)) {
             // Nothing to change, and the text reads and writes back as it is.

@@ -139,7 +139,8 @@ bool TableUtf8(const CodeTable::Entry& e, char*& p) {
 
 namespace {
 
-char* Utf8ToSjis(std::string_view in, char* out, Unconvertible* report, CodeTable* table) {
+char* Utf8ToSjis(std::string_view in, char* out, Unconvertible* report, CodeTable* table,
+                 bool noteCodes = false) {
     // With a table only the exact forms are taken: the one-way characters get table codes.
     const std::uint16_t* const enc = table ? kEncodeExact.data() : kEncodeStored.data();
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
@@ -190,6 +191,9 @@ char* Utf8ToSjis(std::string_view in, char* out, Unconvertible* report, CodeTabl
         char32_t c = 0;
         if (!ScanUtf8(s, n, i, &len, &c)) c = 0;
         if (table) {
+            if (noteCodes && !(c && c <= 0xFFFF && enc[c]))
+                for (std::size_t k = 0; k < (c ? 1 : len); ++k)
+                    Note(report, i + k, static_cast<std::size_t>(p - out) + 2 * k, c);
             if (c && c <= 0xFFFF && enc[c]) {  // a form the quick steps above did not take
                 p = PutStored(p, enc[c]);
             } else if (c) {
@@ -219,6 +223,10 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
 }
 char* Utf8ToSjisTableInto(std::string_view in, char* out, Unconvertible* report, CodeTable& table) {
     return Utf8ToSjis(in, out, report, &table);
+}
+char* Utf8ToSjisNotingInto(std::string_view in, char* out, Unconvertible* report,
+                           CodeTable& table) {
+    return Utf8ToSjis(in, out, report, &table, true);
 }
 
 void Utf8ToSjisLine(std::string_view in, std::string& out, Unconvertible* report) {

@@ -48,6 +48,9 @@ inline constexpr std::size_t Utf8ToSjisTableBound(std::size_t n) {
 }
 char* Utf8ToSjisTableInto(std::string_view in, char* out, Unconvertible* report, CodeTable& table);
 void Utf8ToSjisLine(std::string_view in, std::string& out, Unconvertible* report, CodeTable& table);
+// The same, noting each character and byte that took a table code: the conversion to
+// Shift-JIS in a document, whose user learns there what Shift-JIS cannot hold.
+char* Utf8ToSjisNotingInto(std::string_view in, char* out, Unconvertible* report, CodeTable& table);
 // A table code becomes its character, or its bytes when they were read as UTF-8; raw bytes of
 // another encoding become U+FFFD, noted. A null table is the plain form.
 char* SjisToUtf8TableInto(std::string_view in, char* out, Unconvertible* report,

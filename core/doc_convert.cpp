@@ -54,7 +54,7 @@ codes::UnconvertibleInText Document::SjisToEuc() {
 codes::UnconvertibleInText Document::Utf8ToSjis() {
     return ConvertTargetLinesReporting(
         codes::Utf8ToSjisTableBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
-            return codes::Utf8ToSjisTableInto(in, out, r, *codes_);
+            return codes::Utf8ToSjisNotingInto(in, out, r, *codes_);
         });
 }
 
