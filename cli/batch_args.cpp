@@ -147,7 +147,8 @@ std::string Describe(char32_t c) {
     return s + "' (" + code + ")";
 }
 
-std::string ParseText(const std::string& option, const std::string& arg, std::string& bytes) {
+std::string ParseText(const std::string& option, const std::string& arg, std::string& bytes,
+                      Step& step) {
     if (LocaleIsShiftJis()) {
         if (!IsShiftJisText(arg))
             return option + ": " + Quoted(arg) + " is not valid text in the locale's encoding";
@@ -157,9 +158,13 @@ std::string ParseText(const std::string& option, const std::string& arg, std::st
     auto utf8 = LocaleToUtf8(arg);
     if (!utf8) return option + ": " + Quoted(arg) + " is not valid text in the locale's encoding";
     auto enc = cp932::FromUtf8(*utf8);
-    if (!enc.unencodable.empty())
-        return option + ": the character " + Describe(enc.unencodable.front()) +
-               " has no Shift-JIS form";
+    // A character without a form can still be searched for and written in a decoded text
+    // (through its table code); a text read as bytes cannot hold it (see Step).
+    if (!enc.unencodable.empty() && step.outsideCp932.empty())
+        step.outsideCp932 = option + ": the character " + Describe(enc.unencodable.front()) +
+                            " has no Shift-JIS form";
+    step.unicodeTexts.resize(step.texts.size());
+    step.unicodeTexts.push_back(*utf8);
     bytes = std::move(enc.bytes);
     return {};
 }
@@ -171,7 +176,7 @@ std::string ParseArgument(const std::string& option, char kind, const std::strin
     switch (kind) {
         case 'T': {
             std::string bytes;
-            err = ParseText(option, arg, bytes);
+            err = ParseText(option, arg, bytes, step);
             if (err.empty()) step.texts.push_back(std::move(bytes));
             return err;
         }
@@ -284,9 +289,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             inv.output = value;
             continue;
         }
-        if (name == "--allow-cut" || name == "--guess") {
+        if (name == "--allow-cut" || name == "--guess" || name == "--check") {
             if (!noValue()) return r;
-            (name == "--guess" ? inv.guess : inv.allowCut) = true;
+            (name == "--guess" ? inv.guess : name == "--check" ? inv.check : inv.allowCut) = true;
             continue;
         }
         if (name == "--input-encoding" || name == "--output-encoding") {
@@ -336,18 +341,20 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 known = true;
                 if (w.encoding == codes::Encoding::ShiftJis) {
                     input ? inv.inputEncoding.reset() : inv.outputEncoding.reset();
-                    if (input) inv.autoInput = false;
+                    if (input) inv.autoInput = false, inv.inputBytes = true;
+                    if (!input) inv.outputBytes = true;
                 } else if (input) {
                     // A byte order mark is skipped on input whether or not it is named.
                     inv.inputEncoding = w.encoding;
-                    inv.autoInput = false;
+                    inv.autoInput = false, inv.inputBytes = false;
                 } else {
                     inv.outputEncoding = codes::OutputForm(w.encoding, w.bom);
+                    inv.outputBytes = false;
                 }
             }
             if (input && value == "auto") {
                 known = true;
-                inv.autoInput = true;
+                inv.autoInput = true, inv.inputBytes = false;
                 inv.inputEncoding.reset();
             }
             if (!known) {
@@ -450,11 +457,15 @@ std::string HelpText() {
     line("-o, --output OUT", "write the result to OUT");
     line("--in-place", "rewrite each FILE");
     line("--threads N", "threads of a streamed run (default: as the work needs; 1 for none)");
-    line("--input-encoding ENC", "decode the input into Shift-JIS lines first");
+    line("--input-encoding ENC", "decode the input into Shift-JIS lines first (default auto:");
+    line("", "UTF-8, UTF-16 and EUC-JP are decoded and written back");
+    line("", "in their encoding; sjis reads every input as bytes)");
     line("--output-encoding ENC", "encode the result after the last operation");
     line("--allow-cut", "read input with NUL bytes or bytes after an early");
     line("", "0x1A by the load rules (cut) instead of refusing it");
     line("--guess", "print each FILE's encoding, and nothing else");
+    line("--check", "run everything, write nothing, report what the output");
+    line("", "encoding cannot hold (exit 3 when something would be lost)");
     h += BatchFilesHelpText();
     line("-h, --help", "show this help");
     line("--version", "show the version");

@@ -2,6 +2,7 @@
 // changes, document operations), checked completely before any file is touched.
 #pragma once
 
+#include <map>
 #include <optional>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "cli/batch_files_options.h"
 #include "convert/codec.h"
+#include "convert/guess.h"
 
 namespace quillory {
 namespace commands {
@@ -47,6 +49,12 @@ struct Step {
     std::vector<int> numbers;
     std::vector<std::string> texts;
     const commands::Command* command = nullptr;  // Action::Command
+    // The texts as UTF-8, for a decoded text, whose table codes they are converted through
+    // (empty in a Shift-JIS locale, where the texts are bytes already).
+    std::vector<std::string> unicodeTexts = {};
+    // Set when a text has a character without a Shift-JIS form: the message for a run that
+    // reads its input as bytes, which cannot hold it.
+    std::string outsideCp932 = {};
 };
 
 struct Invocation {
@@ -60,11 +68,20 @@ struct Invocation {
     bool autoInput = false;
     // The EUC variant of an EUC-JP input (eucjp-ms, cp51932).
     codes::EucMapping inputEuc = codes::EucMapping::Plain;
+    bool inputBytes = false;   // --input-encoding sjis: bytes, whatever the guess
+    bool outputBytes = false;  // --output-encoding sjis: Shift-JIS, whatever the input
+    // No --input-encoding and no code conversion: the input's encoding is guessed, and the
+    // output written in it (set by RunBatch, not by an option).
+    bool guessedDefault = false;
+    // Each input's reading by the default (batch_defaults.h), by its name ("-" for standard
+    // input); nullopt for one that is guessed once read.
+    std::map<std::string, std::optional<codes::EncodingGuess>> readings;
     // --output-encoding: empty for the raw bytes (sjis).
     std::optional<codes::OutputForm> outputEncoding;
     bool allowCut = false;  // --allow-cut: NUL bytes and bytes after an early 0x1A are cut
     bool guess = false;     // --guess: print each input's encoding and nothing else
     BatchFiles batchFiles;  // --files-from, --output-dir, --settings, --summary...
+    bool check = false;     // --check: everything but the writing
     bool help = false;
     bool version = false;
 };

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/batch_defaults.h"
 #include "cli/batch_files.h"
 #include "cli/line_ends.h"
 #include "cli/locale_text.h"
@@ -22,6 +23,7 @@
 #include "cli/overlay_profile.h"
 #include "cli/stream.h"
 #include "commands/command_table.h"
+#include "convert/code_table.h"
 #include "convert/codec.h"
 #include "convert/guess.h"
 #include "core/doc.h"
@@ -147,28 +149,52 @@ class Runner {
         Document doc(profile);
         doc.undoEnabled_ = false;  // nothing can undo in a batch
         spaceFill_ = true;
+        decoded_ = false;
         doc.fileAccess_ = FileAccess::Stream;
         const std::string prefix = named ? input + ": " : std::string();
         const std::string shownInput = input == "-" ? kStandardInput : input;
         FirstBreak first = FirstBreak::None;
         FileResult r;
         const bool decode = inv_.inputEncoding || inv_.autoInput;
+        // The form the result is written in: --output-encoding, else the input's own encoding
+        // when the default decoded it, else Shift-JIS as the bytes stand.
+        std::optional<codes::OutputForm> form = inv_.outputEncoding;
         if (decode) {
             // The raw bytes, decoded before the load rules make lines of them.
-            LineList unused;
+            LineList lines;
             std::string raw;
-            r = ReadTextFile(input, unused, FileAccess::Stream,
-                             [&raw](std::string_view bytes) { raw.assign(bytes); });
-            if (r.ok()) {
-                unused = LineList();
-                const codes::Encoding from =
-                    inv_.autoInput ? codes::GuessEncoding(raw).encoding : *inv_.inputEncoding;
+            const RawBytesSeen keep = [&raw](std::string_view bytes) { raw.assign(bytes); };
+            r = input == "-" ? ReadTextFd(streams_.in, lines, nullptr, keep)
+                             : ReadTextFile(input, lines, FileAccess::Stream, keep);
+            codes::EncodingGuess g;
+            if (r.ok() && inv_.guessedDefault) {
+                const auto known = inv_.readings.find(input);
+                g = known != inv_.readings.end() && known->second ? *known->second
+                                                                  : DefaultReading(raw);
+            } else if (r.ok() && inv_.autoInput) {
+                g = codes::GuessEncoding(raw);
+            }
+            const codes::Encoding from = inv_.autoInput ? g.encoding : *inv_.inputEncoding;
+            if (r.ok() && inv_.guessedDefault && !DecodedByDefault(g.encoding)) {
+                // Shift-JIS, ASCII, JIS or binary by the guess: the bytes, exactly as ever.
+                first = FindFirstBreak(raw);
+                raw = std::string();
+                doc.SetLines(std::move(lines));
+            } else if (r.ok()) {
+                decoded_ = true;
+                lines = LineList();
+                if (inv_.guessedDefault && !form && !inv_.outputBytes)
+                    form = codes::OutputForm(from, g.bom);
                 codes::Unconvertible u;
                 std::string sjis =
                     from == codes::Encoding::EucJp && inv_.inputEuc != codes::EucMapping::Plain
                         ? codes::EucVariantToSjis(raw, inv_.inputEuc, &u)
-                        : codes::ToSjis(raw, from, &u);
+                        : codes::ToSjis(raw, from, &u, &doc.Codes());
                 raw = std::string();
+                if (doc.Codes().Overflowed()) {
+                    report_.FileError(shownInput, res::kMsgCodeTableFull, "");
+                    return kExitFileError;
+                }
                 if (u.count) ReportTextOffset(sjis, u, prefix);
                 r.dropped = FindDroppedBytes(sjis);
                 first = FindFirstBreak(sjis);
@@ -196,6 +222,13 @@ class Runner {
             report_.Refused(shownInput, r.dropped);
             return kExitFileError;
         }
+        if (!decoded_)
+            for (const Step& step : inv_.steps)
+                if (!step.outsideCp932.empty()) {
+                    // Read as bytes, the text has no place for such a character.
+                    report_.Line(std::string(kProgram) + ": " + step.outsideCp932, prefix);
+                    return kExitFileError;
+                }
         UseInputLineEnd(profile, first);
         for (const Step& step : inv_.steps) Apply(doc, profile, step, prefix);
         if (MappedInputFaults() != faults) return InputCut(shownInput);
@@ -203,17 +236,23 @@ class Runner {
         if (output && SameFile(input, streams_.in, *output) && !SafeSave::CanReplaceWhole(*output))
             doc.lines_.CopyIntoOwnStorage();
 
+        if (doc.Codes().Overflowed()) {  // an operation's conversion ran out of codes
+            report_.FileError(shownInput, res::kMsgCodeTableFull, "");
+            return kExitFileError;
+        }
+
         FileResult w;
-        if (inv_.outputEncoding) {
-            // The saved text in the output encoding, written as it stands.
-            codes::OutputForm form = *inv_.outputEncoding;
-            form.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
-            if (form.encoding == codes::Encoding::Iso2022Jp) {
+        if (form || !doc.Codes().empty() || inv_.check) {
+            // The saved text in the output encoding, written as it stands; table codes as
+            // their characters (code_table.h).
+            codes::OutputForm written = form.value_or(codes::OutputForm());
+            written.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
+            if (written.encoding == codes::Encoding::Iso2022Jp) {
                 // As the JIS conversion writes it: --jis-kana/--jis-designation, else the settings.
-                form.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
-                form.jis.designation = profile.GetInt("Jis", "Jis", 1);
+                written.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
+                written.jis.designation = profile.GetInt("Jis", "Jis", 1);
             }
-            codes::SjisEncoder encoder(form);
+            codes::SjisEncoder encoder(written, &doc.Codes());
             const std::string_view terminator = doc.Terminator();
             LineList bytes;
             {
@@ -229,6 +268,7 @@ class Runner {
                 encoder.Finish(text);
                 doc.lines_ = LineList();
                 Unconverted(Outcome::NotConverted(all).unconvertible, prefix);
+                if (inv_.check) return unconverted_ ? kExitUnconvertible : kExitOk;
                 bytes.push_back(text);
             }
             w = output ? SaveTextFile(*output, bytes, "", FileAccess::Stream)
@@ -273,7 +313,7 @@ class Runner {
                 doc.SetTarget(doc.Target().WithRange(n(0), n(1)));
                 break;
             case Action::Search:
-                doc.SetTarget(doc.Target().WithSearch(s.texts[0]));
+                doc.SetTarget(doc.Target().WithSearch(TextsFor(doc, s)[0]));
                 break;
             case Action::Interval:
                 doc.SetTarget(doc.Target().WithInterval(n(0)));
@@ -305,13 +345,24 @@ class Runner {
         }
     }
 
+    // A step's texts for this document: in a decoded one through its table, so that an emoji
+    // typed finds and writes the emoji read; else the Shift-JIS bytes.
+    std::vector<std::string> TextsFor(Document& doc, const Step& s) {
+        if (!decoded_ || s.unicodeTexts.size() != s.texts.size()) return s.texts;
+        std::vector<std::string> texts;
+        for (const std::string& t : s.unicodeTexts)
+            texts.push_back(codes::Utf8ToLine(t, doc.Codes()));
+        return texts;
+    }
+
     // A command of the table, as its menu item would run it once its dialog said OK.
     void RunCommand(Document& doc, const commands::Command& c, const Step& s,
                     const std::string& prefix) {
-        commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, s.texts);
+        commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, TextsFor(doc, s));
         if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = spaceFill_;
         const Outcome outcome = c.run(doc, p);
-        Unconverted(outcome.unconvertible, prefix);
+        // What --utf8-to-sjis gave table codes is not lost yet: the output encoding tells.
+        if (s.option != "--utf8-to-sjis") Unconverted(outcome.unconvertible, prefix);
         if (c.kind == commands::CommandKind::CountingReplace) {
             const int count = static_cast<int>(outcome.count);
             report_.Line(count > 0 ? Replaced(count) : kMsgNotFound, prefix);
@@ -325,6 +376,7 @@ class Runner {
     const Streams& streams_;
     Reporter report_;
     bool spaceFill_ = true;  // the serial numbers' padding, as the dialog starts it
+    bool decoded_ = false;   // this document was decoded (it has a table for the texts)
     bool unconverted_ = false;
 };
 
@@ -389,8 +441,26 @@ int RunGuess(const Invocation& invocation, const Streams& streams) {
     return status;
 }
 
-int RunBatch(const Invocation& invocation, SettingsStore& settings, const Streams& streams) {
-    if (invocation.guess) return RunGuess(invocation, streams);
+int RunBatch(const Invocation& given, SettingsStore& settings, const Streams& givenStreams) {
+    if (given.guess) return RunGuess(given, givenStreams);
+    Invocation invocation = given;
+    Streams streams = givenStreams;
+    std::unique_ptr<ReplayedInput> replay;
+    ApplyEncodingDefault(invocation, streams, replay);
+    // A text with a character beyond Shift-JIS needs a decoded input to go into.
+    if (!invocation.autoInput && !invocation.inputEncoding)
+        for (const Step& s : invocation.steps)
+            if (!s.outsideCp932.empty()) {
+                Reporter(streams.err)
+                    .Line(std::string(kProgram) + ": " + s.outsideCp932 + " (see '" + kProgram +
+                          " --help')");
+                return kExitUsage;
+            }
+    if (replay && replay->headError()) {
+        Reporter(streams.err)
+            .FileError(kStandardInput, res::kMsgCannotReadAll, std::strerror(replay->headError()));
+        return kExitFileError;
+    }
     // Stream or whole document: decided once from the steps and the targets, before any byte
     // is read. A target that must be written in place (other hard links, an owner or
     // attributes a new file cannot get) needs the whole text first.
@@ -400,16 +470,48 @@ int RunBatch(const Invocation& invocation, SettingsStore& settings, const Stream
     else if (invocation.output)
         replaceable = SafeSave::CanReplaceWhole(*invocation.output);
     // Decoding and encoding at the edges take the whole text.
-    if (invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding)
+    // Decoding and encoding stream when every block can be taken alone.
+    if ((invocation.inputEncoding || invocation.autoInput || invocation.outputEncoding ||
+         invocation.check) &&
+        !EdgesStream(invocation))
         replaceable = false;
-    auto plan = replaceable ? PlanStream(invocation.steps, settings) : std::nullopt;
+    // The UTF-8 conversions alone are the stream's edges: decoding into table codes and
+    // writing them as Shift-JIS gives what the conversion in the document gives, and so does
+    // encoding the bytes as UTF-8.
+    const std::string_view only = invocation.steps.size() == 1 && !invocation.inputEncoding &&
+                                          !invocation.autoInput && !invocation.outputEncoding
+                                      ? std::string_view(invocation.steps[0].option)
+                                      : std::string_view();
+    const bool edgeOnly = only == "--utf8-to-sjis" || only == "--sjis-to-utf8";
+    auto plan = !replaceable ? std::nullopt
+                : edgeOnly   ? PlanStream({}, settings)
+                             : PlanStream(invocation.steps, settings);
+    if (plan && edgeOnly) {
+        if (only == "--utf8-to-sjis") plan->decode = codes::Encoding::Utf8;
+        plan->skipBom = false;  // a byte order mark is a character to the conversion
+        plan->edgeEncode = codes::OutputForm(only == "--utf8-to-sjis" ? codes::Encoding::ShiftJis
+                                                                      : codes::Encoding::Utf8);
+    }
+    int status;
     if (plan) {
         StreamTuning tuning;
         tuning.threads = invocation.threads;
         plan->allowCut = invocation.allowCut;
-        return RunStreamed(*plan, invocation, streams, tuning);
+        if (!edgeOnly) plan->decode = invocation.inputEncoding;
+        plan->encode = edgeOnly ? plan->edgeEncode : invocation.outputEncoding;
+        plan->guessEach = invocation.guessedDefault;
+        plan->outputBytes = invocation.outputBytes;
+        plan->readings = invocation.readings;
+        status = RunStreamed(*plan, invocation, streams, tuning);
+    } else {
+        status = RunWholeDocument(invocation, settings, streams);
     }
-    return RunWholeDocument(invocation, settings, streams);
+    if (replay && !replay->ok()) {
+        // The guess's copy of standard input met a read error: what ran saw it cut short.
+        Reporter(streams.err).FileError(kStandardInput, res::kMsgCannotReadAll, std::strerror(EIO));
+        return kExitFileError;
+    }
+    return status;
 }
 
 int BatchMain(const std::vector<std::string>& args, SettingsStore& settings,

@@ -31,9 +31,11 @@
 #include <optional>
 #include <thread>
 
+#include "cli/batch_defaults.h"
 #include "cli/batch_run.h"
 #include "cli/locale_text.h"
 #include "cli/stream_block.h"
+#include "cli/stream_codec.h"
 #include "res/strings.h"
 #include "text/line_scan.h"
 #include "text/textfile.h"
@@ -115,6 +117,11 @@ struct Block {
     std::size_t size = 0;    // the whole lines: up to the last LF, or everything at the end
     bool last = false;       // the input ended in this block
     Block* before = nullptr;
+    bool first = false;   // the input's first block
+    std::string decoded;  // the block's lines decoded, when the run decodes
+    std::size_t decodedSize = 0;
+    codes::UnconvertibleInText encodeReport;  // by line of the block, when it encodes
+    std::size_t lineCount = 0;
     bool ended = false;  // an 0x1A ended the text in this block
     bool done = false;
     // How long reading and converting it took, for the pool's size.
@@ -169,6 +176,16 @@ class Engine {
     const std::vector<long long>& counts() const { return counts_; }
     const std::vector<codes::UnconvertibleInText>& unconvertible() const { return unconvertible_; }
 
+    // The input's encoding and the result's, when the run decodes or encodes (the lines then
+    // hold table codes of `table`).
+    void UseEdges(std::optional<codes::Encoding> decode, std::optional<codes::OutputForm> encode) {
+        decode_ = decode;
+        encode_ = encode;
+        if (decode_ && !encode_) encode_ = codes::OutputForm();  // table codes made Shift-JIS
+    }
+    codes::CodeTable table;
+    codes::UnconvertibleInText encoded;  // what the output encoding could not hold
+
     // The input's line end, found before the run (a file's first break).
     void UseLineEnd(FirstBreak first) {
         followInput_ = false;
@@ -177,7 +194,8 @@ class Engine {
     }
 
     void Run() {
-        if (plan_.ops.empty() && !followInput_ && CopyPlainText()) return;
+        const bool same = !decode_ && !encode_;
+        if (same && plan_.ops.empty() && !followInput_ && CopyPlainText()) return;
         auto first = NewBlock();
         if (!Fill(*first, nullptr)) return;
         // A block holds whole lines, so the first break, if the text has one, is in it.
@@ -412,7 +430,15 @@ class Engine {
     // worth and on to the end of a line. False on a read error.
     bool Fill(Block& b, const Block* before) {
         try {
-            return FillBlock(b, before);
+            if (!FillBlock(b, before)) return false;
+            // Decoded here, in the order of the text, so that each character gets the code
+            // the whole document gives it whatever the threads (an operation that cuts a
+            // two-byte character shows the code's bytes).
+            if (decode_)
+                b.decodedSize = stream::DecodeBlock(std::string_view(b.buf.get(), b.size), *decode_,
+                                                    b.first && plan_.skipBom, table, b.decoded)
+                                    .size();
+            return true;
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
@@ -423,6 +449,7 @@ class Engine {
     bool FillBlock(Block& b, const Block* before) {
         Reset(b);
         b.before = nullptr;
+        b.first = before == nullptr;
         b.last = false;
         const std::size_t tail = before ? before->filled - before->size : 0;
         b.filled = 0;
@@ -547,7 +574,11 @@ class Engine {
     }
 
     void ProcessBlock(Block& b, Scratch& scratch) {
-        if (plan_.ops.empty() && IsPlainText(b.buf.get(), b.size, terminator_)) {
+        const char* base = b.buf.get();
+        std::size_t size = b.size;
+        if (decode_) base = b.decoded.data(), size = b.decodedSize;
+        if (!decode_ && !encode_ && plan_.ops.empty() &&
+            IsPlainText(b.buf.get(), b.size, terminator_)) {
             // Nothing to change, and the text reads and writes back as it is.
             b.out.bytes.clear();
             b.out.pieces.clear();
@@ -557,16 +588,16 @@ class Engine {
         }
         std::vector<std::string_view> views;
         views.reserve(b.size / 40 + 16);
-        const LineScan scan = ScanTextLines(b.buf.get(), b.size, b.last, views);
+        const LineScan scan = ScanTextLines(base, size, b.last, views);
         b.ended = scan.ended;
         LineList lines = LineList::Borrow(std::move(views));
         // The searches read the block's input whole, the line ends between its lines too.
-        scratch.input = std::string_view(b.buf.get(), b.size);
+        scratch.input = std::string_view(base, size);
         struct Forget {
             Scratch& s;
             ~Forget() { s.input = {}; }
         } forget{scratch};
-        stream::OutputBuilder out(b.out, b.buf.get(), b.size, terminator_);
+        stream::OutputBuilder out(b.out, base, size, terminator_);
         const std::size_t last = plan_.ops.size();
         for (std::size_t k = 0; k < last; ++k) {
             const StreamOp& op = plan_.ops[k];
@@ -596,8 +627,15 @@ class Engine {
             } note{scratch};
             scratch.unconvertible = &b.unconvertible[k];
             // The last operation writes straight into the output when it can.
-            if (k + 1 == last && stream::RunOpInto(op, lines, in, scratch, out)) return;
+            if (k + 1 == last && !encode_ && stream::RunOpInto(op, lines, in, scratch, out)) return;
             lines = stream::RunOp(op, std::move(lines), in, b.counts[k], scratch);
+        }
+        if (encode_) {
+            b.encodeReport = {};
+            b.lineCount = lines.size();
+            stream::EncodeBlock(lines, terminator_, *encode_, b.first, table, b.out,
+                                b.encodeReport);
+            return;
         }
         stream::Assemble(lines, out);
     }
@@ -628,6 +666,15 @@ class Engine {
                 iov_[i].iov_base = static_cast<char*>(iov_[i].iov_base) + left;
                 iov_[i].iov_len -= left;
             }
+        }
+        if (encode_) {  // blocks are written in order: line numbers run on
+            if (b.encodeReport.count && !encoded.count) {
+                encoded = b.encodeReport;
+                encoded.firstLine += linesWritten_;
+            } else {
+                encoded.count += b.encodeReport.count;
+            }
+            linesWritten_ += b.lineCount;
         }
         for (std::size_t k = 0; k < counts_.size(); ++k) {
             counts_[k] += b.counts[k];
@@ -876,6 +923,9 @@ class Engine {
     const StreamPlan& plan_;
     std::string terminator_;
     bool followInput_;
+    std::optional<codes::Encoding> decode_;
+    std::optional<codes::OutputForm> encode_;
+    std::size_t linesWritten_ = 0;
     int in_;
     int out_;
     std::size_t block_ = kMaxBlock;
@@ -999,6 +1049,19 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
 
     Engine engine(plan, tuning, in, out);
     if (plan.followInput && input != "-") engine.UseLineEnd(FirstBreakOfFile(input));
+    std::optional<codes::Encoding> decode = plan.decode;
+    std::optional<codes::OutputForm> encode = plan.encode;
+    if (plan.guessEach) {
+        const auto known = plan.readings.find(input);
+        const auto g = known != plan.readings.end() ? known->second : std::nullopt;
+        if (g && DecodedByDefault(g->encoding)) {
+            decode = g->encoding;
+            if (!encode)
+                encode =
+                    plan.outputBytes ? codes::OutputForm() : codes::OutputForm(g->encoding, g->bom);
+        }
+    }
+    engine.UseEdges(decode, encode);
     struct stat is {
     }, os{};
     if (::fstat(in, &is) == 0 && ::fstat(out, &os) == 0 && S_ISREG(is.st_mode) &&
@@ -1039,7 +1102,21 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
         return kExitFileError;
     }
     const std::string prefix = named ? input + ": " : std::string();
+    if (engine.table.Overflowed()) {
+        save.Abort();
+        WriteAll(streams.err, std::string(kProgram) + ": " +
+                                  (input == "-" ? std::string("(standard input)") : input) + ": " +
+                                  Utf8ToLocale(MessageText(res::kMsgCodeTableFull)) + "\n");
+        return kExitFileError;
+    }
     bool unconverted = false;
+    if (engine.encoded.count) {
+        unconverted = true;
+        WriteAll(streams.err, prefix +
+                                  Utf8ToLocale(UnconvertibleMessage(
+                                      Outcome::NotConverted(engine.encoded).unconvertible)) +
+                                  "\n");
+    }
     for (std::size_t k = 0; k < plan.ops.size(); ++k) {
         const long long c = engine.counts()[k];
         if (const codes::UnconvertibleInText& u = engine.unconvertible()[k]; u.count != 0) {

@@ -5,13 +5,16 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/batch_args.h"
+#include "convert/codec.h"
 #include "convert/codes.h"
+#include "convert/guess.h"
 #include "core/profile.h"
 #include "format/format.h"
 
@@ -115,6 +118,20 @@ struct StreamPlan {
     // Input with NUL bytes or bytes after an early 0x1A is read cut (--allow-cut) rather than
     // refused.
     bool allowCut = false;
+    // The edges (stream_codec.h): the input decoded before the operations (UTF-8 or EUC-JP,
+    // with table codes), the result encoded after them.
+    std::optional<codes::Encoding> decode;
+    std::optional<codes::OutputForm> encode;
+    // The default: each input read as `readings` says (by its name, "-" for standard input;
+    // see batch_defaults.h) and, when decoded, written back in its own encoding unless
+    // `encode` is set or `outputBytes` (--output-encoding sjis) says Shift-JIS.
+    bool guessEach = false;
+    bool outputBytes = false;
+    std::map<std::string, std::optional<codes::EncodingGuess>> readings;
+    // Whether the first block loses a UTF-8 byte order mark (not for --utf8-to-sjis, which
+    // converts it as a character).
+    bool skipBom = true;
+    std::optional<codes::OutputForm> edgeEncode;  // RunBatch's scratch for the edge-only runs
 };
 
 // The streamed form of `steps` with the settings as the run starts, or nullopt when some step

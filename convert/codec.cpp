@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/code_table.h"
 #include "convert/code_tables.h"
 #include "convert/cp932.h"
 #include "convert/cp932_tables.h"
@@ -107,11 +108,41 @@ inline char* PutUtf8Of(char* p, char32_t c) {
     return p;
 }
 
+// A table code at p; a full table leaves its mark and is noted.
+inline char* PutTableCode(char* p, std::uint16_t code, Unconvertible* report, std::size_t in,
+                          const char* out, char32_t c) {
+    if (!code) {
+        code = CodeTable::kFullMark;
+        Note(report, in, static_cast<std::size_t>(p - out), c);
+    }
+    p[0] = static_cast<char>(code >> 8);
+    p[1] = static_cast<char>(code);
+    return p + 2;
+}
+
+// The bytes a table code stands for in `to`: the character, or the bytes it was read as when
+// `to` is where they came from; false when it has no form there.
+bool TableUtf8(const CodeTable::Entry& e, char*& p) {
+    if (e.IsChar()) {
+        p = PutUtf8Of(p, e.c);
+        return true;
+    }
+    if (e.from != Encoding::Utf8) return false;
+    std::memcpy(p, e.bytes, e.size);
+    p += e.size;
+    return true;
+}
+
 }  // namespace
 
 // ---- UTF-8 -> Shift-JIS ----
 
-char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
+namespace {
+
+char* Utf8ToSjis(std::string_view in, char* out, Unconvertible* report, CodeTable* table,
+                 bool noteCodes = false) {
+    // With a table only the exact forms are taken: the one-way characters get table codes.
+    const std::uint16_t* const enc = table ? kEncodeExact.data() : kEncodeStored.data();
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     char* p = out;
@@ -128,7 +159,7 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
             const std::uint64_t w = Load64(s + i);
             if ((w & 0xC0C0F0C0C0F0u) != 0x8080E08080E0u) break;
             const unsigned c1 = Utf8Three(w), c2 = Utf8Three(w >> 24);
-            const std::uint16_t v1 = kEncodeStored[c1], v2 = kEncodeStored[c2];
+            const std::uint16_t v1 = enc[c1], v2 = enc[c2];
             if ((c1 < 0x800) | (c2 < 0x800) | !v1 | !v2) break;
             p = PutStored(p, v1);
             p = PutStored(p, v2);
@@ -139,7 +170,7 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
         if ((b0 & 0xF0) == 0xE0 && n - i >= 3) {
             const unsigned b1 = s[i + 1], b2 = s[i + 2];
             const unsigned c = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-            const std::uint16_t v = kEncodeStored[c];
+            const std::uint16_t v = enc[c];
             if (((b1 & 0xC0) == 0x80) & ((b2 & 0xC0) == 0x80) & (c >= 0x800) & (v != 0)) {
                 p = PutStored(p, v);
                 i += 3;
@@ -148,7 +179,7 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
         } else if ((b0 & 0xE0) == 0xC0 && n - i >= 2) {
             const unsigned b1 = s[i + 1];
             const unsigned c = (b0 & 0x1F) << 6 | (b1 & 0x3F);
-            const std::uint16_t v = kEncodeStored[c];
+            const std::uint16_t v = enc[c];
             if (((b1 & 0xC0) == 0x80) & (c >= 0x80) & (v != 0)) {
                 p = PutStored(p, v);
                 i += 2;
@@ -159,6 +190,24 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
         std::size_t len;
         char32_t c = 0;
         if (!ScanUtf8(s, n, i, &len, &c)) c = 0;
+        if (table) {
+            if (noteCodes && !(c && c <= 0xFFFF && enc[c]))
+                for (std::size_t k = 0; k < (c ? 1 : len); ++k)
+                    Note(report, i + k, static_cast<std::size_t>(p - out) + 2 * k, c);
+            if (c && c <= 0xFFFF && enc[c]) {  // a form the quick steps above did not take
+                p = PutStored(p, enc[c]);
+            } else if (c) {
+                p = PutTableCode(p, table->CodeOf(c), report, i, out, c);
+            } else {  // ill-formed: a code for each byte, so any bytes come back as they were
+                for (std::size_t k = 0; k < len; ++k)
+                    p = PutTableCode(
+                        p,
+                        table->CodeOfBytes(std::string_view(in.data() + i + k, 1), Encoding::Utf8),
+                        report, i + k, out, 0);
+            }
+            i += len;
+            continue;
+        }
         Note(report, i, static_cast<std::size_t>(p - out), c);
         std::memcpy(p, s + i, len);
         p += len;
@@ -167,14 +216,34 @@ char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
     return p;
 }
 
+}  // namespace
+
+char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report) {
+    return Utf8ToSjis(in, out, report, nullptr);
+}
+char* Utf8ToSjisTableInto(std::string_view in, char* out, Unconvertible* report, CodeTable& table) {
+    return Utf8ToSjis(in, out, report, &table);
+}
+char* Utf8ToSjisNotingInto(std::string_view in, char* out, Unconvertible* report,
+                           CodeTable& table) {
+    return Utf8ToSjis(in, out, report, &table, true);
+}
+
 void Utf8ToSjisLine(std::string_view in, std::string& out, Unconvertible* report) {
     detail::AppendBounded(out, Utf8ToSjisBound(in.size()),
                           [&](char* p) { return Utf8ToSjisInto(in, p, report); });
 }
+void Utf8ToSjisLine(std::string_view in, std::string& out, Unconvertible* report,
+                    CodeTable& table) {
+    detail::AppendBounded(out, Utf8ToSjisTableBound(in.size()),
+                          [&](char* p) { return Utf8ToSjisTableInto(in, p, report, table); });
+}
 
 // ---- Shift-JIS -> UTF-8 ----
 
-char* SjisToUtf8Into(std::string_view in, char* out, Unconvertible* report) {
+namespace {
+
+char* SjisToUtf8(std::string_view in, char* out, Unconvertible* report, const CodeTable* table) {
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     char* p = out;
@@ -197,6 +266,12 @@ char* SjisToUtf8Into(std::string_view in, char* out, Unconvertible* report) {
         }
         if (e) {
             p = PutUtf8(p, e);
+        } else if (const CodeTable::Entry* t =
+                       table && step == 2 ? table->Find(s[i], s[i + 1]) : nullptr) {
+            if (!TableUtf8(*t, p)) {
+                Note(report, i, static_cast<std::size_t>(p - out), 0);
+                p = PutUtf8Of(p, 0xFFFD);
+            }
         } else {
             Note(report, i, static_cast<std::size_t>(p - out), 0);
             std::memcpy(p, s + i, step);
@@ -207,9 +282,24 @@ char* SjisToUtf8Into(std::string_view in, char* out, Unconvertible* report) {
     return p;
 }
 
+}  // namespace
+
+char* SjisToUtf8Into(std::string_view in, char* out, Unconvertible* report) {
+    return SjisToUtf8(in, out, report, nullptr);
+}
+char* SjisToUtf8TableInto(std::string_view in, char* out, Unconvertible* report,
+                          const CodeTable* table) {
+    return SjisToUtf8(in, out, report, table);
+}
+
 void SjisToUtf8Line(std::string_view in, std::string& out, Unconvertible* report) {
     detail::AppendBounded(out, SjisToUtf8Bound(in.size()),
                           [&](char* p) { return SjisToUtf8Into(in, p, report); });
+}
+void SjisToUtf8Line(std::string_view in, std::string& out, Unconvertible* report,
+                    const CodeTable* table) {
+    detail::AppendBounded(out, SjisToUtf8Bound(in.size()),
+                          [&](char* p) { return SjisToUtf8TableInto(in, p, report, table); });
 }
 
 // ---- UTF-16 ----
@@ -224,7 +314,9 @@ inline unsigned Unit(const unsigned char* s) {
 // UTF-16 units from s[i] on (n bytes in all) to code page 932.
 template <bool kBig>
 char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* out,
-                  Unconvertible* report) {
+                  Unconvertible* report, CodeTable* table) {
+    const std::uint16_t* const enc = table ? kEncodeExact.data() : kEncodeStored.data();
+    constexpr Encoding kSelf = kBig ? Encoding::Utf16Be : Encoding::Utf16Le;
     char* p = out;
     const std::size_t even = i + ((n - i) & ~std::size_t{1});
     [[maybe_unused]] const bool sse = simd::Enabled();
@@ -250,7 +342,7 @@ char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* ou
             i += 2;
             continue;
         }
-        const std::uint16_t v = kEncodeStored[u];
+        const std::uint16_t v = enc[u];
         if (v) {  // surrogates have no form
             p = PutStored(p, v);
             i += 2;
@@ -268,10 +360,23 @@ char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* ou
         } else if ((u & 0xF800) == 0xD800) {
             written = 0xFFFD;  // a lone surrogate
         }
+        if (table) {
+            const std::uint16_t code =
+                written == 0xFFFD && c != 0xFFFD
+                    ? table->CodeOfBytes(std::string_view(reinterpret_cast<const char*>(s + at), 2),
+                                         kSelf)
+                    : table->CodeOf(c);
+            p = PutTableCode(p, code, report, at, out, c);
+            continue;
+        }
         Note(report, at, static_cast<std::size_t>(p - out), c);
         p = PutUtf8Of(p, written);
     }
-    if (i < n) {  // an odd last byte
+    if (i < n && table) {
+        p = PutTableCode(
+            p, table->CodeOfBytes(std::string_view(reinterpret_cast<const char*>(s + i), 1), kSelf),
+            report, i, out, 0);
+    } else if (i < n) {  // an odd last byte
         Note(report, i, static_cast<std::size_t>(p - out), 0);
         p = PutUtf8Of(p, 0xFFFD);
     }
@@ -280,7 +385,8 @@ char* Utf16ToSjis(const unsigned char* s, std::size_t n, std::size_t i, char* ou
 
 // Shift-JIS to UTF-16 units; undecodable bytes become U+FFFD.
 template <bool kBig>
-char* SjisToUtf16(const unsigned char* s, std::size_t n, char* out, Unconvertible* report) {
+char* SjisToUtf16(const unsigned char* s, std::size_t n, char* out, Unconvertible* report,
+                  const CodeTable* table) {
     char* p = out;
     auto put = [&](unsigned u) {
         p[kBig ? 1 : 0] = static_cast<char>(u);
@@ -314,6 +420,25 @@ char* SjisToUtf16(const unsigned char* s, std::size_t n, char* out, Unconvertibl
         std::size_t len;
         const char32_t c =
             cp932::DecodeChar(std::string_view(reinterpret_cast<const char*>(s), n), i, &len);
+        if (!c && len == 2 && table) {
+            if (const CodeTable::Entry* t = table->Find(s[i], s[i + 1])) {
+                constexpr Encoding kSelf = kBig ? Encoding::Utf16Be : Encoding::Utf16Le;
+                if (t->IsChar() && t->c > 0xFFFF) {
+                    put(0xD800 + ((t->c - 0x10000) >> 10));
+                    put(0xDC00 + ((t->c - 0x10000) & 0x3FF));
+                } else if (t->IsChar()) {
+                    put(t->c);
+                } else if (t->from == kSelf) {
+                    std::memcpy(p, t->bytes, t->size);
+                    p += t->size;
+                } else {
+                    Note(report, i, static_cast<std::size_t>(p - out), 0);
+                    put(0xFFFD);
+                }
+                i += 2;
+                continue;
+            }
+        }
         if (!c) Note(report, i, static_cast<std::size_t>(p - out), 0);
         put(c ? c : 0xFFFD);
         i += len;
@@ -350,14 +475,14 @@ std::string_view EncodingName(Encoding e) {
 std::size_t ToSjisBound(std::size_t n, Encoding from) {
     switch (from) {
         case Encoding::Utf8:
-            return Utf8ToSjisBound(n);
+            return Utf8ToSjisTableBound(n);
         case Encoding::Utf16Le:
         case Encoding::Utf16Be:
             // Two bytes give at most three (UTF-8 of a character without a form), four at
             // most four; an odd last byte gives three.
             return n / 2 * 3 + 3 + 16;
         case Encoding::EucJp:
-            return EucToSjisBound(n);
+            return std::max(EucToSjisBound(n), EucToSjisTableBound(n));
         case Encoding::Iso2022Jp:
             return JisToSjisBound(n);
         default:
@@ -377,20 +502,22 @@ std::size_t BomLength(std::string_view text, Encoding from) {
 
 // A piece of a text without its byte order mark, to Shift-JIS; `jis` runs on.
 char* PieceToSjis(std::string_view piece, Encoding from, char* out, JisState& jis,
-                  Unconvertible* report) {
+                  Unconvertible* report, CodeTable* table) {
     const auto* s = reinterpret_cast<const unsigned char*>(piece.data());
     const std::size_t n = piece.size();
     switch (from) {
         case Encoding::Utf8:
-            return Utf8ToSjisInto(piece, out, report);
+            return Utf8ToSjis(piece, out, report, table);
         case Encoding::Utf16Le:
-            return Utf16ToSjis<false>(s, n, 0, out, report);
+            return Utf16ToSjis<false>(s, n, 0, out, report, table);
         case Encoding::Utf16Be:
-            return Utf16ToSjis<true>(s, n, 0, out, report);
+            return Utf16ToSjis<true>(s, n, 0, out, report, table);
         case Encoding::EucJp:
-            return EucToSjisReportingInto(piece, out, report);
+            return table ? EucToSjisTableInto(piece, out, *table, report)
+                         : EucToSjisReportingInto(piece, out, report);
         case Encoding::Iso2022Jp:
-            return JisToSjisInto(piece, out, jis, report);
+            return table ? JisToSjisTableInto(piece, out, jis, *table, report)
+                         : JisToSjisInto(piece, out, jis, report);
         default:
             if (n) std::memcpy(out, s, n);
             return out + n;
@@ -430,16 +557,17 @@ constexpr std::size_t kPiece = 192 * 1024;
 
 }  // namespace
 
-char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report) {
+char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report,
+                 CodeTable* table) {
     const std::size_t skip = BomLength(text, from);
     JisState jis;
     Unconvertible local;
-    char* end = PieceToSjis(text.substr(skip), from, out, jis, report ? &local : nullptr);
+    char* end = PieceToSjis(text.substr(skip), from, out, jis, report ? &local : nullptr, table);
     Merge(report, local, skip, 0);
     return end;
 }
 
-std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report) {
+std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report, CodeTable* table) {
     std::string out;
     out.reserve(text.size());
     JisState jis;
@@ -449,7 +577,7 @@ std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report) 
         Unconvertible local;
         const std::size_t base = out.size();
         detail::AppendBounded(out, ToSjisBound(piece.size(), from), [&](char* p) {
-            return PieceToSjis(piece, from, p, jis, report ? &local : nullptr);
+            return PieceToSjis(piece, from, p, jis, report ? &local : nullptr, table);
         });
         Merge(report, local, at, base);
         at = end;
@@ -472,29 +600,38 @@ void SjisEncoder::Write(std::string_view sjis, std::string& out, Unconvertible* 
     const std::size_t n = sjis.size();
     switch (form_.encoding) {
         case Encoding::Utf8:
-            SjisToUtf8Line(sjis, out, report);
+            SjisToUtf8Line(sjis, out, report, table_);
             break;
         case Encoding::Utf16Le:
         case Encoding::Utf16Be: {
             const std::size_t base = out.size();
             out.resize(base + 2 * n + 32);
             char* p = out.data() + base;
-            char* end = form_.encoding == Encoding::Utf16Be ? SjisToUtf16<true>(s, n, p, report)
-                                                            : SjisToUtf16<false>(s, n, p, report);
+            char* end = form_.encoding == Encoding::Utf16Be
+                            ? SjisToUtf16<true>(s, n, p, report, table_)
+                            : SjisToUtf16<false>(s, n, p, report, table_);
             out.resize(static_cast<std::size_t>(end - out.data()));
             break;
         }
         case Encoding::EucJp:
             if (form_.euc != EucMapping::Plain)
                 SjisToEucVariantLine(sjis, form_.euc, out, report);
+            else if (table_ && !table_->empty())
+                SjisToEucTableLine(sjis, out, *table_, report);
             else
                 SjisToEucReportingLine(sjis, out, report);
             break;
         case Encoding::Iso2022Jp:
-            SjisToJisLine(sjis, out, jis_, form_.jis, report);
+            if (table_ && !table_->empty())
+                SjisToJisTableLine(sjis, out, jis_, form_.jis, *table_, report);
+            else
+                SjisToJisLine(sjis, out, jis_, form_.jis, report);
             break;
         default:
-            out.append(sjis);
+            if (table_ && !table_->empty())
+                SjisWithoutTableLine(sjis, out, *table_, report);
+            else
+                out.append(sjis);
     }
 }
 
@@ -506,8 +643,9 @@ void SjisEncoder::Finish(std::string& out) {
     jis_ = {};
 }
 
-std::string FromSjis(std::string_view sjis, const OutputForm& form, Unconvertible* report) {
-    SjisEncoder encoder(form);
+std::string FromSjis(std::string_view sjis, const OutputForm& form, Unconvertible* report,
+                     const CodeTable* table) {
+    SjisEncoder encoder(form, table);
     std::string out;
     out.reserve(sjis.size() + sjis.size() / 2);
     for (std::size_t at = 0; at < sjis.size();) {

@@ -16,6 +16,8 @@
 
 namespace quillory::codes {
 
+class CodeTable;  // code_table.h
+
 // ---- line converters ----
 
 // Each well-formed UTF-8 sequence becomes its code page 932 bytes. A character without a
@@ -39,6 +41,24 @@ inline constexpr std::size_t SjisToUtf8Bound(std::size_t n) {
 char* Utf8ToSjisInto(std::string_view in, char* out, Unconvertible* report);
 char* SjisToUtf8Into(std::string_view in, char* out, Unconvertible* report);
 
+// With the document's table (code_table.h): a character without an exact code page 932 form
+// (one that would not decode back to it) gets a table code, and so does each ill-formed byte;
+// nothing is noted unless the table is full. Each byte may grow to a table code.
+inline constexpr std::size_t Utf8ToSjisTableBound(std::size_t n) {
+    return 2 * n + 16;
+}
+char* Utf8ToSjisTableInto(std::string_view in, char* out, Unconvertible* report, CodeTable& table);
+void Utf8ToSjisLine(std::string_view in, std::string& out, Unconvertible* report, CodeTable& table);
+// The same, noting each character and byte that took a table code: the conversion to
+// Shift-JIS in a document, whose user learns there what Shift-JIS cannot hold.
+char* Utf8ToSjisNotingInto(std::string_view in, char* out, Unconvertible* report, CodeTable& table);
+// A table code becomes its character, or its bytes when they were read as UTF-8; raw bytes of
+// another encoding become U+FFFD, noted. A null table is the plain form.
+char* SjisToUtf8TableInto(std::string_view in, char* out, Unconvertible* report,
+                          const CodeTable* table);
+void SjisToUtf8Line(std::string_view in, std::string& out, Unconvertible* report,
+                    const CodeTable* table);
+
 // ---- whole texts ----
 
 enum class Encoding { Ascii, ShiftJis, EucJp, Iso2022Jp, Utf8, Utf16Le, Utf16Be, Binary };
@@ -56,9 +76,13 @@ std::string_view EncodingName(Encoding e);
 //   Ascii, ShiftJis, Binary: copied as they are.
 // Offsets in the report are byte offsets in `text` and in the result. ToSjisInto writes into
 // storage of the caller's with room for ToSjisBound (a read buffer, say), without the copy.
-std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report);
+// With a table, every character and every byte is kept (table codes; code_table.h), and only
+// a full table is noted; decode then encode with the same table gives the input back.
+std::string ToSjis(std::string_view text, Encoding from, Unconvertible* report,
+                   CodeTable* table = nullptr);
 std::size_t ToSjisBound(std::size_t n, Encoding from);
-char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report);
+char* ToSjisInto(std::string_view text, Encoding from, char* out, Unconvertible* report,
+                 CodeTable* table = nullptr);
 
 // How text leaves the program.
 struct OutputForm {
@@ -75,9 +99,11 @@ struct OutputForm {
 //   Utf8       as SjisToUtf8Line (undecodable bytes kept and noted);
 //   Utf16Le/Be undecodable bytes become U+FFFD, noted;
 //   EucJp      as SjisToEucReportingLine; Iso2022Jp as SjisToJisLine, both noting.
+// With the document's table, table codes are written as code_table.h says.
 class SjisEncoder {
   public:
-    explicit SjisEncoder(const OutputForm& form) : form_(form) {}
+    explicit SjisEncoder(const OutputForm& form, const CodeTable* table = nullptr)
+        : form_(form), table_(table) {}
     // Appends the encoding of `sjis` to `out`; report offsets are within `sjis` and within
     // what this call appended.
     void Write(std::string_view sjis, std::string& out, Unconvertible* report);
@@ -88,11 +114,13 @@ class SjisEncoder {
   private:
     void Start(std::string& out);
     OutputForm form_;
+    const CodeTable* table_;
     JisState jis_;
     bool started_ = false;
 };
 
 // A whole Shift-JIS text in `form` (one Write and Finish).
-std::string FromSjis(std::string_view sjis, const OutputForm& form, Unconvertible* report);
+std::string FromSjis(std::string_view sjis, const OutputForm& form, Unconvertible* report,
+                     const CodeTable* table = nullptr);
 
 }  // namespace quillory::codes

@@ -30,14 +30,20 @@ codes::EncodingGuess GuessOfLines(const LineList& lines) {
 // Reads `path` in `from` into Shift-JIS lines; the report's line and column are those of the
 // converted text split by the load rules (CR LF or LF ends a line).
 FileResult ReadConverted(const std::string& path, codes::Encoding from, LineList& out,
-                         codes::UnconvertibleInText* report) {
+                         codes::UnconvertibleInText* report, codes::CodeTable& table) {
     std::string raw;
     FileResult r = ReadFileBytes(path, raw);
     if (!r.ok()) return r;
     r.dropped = FindDroppedBytes(raw);
     codes::Unconvertible u;
-    std::string sjis = codes::ToSjis(raw, from, &u);
+    std::string sjis = codes::ToSjis(raw, from, &u, &table);
     raw = std::string();
+    if (table.Overflowed()) {
+        // The table codes ran out: the text cannot be held whole, so none of it is kept.
+        r.status = FileStatus::ReadError;
+        r.reason = "more than 940 different characters beyond code page 932";
+        return r;
+    }
     if (report && u.count) {
         const std::string_view before = std::string_view(sjis).substr(0, u.firstOut);
         const std::size_t lineStart = before.rfind('\n');
@@ -68,6 +74,7 @@ FileResult Document::OnOpenDocument(const std::string& path) {
     guess_ = guess;
     guessStale_ = false;
     openedFrom_ = codes::Encoding::ShiftJis;
+    codes_ = std::make_shared<codes::CodeTable>();
     fileStamp_ = r.stamp;
     lines_ = std::move(lines);
     SetRangeToAllLines();
@@ -80,11 +87,13 @@ FileResult Document::OpenConverted(const std::string& path, codes::Encoding from
                                    codes::UnconvertibleInText* report) {
     LineList lines;
     FileResult r;
+    auto table = std::make_shared<codes::CodeTable>();
     {
         WaitCursor wait(*this);
-        r = ReadConverted(path, from, lines, report);
+        r = ReadConverted(path, from, lines, report, *table);
     }
     if (!r.ok()) return r;
+    codes_ = std::move(table);
     openedFrom_ = from;
     guessStale_ = true;
     fileStamp_ = r.stamp;
@@ -128,11 +137,27 @@ std::string_view Document::Terminator() {
     }
 }
 
-FileResult Document::OnSaveDocument(const std::string& path) {
+FileResult Document::OnSaveDocument(const std::string& path, codes::UnconvertibleInText* lost) {
     FileResult r;
     {
         WaitCursor wait(*this);
-        r = SaveTextFile(path, lines_, Terminator(), fileAccess_);
+        if (codes_->empty()) {
+            r = SaveTextFile(path, lines_, Terminator(), fileAccess_);
+        } else {
+            // Table codes are no Shift-JIS: each becomes its one-way form or 〓.
+            LineList sjis;
+            codes::UnconvertibleInText all;
+            std::string line;
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                line.clear();
+                codes::Unconvertible u;
+                codes::SjisWithoutTableLine(lines_[i], line, *codes_, &u);
+                all.Add(u, i);
+                sjis.push_back(line);
+            }
+            if (lost) *lost = all;
+            r = SaveTextFile(path, sjis, Terminator(), fileAccess_);
+        }
     }
     if (r.ok()) {
         fileStamp_ = r.stamp;
@@ -149,7 +174,7 @@ FileResult Document::ReloadFile(codes::UnconvertibleInText* report) {
     {
         WaitCursor wait(*this);
         if (converted)
-            r = ReadConverted(GetPathName(), openedFrom_, lines, report);
+            r = ReadConverted(GetPathName(), openedFrom_, lines, report, *codes_);
         else
             r = ReadTextFile(GetPathName(), lines, fileAccess_,
                              [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "convert/code_table.h"
 #include "convert/codes.h"
 #include "convert/guess.h"
 #include "convert/mime.h"
@@ -35,7 +37,9 @@ class Document : public DocumentBase {
                              codes::UnconvertibleInText* report);
     // A new, unnamed document of `text` (the clipboard's, split at CR LF).
     void NewFromText(std::string_view text);
-    FileResult OnSaveDocument(const std::string& path);
+    // As Shift-JIS; table codes without a Shift-JIS form are written as 〓 and counted in
+    // `lost`.
+    FileResult OnSaveDocument(const std::string& path, codes::UnconvertibleInText* lost = nullptr);
     // Reads the file again as it was opened (converted again when it was opened converted).
     FileResult ReloadFile(codes::UnconvertibleInText* report = nullptr);
     // Replaces the whole content with already-read lines (the batch tool's standard input).
@@ -126,6 +130,15 @@ class Document : public DocumentBase {
     int ReplaceString(std::string_view search, std::string_view replacement);
     int ReplaceRange(std::string_view startString, std::string_view endString,
                      std::string_view replacement);
+
+    // The document's table codes (convert/code_table.h): what its lines hold beyond code page
+    // 932. Shared with whatever reads or writes the lines on other threads; a new one for each
+    // file opened, only ever added to otherwise (so undo stays valid).
+    codes::CodeTable& Codes() { return *codes_; }
+    const codes::CodeTable& Codes() const { return *codes_; }
+    std::shared_ptr<codes::CodeTable> SharedCodes() const { return codes_; }
+    // The encoding the file was read in: Shift-JIS for a file read as bytes.
+    codes::Encoding FileEncoding() const { return openedFrom_; }
 
     // Which encoding the document's text is in: of the file's bytes after a load, of the lines
     // after an operation (worked out when first asked).
@@ -238,6 +251,7 @@ class Document : public DocumentBase {
     bool guessStale_ = false;
     // The encoding the file was converted from when opened; Shift-JIS for the load rules.
     codes::Encoding openedFrom_ = codes::Encoding::ShiftJis;
+    std::shared_ptr<codes::CodeTable> codes_ = std::make_shared<codes::CodeTable>();
 };
 
 }  // namespace quillory

@@ -55,11 +55,17 @@ codes::UnconvertibleInText Document::SjisToEuc() {
 }
 
 codes::UnconvertibleInText Document::Utf8ToSjis() {
-    return ConvertTargetLinesReporting(codes::Utf8ToSjisBound, codes::Utf8ToSjisInto);
+    return ConvertTargetLinesReporting(
+        codes::Utf8ToSjisTableBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
+            return codes::Utf8ToSjisNotingInto(in, out, r, *codes_);
+        });
 }
 
 codes::UnconvertibleInText Document::SjisToUtf8() {
-    return ConvertTargetLinesReporting(codes::SjisToUtf8Bound, codes::SjisToUtf8Into);
+    return ConvertTargetLinesReporting(
+        codes::SjisToUtf8Bound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
+            return codes::SjisToUtf8TableInto(in, out, r, codes_.get());
+        });
 }
 
 codes::UnconvertibleInText Document::AutoToSjis() {

@@ -30,6 +30,8 @@ inline constexpr const char kMsgEarlyEnd[] =
     "読み込まれず、保存すると失われます";
 
 // The batch tool refuses input the load rules would cut (%1: the byte offset).
+inline constexpr const char kMsgCodeTableFull[] =
+    "コード表外の文字が多すぎます (940 種類まで)。何も書き出していません";
 inline constexpr const char kMsgBatchNul[] =
     "NUL バイトがあるため読み込みません (オフセット %1)。--allow-cut で切り捨てて読み込むか、"
     "--input-encoding で文字コードを指定してください";

@@ -21,6 +21,8 @@ inline constexpr EnglishText kEnglishTexts[] = {
     {"%d個の置換を行いました", "%d replacement(s) made"},
     {"文字列が見つかりません", "string not found"},
     {kMsgUnconvertible, "%1 character(s) could not be converted (the first at line %2, column %3)"},
+    {kMsgCodeTableFull,
+     "too many different characters beyond code page 932 (940 at most): nothing was written"},
     {kMsgBatchNul,
      "NUL byte at offset %1: not read (--allow-cut reads it cut, or name its "
      "encoding with --input-encoding)"},

@@ -150,9 +150,6 @@ TEST_F(ArgsTest, UsageErrorsNameTheProblem) {
         {{"--eol", "CRLF"}, "--eol: 'CRLF' is not one of crlf, cr, lf, settings"},
         {{"--upper=1"}, "--upper takes no argument"},
         {{"--embed=3"}, "--embed takes 2 arguments (POS TEXT)"},
-        {{"--append", "\xF0\x9F\x98\x80"},
-         "--append: the character '\xF0\x9F\x98\x80' (U+1F600) has no Shift-JIS form"},
-        {{"--search", "a\xE2\x82\xAC"}, "(U+20AC) has no Shift-JIS form"},
         {{"--replace", "\xFF", "x"}, "--replace: '\xFF' is not valid text"},
         {{"--in-place"}, "--in-place needs at least one FILE"},
         {{"--in-place", "a", "-o", "b"}, "--in-place and -o cannot be combined"},
@@ -167,6 +164,18 @@ TEST_F(ArgsTest, UsageErrorsNameTheProblem) {
         ASSERT_FALSE(r.ok()) << c.args[0];
         EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    }
+    // A character beyond Shift-JIS is kept for a decoded input; its message waits for a run
+    // that reads bytes (the batch tests run both).
+    for (const auto& [args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--append", "\xF0\x9F\x98\x80"},
+              "--append: the character '\xF0\x9F\x98\x80' (U+1F600) has no Shift-JIS form"},
+             {{"--search", "a\xE2\x82\xAC"}, "(U+20AC) has no Shift-JIS form"}}) {
+        auto r = ParseArguments(args);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_NE(r.invocation.steps.at(0).outsideCp932.find(message), std::string::npos);
+        EXPECT_EQ(r.invocation.steps.at(0).unicodeTexts.back(), args.back());
     }
 }
 

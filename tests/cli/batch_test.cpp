@@ -329,7 +329,7 @@ TEST_F(BatchTest, UnconvertibleGivesExitThreeAfterEverything) {
          {"--utf8-to-sjis", "--upper"},
          "a\r\nb\xf0\x9f\x98\x80"
          "c\r\n",
-         "A\r\nB\xf0\x9f\x98\x80"
+         "A\r\nB\x81\xac"  // the emoji has no Shift-JIS form: 〓
          "C\r\n",
          "1 character(s) could not be converted (the first at line 2, column 2)\n"},
         {"sjis_to_euc",
@@ -350,7 +350,7 @@ TEST_F(BatchTest, UnconvertibleGivesExitThreeAfterEverything) {
         {"input_encoding",
          {"--input-encoding", "utf-8"},
          "ok\n\xe3\x81\x82\xff\n",
-         "ok\n\x82\xa0\xff\n",
+         "ok\n\x82\xa0\x81\xac\n",  // a byte that is no UTF-8 is no Shift-JIS either
          "1 character(s) could not be converted (the first at line 2, column 3)\n"},
         {"all_converted", {"--sjis-to-utf8"}, "\x82\xa0\r\n", "\xe3\x81\x82\r\n", ""},
     };
@@ -412,9 +412,16 @@ TEST_F(BatchTest, InputTheLoadRulesWouldCutIsRefused) {
         else
             EXPECT_EQ(o.err, c.err) << c.name;
     }
-    // A file rewritten in place is left as it was.
+    // UTF-16 is no NUL input: by default it is decoded, and written back as UTF-16.
     WriteFile(dir_.File("u16.txt"), utf16);
     Outcome o = Run({"--in-place", "--upper", dir_.File("u16.txt")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadFile(dir_.File("u16.txt")), std::string("\xff\xfe"
+                                                          "A\0\r\0\n\0",
+                                                          8));
+    // Read as bytes, it is refused, and a file rewritten in place is left as it was.
+    WriteFile(dir_.File("u16.txt"), utf16);
+    o = Run({"--input-encoding", "sjis", "--in-place", "--upper", dir_.File("u16.txt")});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(ReadFile(dir_.File("u16.txt")), utf16);
 }

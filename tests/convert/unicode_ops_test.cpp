@@ -35,8 +35,10 @@ TEST(ReportingConversions, TargetLinesCountAndUndo) {
           "\xe3\x81\x82"},
          1,
          3,
-         {"\x82\xa0", "ab\x82\xa0\xf0\x9f\x98\x80\x93\xfa", "x\xff\xe3\x81", "\xe3\x81\x82"},
-         3,  // the emoji, the stray byte, the sequence cut off by the line end
+         // The emoji and each stray byte become the document's table codes, in order, counted:
+         // Shift-JIS has no form for them.
+         {"\x82\xa0", "ab\x82\xa0\x85\x40\x93\xfa", "x\x85\x41\x85\x42\x85\x43", "\xe3\x81\x82"},
+         4,  // the emoji, the stray byte, the two bytes of the sequence cut off by the line end
          2,
          5},
         {"sjis_to_utf8",

@@ -184,6 +184,8 @@ class Harness {
         Invocation inv;
         inv.steps = steps;
         inv.allowCut = true;  // both paths by the load rules (the refusal is tested apart)
+        inv.inputEncoding = inputEncoding;
+        inv.outputEncoding = outputEncoding;
         const std::string in1 = dir_.File("in1.txt"), in2 = dir_.File("in2.txt");
         const std::string outFile = dir_.File("out.txt");
         WriteFile(in1, text);
@@ -234,6 +236,10 @@ class Harness {
         return o;
     }
 
+    // The edges of the runs (both paths): decoded input, encoded output.
+    std::optional<codes::Encoding> inputEncoding;
+    std::optional<codes::OutputForm> outputEncoding;
+
   private:
     TempDir dir_;
 };
@@ -250,6 +256,8 @@ RunFn Streamed(StreamTuning tuning) {
             return -1;
         }
         plan->allowCut = inv.allowCut;
+        plan->decode = inv.inputEncoding;
+        plan->encode = inv.outputEncoding;
         return RunStreamed(*plan, inv, streams, tuning);
     };
 }
@@ -506,6 +514,85 @@ TEST_F(StreamEquivalence, JoinedLinesRunOverManyBlocks) {
             EXPECT_EQ(
                 h_.Run(steps, text, Input::File, Output::File, {}, Streamed({threads, 64, 0})),
                 whole);
+    }
+}
+
+// UTF-8 and EUC-JP decoded block by block into table codes that all blocks share, and encoded
+// back: the same bytes and reports as the whole document, on one thread and many.
+TEST_F(StreamEquivalence, DecodedTextsWithTableCodes) {
+    static const std::vector<std::string> utf8Pieces = {
+        "abc ", "日本語", "😀",  "𠮷", "é",    "한",       "‖",    "−",  "¢",    "〜",
+        "ＡＢ", "ｶﾅ",     "  ", "\t", "\xFF", "\xE3\x81", "\xC0", "\r", "1234", "\xEF\xBB\xBF"};
+    static const std::vector<std::string> eucPieces = {
+        "abc ",     "\xC6\xFC\xCB\xDC", "\xA9\xA1", "\x8F\xB0\xA1",
+        "\x8E\xB1", "\xA3\xC1",         "\xFF",     "\x8E",
+        "  ",       "\xA1\xC1"};
+    auto text = [&](const std::vector<std::string>& pieces, std::size_t lines) {
+        std::string t;
+        for (std::size_t i = 0; i < lines; ++i) {
+            for (int k = static_cast<int>(rng_() % 14); k > 0; --k)
+                t += pieces[rng_() % pieces.size()];
+            if (rng_() % 30 == 0) t += "\x1a";
+            t += rng_() % 4 ? "\n" : "\r\n";
+        }
+        return t;
+    };
+    const std::vector<std::vector<Step>> pipelines = {
+        {},
+        {S(Op::WrapLines, {5})},
+        {S(Op::ToHalfWidth, {0}), S(Op::TrimTrailingBlanks)},
+        {S(Op::Interval, {2}), S(Op::EmbedSerialNumbers, {1, 3, 1, 1}),
+         S(Op::IndentWrapLines, {7})},
+        {S(Op::CutLines, {6}), S(Op::UpperAscii), S(Op::ToFullWidth, {0})},
+        {S(Op::DeleteBlankLines), S(Op::HiraganaToKatakana), S(Op::IndentLines, {3})},
+    };
+    const struct {
+        codes::Encoding in;
+        codes::Encoding out;
+    } edges[] = {{codes::Encoding::Utf8, codes::Encoding::Utf8},
+                 {codes::Encoding::EucJp, codes::Encoding::EucJp},
+                 {codes::Encoding::Utf8, codes::Encoding::Utf16Le},
+                 {codes::Encoding::Utf8, codes::Encoding::ShiftJis},
+                 {codes::Encoding::EucJp, codes::Encoding::Utf8}};
+    for (const auto& e : edges) {
+        h_.inputEncoding = e.in;
+        h_.outputEncoding = codes::OutputForm(e.out);
+        for (std::size_t p = 0; p < pipelines.size(); ++p) {
+            const std::string t =
+                text(e.in == codes::Encoding::Utf8 ? utf8Pieces : eucPieces, 20 + rng_() % 60);
+            const std::string what = std::string(codes::EncodingName(e.in)) + " to " +
+                                     std::string(codes::EncodingName(e.out)) + ", pipeline " +
+                                     std::to_string(p);
+            if (!Compare(pipelines[p], t, p % 2 ? Input::Pipe : Input::File, Output::Stdout, {},
+                         what))
+                return;
+        }
+        // Many blocks on many threads, the table filled from all of them.
+        std::string big;
+        while (big.size() < (1u << 20))
+            big += text(e.in == codes::Encoding::Utf8 ? utf8Pieces : eucPieces, 500);
+        const Outcome whole = h_.Run(pipelines[1], big, Input::Pipe, Output::Stdout, {}, Whole);
+        for (unsigned threads : {1u, 6u})
+            EXPECT_EQ(h_.Run(pipelines[1], big, Input::File, Output::Stdout, {},
+                             Streamed({threads, 16 << 10, 0})),
+                      whole)
+                << codes::EncodingName(e.in) << " on " << threads << " threads";
+    }
+    h_.inputEncoding.reset();
+    h_.outputEncoding.reset();
+
+    // The UTF-8 conversions alone stream as edges (RunBatch), with what they cannot convert.
+    for (const char* name : {"--utf8-to-sjis", "--sjis-to-utf8"}) {
+        const std::vector<Step> steps = {
+            Step{Action::Command, name, {}, {}, commands::FindBatchOption(name, "")}};
+        const bool toSjis = name[2] == 'u';
+        for (int round = 0; round < 4; ++round) {
+            const std::string t =
+                toSjis ? "\xEF\xBB\xBF" + text(utf8Pieces, 40) : RandomText(rng_, true);
+            const Input input = round % 2 ? Input::Pipe : Input::File;
+            const Outcome whole = h_.Run(steps, t, input, Output::Stdout, {}, Whole);
+            EXPECT_EQ(h_.Run(steps, t, input, Output::Stdout, {}, RunBatch), whole) << name;
+        }
     }
 }
 

@@ -591,7 +591,7 @@ class WindowsTest : public QObject {
                          QString::fromUtf8("変換できない文字が 2 個あります (最初は 2 行 4 桁)")}));
         const Document& doc = main->ActiveFrame()->GetDocument();
         QCOMPARE(QByteArray(doc.GetLine(1).data(), int(doc.GetLine(1).size())),
-                 QByteArray("\x93\xfa \xf0\x9f\x98\x80 \xff"));
+                 QByteArray("\x93\xfa \x85\x40 \x85\x41"));  // table codes
         // The active document's guess follows the window.
         OpenLines(Sjis("シフトJISの文書\r\n"), "sj.txt");
         QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
@@ -626,11 +626,11 @@ class WindowsTest : public QObject {
         QCOMPARE(doc.GetLineCount(), std::size_t{2});
         QCOMPARE(std::string(doc.GetLine(0)), std::string("\x82\xa0"
                                                           "a"));
-        QCOMPARE(std::string(doc.GetLine(1)), std::string("\xf0\x9f\x98\x81"));  // its UTF-8
+        // The emoji is the document's first table code: kept, nothing to report.
+        QCOMPARE(std::string(doc.GetLine(1)), std::string("\x85\x40"));
+        QCOMPARE(codes::LineToUtf8(doc.GetLine(1), &doc.Codes()), std::string("\xf0\x9f\x98\x81"));
         QVERIFY(doc.IsModified());
-        QCOMPARE(messages_.value(1),
-                 QString::fromUtf8("変換できない文字が 1 個あります (最初は 2 行 1 桁)"));
-        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(messages_.size(), 1);
     }
 
     void bytesTheLoadRulesDropWarnOnce_data() {

@@ -1,0 +1,76 @@
+// A document opened decoded holds its table codes: they survive the operations and undo, go
+// back out as their characters, and a save as Shift-JIS counts what it must mark.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "convert/code_table.h"
+#include "convert/codec.h"
+#include "core/doc.h"
+#include "tests/support/temp_dir.h"
+
+namespace quillory {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string Text(const Document& doc) {
+    std::string t;
+    for (std::size_t i = 0; i < doc.lines_.size(); ++i) t += std::string(doc.lines_[i]) + "\n";
+    return t;
+}
+
+TEST(TableDocument, CodesSurviveOperationsUndoAndSave) {
+    TempDir dir;
+    WriteFile(dir.File("u.txt"), "ＡＢ😀𠮷ｃ é\n한‖\n");
+    MemorySettings profile;
+    Document doc(profile);
+    codes::UnconvertibleInText report;
+    ASSERT_TRUE(doc.OpenConverted(dir.File("u.txt"), codes::Encoding::Utf8, &report).ok());
+    EXPECT_EQ(report.count, 0u);
+    EXPECT_EQ(doc.FileEncoding(), codes::Encoding::Utf8);
+    EXPECT_EQ(doc.Codes().size(), 5u);
+
+    doc.ToHalfWidth(WidthMode::Alphabet);
+    doc.Wrap(4);
+    codes::Unconvertible u;
+    EXPECT_EQ(
+        codes::FromSjis(Text(doc), codes::OutputForm(codes::Encoding::Utf8), &u, &doc.Codes()),
+        "AB😀\n𠮷c \né\n한‖\n");
+    EXPECT_EQ(u.count, 0u);
+    doc.RestoreUndo();  // one step: before the wrap
+    EXPECT_EQ(
+        codes::FromSjis(Text(doc), codes::OutputForm(codes::Encoding::Utf8), nullptr, &doc.Codes()),
+        "AB😀𠮷c é\n한‖\n");
+
+    // Shift-JIS has no place for them: ‖ takes its one-way form, the rest 〓, counted.
+    codes::UnconvertibleInText lost;
+    ASSERT_TRUE(doc.OnSaveDocument(dir.File("s.txt"), &lost).ok());
+    EXPECT_EQ(ReadFile(dir.File("s.txt")),
+              "AB\x81\xAC\x81\xAC"
+              "c \x81\xAC\r\n\x81\xAC\x81\x61\r\n");
+    EXPECT_EQ(lost.count, 4u);
+    EXPECT_EQ(lost.firstLine, 0u);
+    EXPECT_EQ(lost.firstColumn, 2u);
+
+    // Another file opened gets a table of its own.
+    ASSERT_TRUE(doc.OnOpenDocument(dir.File("s.txt")).ok());
+    EXPECT_TRUE(doc.Codes().empty());
+}
+
+TEST(TableDocument, TypedTextFindsTheCodeOfTheFile) {
+    TempDir dir;
+    WriteFile(dir.File("u.txt"), "a😀b\n");
+    MemorySettings profile;
+    Document doc(profile);
+    ASSERT_TRUE(doc.OpenConverted(dir.File("u.txt"), codes::Encoding::Utf8, nullptr).ok());
+    const std::string typed = codes::Utf8ToLine("😀", doc.Codes());
+    EXPECT_EQ(doc.ReplaceString(typed, codes::Utf8ToLine("😺", doc.Codes())), 1);
+    EXPECT_EQ(codes::LineToUtf8(doc.lines_[0], &doc.Codes()), "a😺b");
+    EXPECT_EQ(doc.Codes().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quillory
