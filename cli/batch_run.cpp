@@ -278,6 +278,7 @@ class Runner {
         } else {
             w = WriteTextFd(streams_.out, doc.lines_, doc.Terminator());
         }
+        if (!w.ok() && MappedInputFaults() != faults) return InputCut(shownInput);
         if (!w.ok()) {
             report_.FileError(output ? *output : std::string("(standard output)"),
                               res::kMsgCannotWrite, w.reason);

@@ -119,6 +119,7 @@ class Writer {
         return Flush() && Direct(p, n);
     }
     int error() const { return err_; }
+    void Fail(int err) { err_ = err; }
     off_t written() const { return written_; }
 
   private:
@@ -133,7 +134,7 @@ class Writer {
     std::string buf_;
 };
 
-bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
+bool WriteLinesOnce(Writer& w, const LineList& lines, std::string_view terminator) {
     // Lines still where the file put them, each followed by the terminator there, go out as
     // one slice of that storage instead of through the buffer.
     const std::vector<std::string_view> storage = lines.StorageInUse();
@@ -175,6 +176,16 @@ bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
         if (!endRun() || !w.Put(line) || !w.Put(terminator)) return false;
     }
     return endRun() && w.Flush();
+}
+
+// Lines mapped from a file another program cut while they were written read as zeros: such a
+// text is not the one the user has, so it must not replace the old file (EIO).
+bool WriteLines(Writer& w, const LineList& lines, std::string_view terminator) {
+    const std::uint64_t faults = MappedInputFaults();
+    if (!WriteLinesOnce(w, lines, terminator)) return false;
+    if (MappedInputFaults() == faults) return true;
+    w.Fail(EIO);
+    return false;
 }
 
 std::string DirName(const std::string& path) {

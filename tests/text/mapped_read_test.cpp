@@ -115,6 +115,50 @@ TEST(MappedRead, AFileCutWhileMappedReadsAsZerosAndIsCounted) {
     lines = LineList();                       // and giving the mapping back is safe
 }
 
+// Cuts the mapped source at the first write of a save, as another program might.
+struct CuttingIo : FileIo {
+    std::string source;
+    bool cut = false;
+    long Write(int fd, const void* buf, std::size_t n) override {
+        if (!cut) {
+            cut = true;
+            if (::truncate(source.c_str(), 1 << 20) != 0) ADD_FAILURE() << "truncate failed";
+        }
+        return FileIo::Write(fd, buf, n);
+    }
+};
+
+TEST(MappedRead, ASourceCutWhileSavingLeavesTheTargetAsItWas) {
+    // The zeros the cut pages read as are not the user's text: the old file must stay, whether
+    // the save replaces it or (with a second hard link) writes it in place.
+    for (const bool linked : {false, true}) {
+        TempDir dir;
+        const std::string source = dir.File("source.txt");
+        const std::string target = dir.File("target.txt");
+        WriteFile(source, Text(8 << 20));
+        WriteFile(target, "old\r\n");
+        if (linked) {
+            ASSERT_EQ(::link(target.c_str(), dir.File("link.txt").c_str()), 0);
+        }
+        LineList lines;
+        {
+            const int fd = ::open(source.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(ReadTextFd(fd, FileAccess::Stream, lines).ok());
+            ::close(fd);
+        }
+        CuttingIo io;
+        io.source = source;
+        SetFileIoForTesting(&io);
+        const FileResult r = SaveTextFile(target, lines, "\r\n");
+        SetFileIoForTesting(nullptr);
+        EXPECT_TRUE(io.cut);
+        EXPECT_FALSE(r.ok()) << (linked ? "in place" : "replaced");
+        EXPECT_EQ(testing::ReadFile(target), "old\r\n") << (linked ? "in place" : "replaced");
+        lines = LineList();
+    }
+}
+
 TEST(MappedRead, AFileCutBeforeItIsScannedIsAReadError) {
     TempDir dir;
     const std::string path = dir.File("cut.txt");
