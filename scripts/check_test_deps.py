@@ -5,7 +5,8 @@ A new machine has only what setup.sh installs: the packages of its list, what th
 and the Essential and required packages every Debian has. What the tests need is found in
 tests/ two ways:
 - declared: MissingFont/MissingTool/MissingFile("name", "package") (tests/support/
-  requirements.h), with which a test skips, or fails under CI, naming the package;
+  requirements.h), with which a test skips, or fails under CI, naming the package; a test
+  that CMake runs itself declares it in its CMakeLists.txt as "# needs Tool NAME PACKAGE";
 - named: a string that is a font family (one fontconfig knows, or of a family Debian ships),
   a program a test starts (RunTool, QProcess, system, popen, exec...), a command line ("prog
   -x ..."), a script's interpreter ("#!/bin/sh"). A named font or program must be declared too.
@@ -216,6 +217,11 @@ def main():
         if rel.endswith("CMakeLists.txt"):
             for m in re.finditer(r"add_test\s*\([^)]*?COMMAND\s+([^\s)$]+)", text):
                 named.setdefault(("Tool", m.group(1)), f"{rel}")
+            # A test CMake runs declares what it starts in a comment: "# needs Tool NAME PACKAGE".
+            for m in re.finditer(r"^\s*#\s*needs\s+(Font|Tool|File)\s+(\S+)\s+(\S+)\s*$", text,
+                                 re.M):
+                where = f"{rel}:{text.count(chr(10), 0, m.start()) + 1}"
+                declared.setdefault((m.group(1), m.group(2)), (m.group(3), where))
             continue
         if not rel.endswith((".cpp", ".h")):
             continue

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "format/format.h"
 #include "convert/sjis.h"
+#include "format/format.h"
 #include "format/line_search.h"
 
 namespace quillory::format {
@@ -110,7 +110,8 @@ std::string ReplacedByCharacters(std::string_view line, std::string_view search,
             ++count;
             continue;
         }
-        const std::size_t n = quillory::sjis::IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1;
+        const std::size_t n =
+            quillory::sjis::IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1;
         out += line.substr(i, n);
         i += n;
     }
@@ -125,10 +126,11 @@ TEST(LineSearch, ReplaceMatchesOnlyOnCharacters) {
         "\x81\x81"
         "A",  // two lead bytes make one character, then 'A'
         "\x81"
-        "AA",                 // 0x81 'A' is one character, then 'A'
-        "x\x82",              // a lone lead byte at the end
-        "\x88\x9f\x88\x9f" "A",  // kanji whose trail bytes are not ASCII
-        "@\x81@@",            // '@' as a trail byte of the full-width space
+        "AA",     // 0x81 'A' is one character, then 'A'
+        "x\x82",  // a lone lead byte at the end
+        "\x88\x9f\x88\x9f"
+        "A",        // kanji whose trail bytes are not ASCII
+        "@\x81@@",  // '@' as a trail byte of the full-width space
         "",
         "AAA",
         "\x83\x41\x83\x41"};

@@ -19,6 +19,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "tests/support/requirements.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -81,6 +82,7 @@ class OutsideChangesTest : public QObject {
         QTest::newRow("OK writes mine") << true;
     }
     void savingOverAFileChangedOutsideAsksFirst() {
+        QUILLORY_QREQUIRE(quillory::testing::MissingTool("/bin/sh", "dash"));
         QFETCH(bool, overwrite);
         const QString path = File("shared.txt");
         QVERIFY(WriteFromOutside(path, "mine\r\n"));
@@ -117,6 +119,7 @@ class OutsideChangesTest : public QObject {
     }
 
     void theWindowsSettingsWritesKeepAnotherProcesssChanges() {
+        QUILLORY_QREQUIRE(quillory::testing::MissingTool("/bin/sh", "dash"));
         const QString conf = File("Quillory.conf");
         QVERIFY(WriteFromOutside(conf, "[System]\nVerify=1\nCrLf=1\n"));
         Application& app = Start();
