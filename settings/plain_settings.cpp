@@ -128,7 +128,7 @@ void PlainSettings::Refresh() {
 template <class Change>
 bool PlainSettings::Update(Change&& change) {
     MakeParentDirectories(path_);
-    // The window's store writes without the lock after waiting this long; so does this one.
+    // After waiting this long it writes without the lock, as the store always has.
     SettingsLock lock(path_ + ".lock", 2000);
     stamp_ = {};  // read afresh under the lock
     Refresh();

@@ -1,6 +1,6 @@
-// The settings store in plain C++, for a program that loads no Qt library (the batch tool):
-// the same file, the same reading and writing rules and the same lock as IniSettings
-// (settings_store.h), so both can work on one file at once.
+// The settings store in plain C++, so that the batch tool loads no Qt library; the window's
+// IniSettings (settings_store.h) is the same store. Its lock file has the format of Qt's
+// QLockFile, which older copies of the window take, so all of them can share one file.
 #pragma once
 
 #include <cstdint>

@@ -12,46 +12,18 @@
 
 #include <string>
 
-#include "core/profile.h"
-#include "settings/ini_file.h"
-#include "text/textfile.h"
+#include "settings/plain_settings.h"
 
 namespace quillory {
 
-class IniSettings : public SettingsStore {
+// The window's store is the plain one (the batch tool's too); opening a file it also clears
+// the lock file a killed copy left behind.
+class IniSettings : public PlainSettings {
   public:
     // The user's own file.
     IniSettings();
     // A file at an explicit path (tests point it at a temporary directory).
     explicit IniSettings(const std::string& filePath);
-    ~IniSettings() override;
-
-    std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
-                                std::uint32_t def) override;
-    std::string GetProfileString(const std::string& section, const std::string& key,
-                                 const std::string& def) override;
-    bool WriteProfileInt(const std::string& section, const std::string& key,
-                         std::int32_t value) override;
-    bool WriteProfileString(const std::string& section, const std::string& key,
-                            const std::optional<std::string>& text) override;
-
-    std::string FileName() const { return pathField_; }
-    // The path the user's own file has (honours XDG_CONFIG_HOME); empty when neither it nor
-    // HOME is set.
-    static std::string DefaultFilePath();
-    // Where a malformed file is copied before its first rewrite.
-    std::string CopyFileName() const { return pathField_ + ".bak"; }
-
-  private:
-    void Refresh();
-    template <class Change>
-    bool Update(Change&& change);
-
-    std::string pathField_;
-    IniFile ini_;
-    std::string bytes_;  // the file's bytes ini_ was read from
-    FileStamp stamp_;    // the file they came from; invalid: none read yet
-    bool readable_ = true;
 };
 
 }  // namespace quillory
