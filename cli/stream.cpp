@@ -182,6 +182,10 @@ class Engine {
         decode_ = decode;
         encode_ = encode;
         if (decode_ && !encode_) encode_ = codes::OutputForm();  // table codes made Shift-JIS
+        // The UTF-8 %-form gives table codes to what code page 932 lacks: written as the
+        // document writes them.
+        for (const StreamOp& op : plan_.ops)
+            if (op.action == Op::UrlPercentUtf8ToSjis && !encode_) encode_ = codes::OutputForm();
     }
     codes::CodeTable table;
     codes::UnconvertibleInText encoded;  // what the output encoding could not hold
@@ -702,6 +706,7 @@ class Engine {
         Block* other = second.get();
         Block* before = nullptr;
         Scratch scratch;
+        scratch.table = &table;
         for (;;) {
             cur->before = before;
             Process(*cur, scratch);
@@ -894,6 +899,7 @@ class Engine {
     void Work() {
         SmallChunks small(2 * block_);
         Scratch scratch;
+        scratch.table = &table;
         for (;;) {
             Block* b = nullptr;
             {
@@ -1110,13 +1116,6 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
         return kExitFileError;
     }
     bool unconverted = false;
-    if (engine.encoded.count) {
-        unconverted = true;
-        WriteAll(streams.err, prefix +
-                                  Utf8ToLocale(UnconvertibleMessage(
-                                      Outcome::NotConverted(engine.encoded).unconvertible)) +
-                                  "\n");
-    }
     for (std::size_t k = 0; k < plan.ops.size(); ++k) {
         const long long c = engine.counts()[k];
         if (const codes::UnconvertibleInText& u = engine.unconvertible()[k]; u.count != 0) {
@@ -1144,6 +1143,15 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
             default:
                 break;
         }
+    }
+    // What the output encoding could not hold comes last, as the whole document's run says it
+    // when it writes the result.
+    if (engine.encoded.count) {
+        unconverted = true;
+        WriteAll(streams.err, prefix +
+                                  Utf8ToLocale(UnconvertibleMessage(
+                                      Outcome::NotConverted(engine.encoded).unconvertible)) +
+                                  "\n");
     }
     if (output) {
         if (FileResult r = save.Commit(); !r.ok()) {

@@ -125,7 +125,8 @@ void ChangeCase(const LineList& lines, Sink& sink, const Target& target,
 // The operations that convert line by line, through `sink`; false for the others.
 template <class Sink, class Target>
 bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const Target& target,
-                  const Carry& in, std::string& buffer, codes::UnconvertibleInText* report) {
+                  const Carry& in, std::string& buffer, codes::UnconvertibleInText* report,
+                  const codes::CodeTable* table) {
     switch (op.action) {
         case Op::JisToSjis: {
             codes::JisState state = in.jis;
@@ -155,10 +156,11 @@ bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const T
         case Op::MimeEncode: {
             const auto charset =
                 op.numbers[0] == 1 ? codes::MimeCharset::Utf8 : codes::MimeCharset::Auto;
-            ConvertIntoReporting(lines, sink, target, codes::MimeEncodeBound, in.index, report,
-                                 [charset](std::string_view l, char* p, codes::Unconvertible* r) {
-                                     return codes::MimeEncodeInto(l, p, charset, r);
-                                 });
+            ConvertIntoReporting(
+                lines, sink, target, codes::MimeEncodeBound, in.index, report,
+                [charset, table](std::string_view l, char* p, codes::Unconvertible* r) {
+                    return codes::MimeEncodeInto(l, p, charset, r, table);
+                });
             return true;
         }
         case Op::CharsToHex:
@@ -322,7 +324,8 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
     std::string& buffer = scratch.text;
     {
         ListSink sink{lines};
-        if (ConvertLines(op, lines, sink, target, in, buffer, scratch.unconvertible)) return lines;
+        if (ConvertLines(op, lines, sink, target, in, buffer, scratch.unconvertible, scratch.table))
+            return lines;
     }
     switch (op.action) {
         case Op::UrlPercentToSjis: {
@@ -334,8 +337,15 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
         }
         case Op::UrlPercentUtf8ToSjis: {
             ListSink sink{lines};
-            ConvertIntoReporting(lines, sink, target, codes::UrlPercentUtf8Bound, base,
-                                 scratch.unconvertible, codes::UrlPercentUtf8Into);
+            // With the run's table, as the document's conversion (the engine then encodes).
+            codes::CodeTable* const table = scratch.table;
+            ConvertIntoReporting(
+                lines, sink, target,
+                table ? codes::UrlPercentUtf8TableBound : codes::UrlPercentUtf8Bound, base,
+                scratch.unconvertible,
+                [table](std::string_view l, char* p, codes::Unconvertible* r) {
+                    return codes::UrlPercentUtf8Into(l, p, r, table);
+                });
             // As for the %-form: the split asks the target test again, of the decoded lines.
             const BlockTargets decoded(op, lines, base, scratch);
             return format::SplitLines(lines, decoded, codes::Separator::CrLf, endLine);
@@ -500,7 +510,8 @@ bool RunOpInto(const StreamOp& op, LineList& lines, const Carry& in, Scratch& sc
                OutputBuilder& out) {
     const BlockTargets target(op, lines, in.index, scratch);
     OutputSink sink{lines, out};
-    if (!ConvertLines(op, lines, sink, target, in, scratch.text, scratch.unconvertible))
+    if (!ConvertLines(op, lines, sink, target, in, scratch.text, scratch.unconvertible,
+                      scratch.table))
         return false;
     out.Finish();
     return true;

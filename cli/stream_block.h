@@ -16,6 +16,10 @@
 #include "convert/codes.h"
 #include "text/line_list.h"
 
+namespace quillory::codes {
+class CodeTable;  // code_table.h
+}
+
 namespace quillory::cli::stream {
 
 // The state of one operation after all lines before a block.
@@ -48,6 +52,9 @@ struct Scratch {
     // The block's input, which its lines may still point into, read whole by the searches.
     std::string_view input;
     std::vector<char> found;  // which lines hold the target search text
+    // The run's table of codes, for the kernels that give or read them (the UTF-8 %-form,
+    // MIME encode); null: none.
+    codes::CodeTable* table = nullptr;
 };
 
 // `index` numbers the block's first line for the target test.

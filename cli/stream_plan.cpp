@@ -295,6 +295,11 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
             range = Range::Fixed;
         }
     }
+    // The UTF-8 %-form gives table codes as the blocks come, where the whole document gives
+    // them operation by operation: an operation after it could meet other codes (the JIS
+    // conversion writes their bytes), so only a run that ends with it streams.
+    for (std::size_t k = 0; k + 1 < plan.ops.size(); ++k)
+        if (plan.ops[k].action == Op::UrlPercentUtf8ToSjis) return std::nullopt;
     Document doc(profile);
     plan.terminator = doc.Terminator();
     return plan;

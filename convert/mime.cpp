@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/body.h"
+#include "convert/code_table.h"
 #include "convert/code_tables.h"
 #include "convert/codec.h"
 #include "convert/cp932.h"
@@ -159,18 +160,28 @@ std::optional<Charset> CharsetNamed(std::string_view name) {
     return std::nullopt;
 }
 
-void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out,
-                   Unconvertible* report) {
+void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out, Unconvertible* report,
+                   CodeTable* table) {
     Unconvertible local;
+    // The table forms write at a pointer: room for every byte to become a table code.
+    const auto tableInto = [&](auto&& write) {
+        detail::AppendBounded(out, 2 * bytes.size() + kBlockSlack, write);
+    };
     switch (charset) {
         case Charset::Utf8:
-            Utf8ToSjisLine(bytes, out, &local);
+            if (table)
+                Utf8ToSjisLine(bytes, out, &local, *table);
+            else
+                Utf8ToSjisLine(bytes, out, &local);
             break;
         case Charset::Latin1: {
             std::string utf8;
             utf8.reserve(bytes.size() * 2);
             for (unsigned char c : bytes) cp932::AppendUtf8(utf8, c);
-            Utf8ToSjisLine(utf8, out, &local);
+            if (table)
+                Utf8ToSjisLine(utf8, out, &local, *table);
+            else
+                Utf8ToSjisLine(utf8, out, &local);
             // Offsets in the input are those of the Latin-1 bytes: the first of them is as
             // far as this report can say.
             if (local.count) local.first = 0;
@@ -178,11 +189,18 @@ void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out,
         }
         case Charset::Iso2022Jp: {
             JisState state;
-            JisToSjisLine(bytes, out, state, &local);
+            if (table)
+                tableInto(
+                    [&](char* p) { return JisToSjisTableInto(bytes, p, state, *table, &local); });
+            else
+                JisToSjisLine(bytes, out, state, &local);
             break;
         }
         case Charset::EucJp:
-            EucToSjisReportingLine(bytes, out, &local);
+            if (table)
+                tableInto([&](char* p) { return EucToSjisTableInto(bytes, p, *table, &local); });
+            else
+                EucToSjisReportingLine(bytes, out, &local);
             break;
         case Charset::Ascii:
             for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -205,7 +223,8 @@ void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out,
 
 // ---- decoding ----
 
-void MimeDecodeLine(std::string_view in, std::string& out, Unconvertible* report) {
+void MimeDecodeLine(std::string_view in, std::string& out, Unconvertible* report,
+                    CodeTable* table) {
     const std::size_t n = in.size();
     std::size_t i = 0;
     // Decoded bytes of adjacent words in one charset wait here, so that a character split
@@ -218,7 +237,7 @@ void MimeDecodeLine(std::string_view in, std::string& out, Unconvertible* report
         if (!pendingCharset) return;
         Unconvertible local;
         const std::size_t at = out.size();
-        DecodedToSjis(*pendingCharset, pending, out, report ? &local : nullptr);
+        DecodedToSjis(*pendingCharset, pending, out, report ? &local : nullptr, table);
         if (local.count) local.first = 0;
         AddReport(report, local, pendingIn, at);
         pending.clear();
@@ -380,15 +399,32 @@ void EncodeJisRun(std::string_view run, std::string& out) {
 }
 
 void EncodeUtf8Run(std::string_view run, std::string& out, std::size_t at, std::size_t outBase,
-                   Unconvertible* report) {
+                   Unconvertible* report, const CodeTable* table) {
     std::string word, ch;
     bool first = true;
     for (std::size_t i = 0; i < run.size();) {
         std::size_t len;
         const char32_t c = cp932::DecodeChar(run, i, &len);
         ch.clear();
+        const CodeTable::Entry* e = !c && table && i + 1 < run.size()
+                                        ? table->Find(static_cast<unsigned char>(run[i]),
+                                                      static_cast<unsigned char>(run[i + 1]))
+                                        : nullptr;
         if (c) {
             cp932::AppendUtf8(ch, c);
+        } else if (e) {
+            // A table code: the character it stands for. Raw bytes have none; those read as
+            // UTF-8 go back as they came (as the UTF-8 encoder writes them), others as U+FFFD.
+            if (e->IsChar()) {
+                cp932::AppendUtf8(ch, e->c);
+            } else {
+                if (report) report->Note(at + i, outBase, 0);
+                if (e->from == Encoding::Utf8)
+                    ch.assign(e->Bytes());
+                else
+                    cp932::AppendUtf8(ch, 0xFFFD);
+            }
+            len = 2;
         } else {
             // No character: the bytes stay as they are (the word is then no valid UTF-8).
             if (report) report->Note(at + i, outBase, 0);
@@ -416,7 +452,7 @@ bool NeedsEncoding(std::string_view word) {
 }  // namespace
 
 void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
-                    Unconvertible* report) {
+                    Unconvertible* report, const CodeTable* table) {
     const std::size_t n = in.size();
     std::size_t i = 0;
     // Words end at blanks that are at a character boundary (a blank byte is never a second
@@ -455,35 +491,38 @@ void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
         if (charset == MimeCharset::Auto && FitsJis(run))
             EncodeJisRun(run, out);
         else
-            EncodeUtf8Run(run, out, runStart, out.size(), report);
+            EncodeUtf8Run(run, out, runStart, out.size(), report, table);
         i = runEnd;
     }
 }
 
-char* MimeEncodeInto(std::string_view in, char* out, MimeCharset charset, Unconvertible* report) {
+char* MimeEncodeInto(std::string_view in, char* out, MimeCharset charset, Unconvertible* report,
+                     const CodeTable* table) {
     thread_local std::string buffer;
     buffer.clear();
-    MimeEncodeLine(in, buffer, charset, report);
+    MimeEncodeLine(in, buffer, charset, report, table);
     if (!buffer.empty()) std::memcpy(out, buffer.data(), buffer.size());
     return out + buffer.size();
 }
 
 // ---- the %-form as UTF-8 ----
 
-char* UrlPercentUtf8Into(std::string_view in, char* out, Unconvertible* report) {
+char* UrlPercentUtf8Into(std::string_view in, char* out, Unconvertible* report, CodeTable* table) {
     thread_local std::string bytes, sjis;
     bytes.resize(UrlPercentBound(in.size()));
     char* e = UrlPercentInto(in, bytes.data());
     bytes.resize(static_cast<std::size_t>(e - bytes.data()));
     sjis.clear();
-    DecodedToSjis(Charset::Utf8, bytes, sjis, report);
+    DecodedToSjis(Charset::Utf8, bytes, sjis, report, table);
     if (!sjis.empty()) std::memcpy(out, sjis.data(), sjis.size());
     return out + sjis.size();
 }
 
-void UrlPercentUtf8Line(std::string_view in, std::string& out, Unconvertible* report) {
-    detail::AppendBounded(out, UrlPercentUtf8Bound(in.size()),
-                          [&](char* p) { return UrlPercentUtf8Into(in, p, report); });
+void UrlPercentUtf8Line(std::string_view in, std::string& out, Unconvertible* report,
+                        CodeTable* table) {
+    detail::AppendBounded(
+        out, table ? UrlPercentUtf8TableBound(in.size()) : UrlPercentUtf8Bound(in.size()),
+        [&](char* p) { return UrlPercentUtf8Into(in, p, report, table); });
 }
 
 }  // namespace quillory::codes

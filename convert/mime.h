@@ -11,6 +11,8 @@
 
 namespace quillory::codes {
 
+class CodeTable;  // code_table.h
+
 // ---- decoded text in a charset ----
 
 enum class Charset { Ascii, Latin1, ShiftJis, EucJp, Iso2022Jp, Utf8 };
@@ -23,9 +25,11 @@ std::optional<Charset> CharsetNamed(std::string_view name);
 // Utf8ToSjisLine, ISO-2022-JP as JisToSjisLine from the start state, EUC-JP as
 // EucToSjisReportingLine, Shift_JIS and ASCII as they are; what they cannot convert is noted
 // in `report` (offsets within `bytes` and within what this call appended). Every decoder of
-// this program that reads a named charset goes through here.
-void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out,
-                   Unconvertible* report);
+// this program that reads a named charset goes through here. With a document's table, what
+// code page 932 has no exact form for (an emoji, 𠮷, é, an ill-formed byte) takes a table code
+// instead (code_table.h), and only a full table is noted besides ASCII's stray bytes.
+void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out, Unconvertible* report,
+                   CodeTable* table = nullptr);
 
 // ---- encoded words ----
 
@@ -33,8 +37,9 @@ void DecodedToSjis(Charset charset, std::string_view bytes, std::string& out,
 // text, the white space between two adjacent encoded words dropped. A word that is malformed
 // (bad base64 or Q, an unknown charset or encoding, no closing "?=", a NUL in its bytes) is
 // copied exactly as it stands and noted in `report`, as is what the charset's conversion
-// cannot convert.
-void MimeDecodeLine(std::string_view in, std::string& out, Unconvertible* report);
+// cannot convert. `table` as for DecodedToSjis.
+void MimeDecodeLine(std::string_view in, std::string& out, Unconvertible* report,
+                    CodeTable* table = nullptr);
 
 // Whether `next` continues the folded header `line`: `line` ends in an encoded word (white
 // space after it allowed) and `next` starts with white space and an encoded word. The decoder
@@ -49,24 +54,33 @@ enum class MimeCharset { Auto, Utf8 };
 // that reads back as the same character (no half-width kana, no vendor rows), UTF-8 B
 // otherwise or always with MimeCharset::Utf8. Words split only between characters, each
 // ISO-2022-JP word ending in ASCII; the words of one run are separated by a space. Bytes that
-// do not decode as code page 932 are noted and kept in the UTF-8 word as they are.
+// do not decode as code page 932 are noted and kept in the UTF-8 word as they are. With the
+// document's table, a table code goes into a UTF-8 word as the character it stands for (raw
+// bytes read as UTF-8 as those bytes, any other as U+FFFD; both noted).
 void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
-                    Unconvertible* report);
+                    Unconvertible* report, const CodeTable* table = nullptr);
 
 // A line grows at most to this: every byte of it in a word of its own.
 inline constexpr std::size_t MimeEncodeBound(std::size_t n) {
     return 12 * n + 80;
 }
-char* MimeEncodeInto(std::string_view in, char* out, MimeCharset charset, Unconvertible* report);
+char* MimeEncodeInto(std::string_view in, char* out, MimeCharset charset, Unconvertible* report,
+                     const CodeTable* table = nullptr);
 
 // ---- the %-form as UTF-8 ----
 
 // As UrlPercentLine (%XX bytes, + a space, & CR LF), the bytes then read as UTF-8 into
-// Shift-JIS through DecodedToSjis.
+// Shift-JIS through DecodedToSjis. With a table each decoded byte may grow to a table code:
+// room for UrlPercentUtf8TableBound then.
 inline constexpr std::size_t UrlPercentUtf8Bound(std::size_t n) {
     return UrlPercentBound(n) + 16;
 }
-char* UrlPercentUtf8Into(std::string_view in, char* out, Unconvertible* report);
-void UrlPercentUtf8Line(std::string_view in, std::string& out, Unconvertible* report);
+inline constexpr std::size_t UrlPercentUtf8TableBound(std::size_t n) {
+    return 2 * UrlPercentBound(n) + 16;
+}
+char* UrlPercentUtf8Into(std::string_view in, char* out, Unconvertible* report,
+                         CodeTable* table = nullptr);
+void UrlPercentUtf8Line(std::string_view in, std::string& out, Unconvertible* report,
+                        CodeTable* table = nullptr);
 
 }  // namespace quillory::codes

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/body.h"
+#include "convert/code_table.h"
 #include "convert/mime.h"
 #include "core/doc.h"
 #include "format/list_edit.h"
@@ -58,7 +59,7 @@ codes::UnconvertibleInText Document::MimeDecode() {
             while (j < n && target(j) && codes::MimeContinues(text, in[j])) text.append(in[j++]);
             decoded.clear();
             codes::Unconvertible report;
-            codes::MimeDecodeLine(text, decoded, &report);
+            codes::MimeDecodeLine(text, decoded, &report, codes_.get());
             total.Add(report, out.size());
             if (j == i + 1 && decoded == line)
                 out.push_back_shared(in, i);
@@ -75,8 +76,8 @@ codes::UnconvertibleInText Document::MimeDecode() {
 
 codes::UnconvertibleInText Document::MimeEncode(codes::MimeCharset charset) {
     return ConvertTargetLinesReporting(
-        codes::MimeEncodeBound, [charset](std::string_view in, char* out, codes::Unconvertible* r) {
-            return codes::MimeEncodeInto(in, out, charset, r);
+        codes::MimeEncodeBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
+            return codes::MimeEncodeInto(in, out, charset, r, codes_.get());
         });
 }
 
@@ -226,7 +227,10 @@ codes::UnconvertibleInText Document::UrlPercentUtf8ToSjis() {
     // As the %-form: the CR LF pairs of the decoded text become line breaks.
     WaitCursor wait(*this);
     const codes::UnconvertibleInText total =
-        ConvertTargetLinesReporting(codes::UrlPercentUtf8Bound, codes::UrlPercentUtf8Into);
+        ConvertTargetLinesReporting(codes::UrlPercentUtf8TableBound,
+                                    [&](std::string_view in, char* out, codes::Unconvertible* r) {
+                                        return codes::UrlPercentUtf8Into(in, out, r, codes_.get());
+                                    });
     SplitAtCrLf();
     SetModifiedFlag(true);
     return total;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/body.h"
+#include "convert/code_table.h"
 #include "convert/codes.h"
 #include "convert/mime.h"
 #include "tests/mail/mail_util.h"
@@ -270,9 +271,18 @@ TEST(UrlPercentUtf8, FormFields) {
     TestDoc t(
         {"city=%E6%9D%B1%E4%BA%AC&name=%E5%B1%B1%E7%94%B0+%E5%A4%AA%E9%83%8E", "bad=%F0%9F%98%80"});
     const codes::UnconvertibleInText u = t.doc.UrlPercentUtf8ToSjis();
-    EXPECT_EQ(t.lines(), (Lines{S("city=東京"), S("name=山田 太郎"), "bad=\xF0\x9F\x98\x80"}));
-    EXPECT_EQ(u.count, 1u);  // the emoji has no Shift-JIS form (yet)
-    EXPECT_EQ(u.firstLine, 1u);
+    // The emoji has no code page 932 form: a table code of the document's, nothing lost.
+    ASSERT_EQ(t.lines().size(), 3u);
+    EXPECT_EQ(t.lines()[0], S("city=東京"));
+    EXPECT_EQ(t.lines()[1], S("name=山田 太郎"));
+    const std::string emoji = t.lines()[2];
+    ASSERT_EQ(emoji.size(), 6u);
+    EXPECT_EQ(emoji.substr(0, 4), "bad=");
+    const codes::CodeTable::Entry* e = t.doc.Codes().Find(static_cast<unsigned char>(emoji[4]),
+                                                          static_cast<unsigned char>(emoji[5]));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->c, U'\U0001F600');
+    EXPECT_EQ(u.count, 0u);
 }
 
 TEST(JisAsciiEol, EveryLineEndsInAscii) {
