@@ -566,8 +566,10 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 EncodingGuess GuessEncoding(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    // An empty view may have no storage at all; the scans below must not be handed null.
+    static const unsigned char kNothing = 0;
     const std::size_t n = text.size();
+    const auto* s = n ? reinterpret_cast<const unsigned char*>(text.data()) : &kNothing;
     if (text.starts_with("\xEF\xBB\xBF")) return {Encoding::Utf8, true};
     if (text.starts_with("\xFF\xFE")) return {Encoding::Utf16Le, true};
     if (text.starts_with("\xFE\xFF")) return {Encoding::Utf16Be, true};
