@@ -30,7 +30,8 @@ codes::EncodingGuess GuessOfLines(const LineList& lines) {
 // Reads `path` in `from` into Shift-JIS lines; the report's line and column are those of the
 // converted text split by the load rules (CR LF or LF ends a line).
 FileResult ReadConverted(const std::string& path, codes::Encoding from, LineList& out,
-                         codes::UnconvertibleInText* report, codes::CodeTable& table) {
+                         codes::UnconvertibleInText* report, codes::CodeTable& table,
+                         std::string* lineEnd = nullptr) {
     std::string raw;
     FileResult r = ReadFileBytes(path, raw);
     if (!r.ok()) return r;
@@ -52,10 +53,34 @@ FileResult ReadConverted(const std::string& path, codes::Encoding from, LineList
             lineStart == std::string_view::npos ? u.firstOut : u.firstOut - lineStart - 1;
         report->Add(line, static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')));
     }
+    if (lineEnd) {
+        // The lines are split at CR LF or LF: the first says which the file uses.
+        const std::size_t lf = sjis.find('\n');
+        if (lf != std::string::npos) *lineEnd = lf > 0 && sjis[lf - 1] == '\r' ? "\r\n" : "\n";
+    }
     auto data = std::make_unique<char[]>(sjis.size() + 1);
     std::memcpy(data.get(), sjis.data(), sjis.size());
     out = ParseTextMode(std::move(data), sjis.size());
     return r;
+}
+
+// Whether a file of this guess opens decoded. UTF-16 without a byte order mark must look like
+// it too: at least two NUL high bytes and no control characters among the units they make,
+// so that a Shift-JIS file with a stray NUL is not taken for UTF-16.
+bool OpensDecoded(const codes::EncodingGuess& g, std::string_view raw) {
+    using codes::Encoding;
+    if (g.encoding == Encoding::Utf8 || g.encoding == Encoding::EucJp) return true;
+    if (g.encoding != Encoding::Utf16Le && g.encoding != Encoding::Utf16Be) return false;
+    if (g.bom) return true;
+    const std::size_t hi = g.encoding == Encoding::Utf16Le ? 1 : 0;
+    std::size_t nuls = 0;
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+        if (raw[i + hi] != '\0') continue;
+        const auto lo = static_cast<unsigned char>(raw[i + 1 - hi]);
+        if (lo < 0x20 && lo != '\t' && lo != '\n' && lo != '\r' && lo != '\f') return false;
+        ++nuls;
+    }
+    return nuls >= 2;
 }
 
 }  // namespace
@@ -74,6 +99,8 @@ FileResult Document::OnOpenDocument(const std::string& path) {
     guess_ = guess;
     guessStale_ = false;
     openedFrom_ = codes::Encoding::ShiftJis;
+    saveForm_ = codes::OutputForm();
+    fileEnd_.clear();
     codes_ = std::make_shared<codes::CodeTable>();
     fileStamp_ = r.stamp;
     lines_ = std::move(lines);
@@ -81,6 +108,66 @@ FileResult Document::OnOpenDocument(const std::string& path) {
     SetPathName(path, true);
     SetModifiedFlag(false);
     return r;
+}
+
+FileResult Document::OpenGuessed(const std::string& path, codes::UnconvertibleInText* report) {
+    bool decode = false;
+    FileResult r;
+    {
+        SetModifiedFlag(true);
+        LineList lines;
+        codes::EncodingGuess guess;
+        WaitCursor wait(*this);
+        r = ReadTextFile(path, lines, fileAccess_, [&](std::string_view raw) {
+            guess = codes::GuessEncoding(raw);
+            decode = OpensDecoded(guess, raw);
+        });
+        if (!r.ok()) return r;
+        if (!decode) {
+            guess_ = guess;
+            guessStale_ = false;
+            openedFrom_ = codes::Encoding::ShiftJis;
+            saveForm_ = codes::OutputForm();
+            fileEnd_.clear();
+            codes_ = std::make_shared<codes::CodeTable>();
+            fileStamp_ = r.stamp;
+            lines_ = std::move(lines);
+            SetRangeToAllLines();
+            SetPathName(path, true);
+            SetModifiedFlag(false);
+            return r;
+        }
+        lines = LineList();
+        auto table = std::make_shared<codes::CodeTable>();
+        std::string end(Terminator());
+        r = ReadConverted(path, guess.encoding, lines, report, *table, &end);
+        if (!r.ok()) return r;
+        codes_ = std::move(table);
+        openedFrom_ = guess.encoding;
+        saveForm_ = codes::OutputForm(guess.encoding, guess.bom);
+        fileEnd_ = std::move(end);
+        guess_ = guess;
+        guessStale_ = false;
+        fileStamp_ = r.stamp;
+        lines_ = std::move(lines);
+    }
+    SetRangeToAllLines();
+    SetPathName(path, true);
+    SetModifiedFlag(false);
+    return r;
+}
+
+std::size_t Document::LostAsShiftJis() const {
+    if (codes_->empty()) return 0;
+    std::size_t lost = 0;
+    std::string line;
+    for (std::string_view l : lines_) {
+        line.clear();
+        codes::Unconvertible u;
+        codes::SjisWithoutTableLine(l, line, *codes_, &u);
+        lost += u.count;
+    }
+    return lost;
 }
 
 FileResult Document::OpenConverted(const std::string& path, codes::Encoding from,
@@ -95,6 +182,8 @@ FileResult Document::OpenConverted(const std::string& path, codes::Encoding from
     if (!r.ok()) return r;
     codes_ = std::move(table);
     openedFrom_ = from;
+    saveForm_ = codes::OutputForm();
+    fileEnd_.clear();
     guessStale_ = true;
     fileStamp_ = r.stamp;
     lines_ = std::move(lines);
@@ -141,7 +230,25 @@ FileResult Document::OnSaveDocument(const std::string& path, codes::Unconvertibl
     FileResult r;
     {
         WaitCursor wait(*this);
-        if (codes_->empty()) {
+        if (saveForm_.encoding != codes::Encoding::ShiftJis) {
+            // Decoded on open: back into the file's own encoding and line end, as one whole
+            // text through the same safe write.
+            codes::SjisEncoder encoder(saveForm_, codes_.get());
+            std::string text;
+            codes::UnconvertibleInText all;
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                codes::Unconvertible u;
+                encoder.Write(lines_[i], text, &u);
+                all.Add(u, i);
+                encoder.Write(fileEnd_, text, nullptr);
+            }
+            encoder.Finish(text);
+            if (lost) *lost = all;
+            LineList whole;
+            whole.push_back(text);
+            text = std::string();
+            r = SaveTextFile(path, whole, std::string_view(), fileAccess_);
+        } else if (codes_->empty()) {
             r = SaveTextFile(path, lines_, Terminator(), fileAccess_);
         } else {
             // Table codes are no Shift-JIS: each becomes its one-way form or 〓.
@@ -174,7 +281,9 @@ FileResult Document::ReloadFile(codes::UnconvertibleInText* report) {
     {
         WaitCursor wait(*this);
         if (converted)
-            r = ReadConverted(GetPathName(), openedFrom_, lines, report, *codes_);
+            r = ReadConverted(
+                GetPathName(), openedFrom_, lines, report, *codes_,
+                saveForm_.encoding != codes::Encoding::ShiftJis ? &fileEnd_ : nullptr);
         else
             r = ReadTextFile(GetPathName(), lines, fileAccess_,
                              [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });
@@ -186,8 +295,9 @@ FileResult Document::ReloadFile(codes::UnconvertibleInText* report) {
     }
     guess_ = guess;
     guessStale_ = converted;
-    // A converted text is not the file's bytes: saving it changes the file.
-    SetModifiedFlag(converted);
+    // A converted text is not the file's bytes: saving it changes the file. A decoded one
+    // saves back to them.
+    SetModifiedFlag(converted && saveForm_.encoding == codes::Encoding::ShiftJis);
     return r;
 }
 

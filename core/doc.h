@@ -35,10 +35,19 @@ class Document : public DocumentBase {
     // be converted goes to `report` (line and column in the converted text).
     FileResult OpenConverted(const std::string& path, codes::Encoding from,
                              codes::UnconvertibleInText* report);
+    // Opens `path` as its encoding is guessed: Shift-JIS and ASCII as OnOpenDocument reads them,
+    // UTF-8, UTF-16 and EUC-JP decoded (with table codes). A decoded file is not modified: it
+    // is saved back in its own encoding, byte order mark and line end (SaveForm).
+    FileResult OpenGuessed(const std::string& path, codes::UnconvertibleInText* report);
+    // How OnSaveDocument writes: the file's own encoding after OpenGuessed decoded it, else
+    // Shift-JIS with the settings' terminator.
+    const codes::OutputForm& SaveForm() const { return saveForm_; }
+    // The table codes that would become 〓 if the lines were written as Shift-JIS.
+    std::size_t LostAsShiftJis() const;
     // A new, unnamed document of `text` (the clipboard's, split at CR LF).
     void NewFromText(std::string_view text);
-    // As Shift-JIS; table codes without a Shift-JIS form are written as 〓 and counted in
-    // `lost`.
+    // In SaveForm(); written as Shift-JIS, table codes without a Shift-JIS form become 〓 and
+    // are counted in `lost` (other encodings count what they cannot hold there too).
     FileResult OnSaveDocument(const std::string& path, codes::UnconvertibleInText* lost = nullptr);
     // Reads the file again as it was opened (converted again when it was opened converted).
     FileResult ReloadFile(codes::UnconvertibleInText* report = nullptr);
@@ -252,6 +261,9 @@ class Document : public DocumentBase {
     // The encoding the file was converted from when opened; Shift-JIS for the load rules.
     codes::Encoding openedFrom_ = codes::Encoding::ShiftJis;
     std::shared_ptr<codes::CodeTable> codes_ = std::make_shared<codes::CodeTable>();
+    // Set by OpenGuessed for a decoded file: its form and its own line end.
+    codes::OutputForm saveForm_;
+    std::string fileEnd_;
 };
 
 }  // namespace quillory

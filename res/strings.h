@@ -21,6 +21,9 @@ inline constexpr const char kMsgUnconvertible[] =
     "変換できない文字が %1 個あります (最初は %2 行 %3 桁)";
 inline constexpr const char kMsgOpenUtf16[] =
     "UTF-16 のファイルです。シフトJISに変換して開きますか?";
+// Saving a document with table codes as Shift-JIS: %1 is how many become 〓.
+inline constexpr const char kMsgSaveLosesTableCodes[] =
+    "シフトJISで表せない文字が %1 個あります。〓にして保存しますか?";
 // A file the load rules cannot keep whole: %1 is the byte offset of the first byte left out.
 inline constexpr const char kMsgNulBytes[] =
     "このファイルには NUL バイトがあります (最初はオフセット %1)。NUL からその行の終わりまでは"

@@ -29,6 +29,8 @@ packages=(
   help2man appstream
   # the print-format tests choose DejaVu Sans; the batch tool's test builds an EUC-JP locale
   fonts-dejavu-core locales
+  # the view draws emoji held as table codes from the colour emoji face
+  fonts-noto-color-emoji
   # .ci/run: its checks are Python, and the format check is clang-format 14
   python3 clang-format
   # the Dask example (examples/dask) and its test, on the system Python

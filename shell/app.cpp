@@ -295,17 +295,26 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
     entry->doc->SetHost(this);
     const std::string full =
         ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
-    FileResult r = entry->doc->OnOpenDocument(full);
+    // UTF-8, UTF-16 and EUC-JP open decoded and are saved back as they came; "System"/
+    // "OpenEncoding" 1 (開くときの文字コード: シフトJIS) reads every file as bytes.
+    const bool asBytes = store_->GetInt("System", "OpenEncoding", 0) == 1;
+    codes::UnconvertibleInText report;
+    FileResult r =
+        asBytes ? entry->doc->OnOpenDocument(full) : entry->doc->OpenGuessed(full, &report);
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
         recentFiles_.removeAll(info.absoluteFilePath());
         if (mainFrame_) mainFrame_->RefreshRecentFiles();
         return nullptr;
     }
-    // The load rules would cut a UTF-16 text at every NUL: it opens converted, or not at all.
-    QString warning = ui::DroppedBytesText(r.dropped);
+    QString warning = entry->doc->SaveForm().encoding == codes::Encoding::ShiftJis
+                          ? ui::DroppedBytesText(r.dropped)
+                      : report.count
+                          ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
+                          : QString();
     const codes::Encoding guessed = entry->doc->Guess().encoding;
-    if (guessed == codes::Encoding::Utf16Le || guessed == codes::Encoding::Utf16Be) {
+    if (asBytes && (guessed == codes::Encoding::Utf16Le || guessed == codes::Encoding::Utf16Be)) {
+        // The load rules would cut a UTF-16 text at every NUL: it opens converted, or not at all.
         if (ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgOpenUtf16),
                             ui::MessageKind::YesNo) != ui::kIdYes) {
             // Not opened: not a recent file either.
@@ -313,7 +322,6 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
             if (mainFrame_) mainFrame_->RefreshRecentFiles();
             return nullptr;
         }
-        codes::UnconvertibleInText report;
         r = entry->doc->OpenConverted(full, guessed, &report);
         if (!r.ok()) {
             ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
@@ -367,6 +375,15 @@ bool Application::DoSave(Document& doc, bool saveAs) {
         ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgChangedOnDisk),
                         ui::MessageKind::Question) != ui::kIdOk)
         return false;
+    // Shift-JIS cannot hold every table code: the user decides whether they become 〓.
+    if (doc.SaveForm().encoding == codes::Encoding::ShiftJis)
+        if (const std::size_t lost = doc.LostAsShiftJis();
+            lost != 0 &&
+            ui::ShowMessage(
+                mainFrame_.get(),
+                QString::fromUtf8(res::kMsgSaveLosesTableCodes).arg(static_cast<qulonglong>(lost)),
+                ui::MessageKind::YesNo) != ui::kIdYes)
+            return false;
     FileResult r = doc.OnSaveDocument(ToPath(path));
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);

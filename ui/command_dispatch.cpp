@@ -82,6 +82,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
     switch (c.dialog) {
         case DialogKind::TargetLines: {
             TargetLinesDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             const TargetLines& t = doc.Target();
             dlg.startLine_ = t.start();
             dlg.endLine_ = t.end();
@@ -97,6 +98,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::EmbedString: {
             EmbedStringDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             dlg.embedPos_ = doc.Last().embed.position;
             dlg.embed_ = doc.Last().embed.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
@@ -106,6 +108,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::SerialNumber: {
             SerialNumberDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             const format::SerialFormat& last = doc.Last().serial;
             dlg.serialPos_ = last.position;
             dlg.serialDigits_ = last.digits;
@@ -121,6 +124,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::InsertString: {
             InsertStringDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             dlg.insertPos_ = doc.Last().insert.position;
             dlg.insert_ = doc.Last().insert.text;
             if (RunDialog(dlg) != QDialog::Accepted) return;
@@ -130,12 +134,14 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::DeleteColumns: {
             DeleteColumnsDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             if (RunDialog(dlg) != QDialog::Accepted) return;
             args = ColumnRange{dlg.firstColumn_, dlg.lastColumn_};
             break;
         }
         case DialogKind::InputString: {
             InputStringDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             dlg.prompt_ = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
             args = Text{dlg.text_};
@@ -143,6 +149,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::InputNumber: {
             InputNumberDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             dlg.prompt_ = QString::fromUtf8(c.dialogPrompt);
             if (RunDialog(dlg) != QDialog::Accepted) return;
             doc.Last().columns = dlg.value_;
@@ -151,6 +158,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::Replace: {
             ReplaceDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             if (RunDialog(dlg) != QDialog::Accepted) return;
             args = ReplaceText{dlg.search_, dlg.replace_};
             RunCountingReplace(doc, c, parent, args);
@@ -158,6 +166,7 @@ void RunParameter(Document& doc, const Command& c, QWidget* parent) {
         }
         case DialogKind::RangeReplace: {
             RangeReplaceDialog dlg(owner);
+            dlg.SetCodeTable(&doc.Codes());
             if (RunDialog(dlg) != QDialog::Accepted) return;
             args = ReplaceBetween{dlg.start_, dlg.end_, dlg.replace_};
             RunCountingReplace(doc, c, parent, args);

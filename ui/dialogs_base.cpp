@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "convert/code_table.h"
 #include "convert/cp932.h"
 #include "res/strings.h"
 
@@ -176,7 +177,8 @@ void DataExchange::IntRange(QLineEdit* edit, int& value, int lo, int hi) {
 void DataExchange::Text(QLineEdit* edit, std::string& bytes) {
     if (failed_) return;
     if (!save_) {
-        const QString shown = QString::fromStdString(cp932::ToUtf8(bytes));
+        const QString shown = QString::fromStdString(table_ ? codes::LineToUtf8(bytes, table_)
+                                                            : cp932::ToUtf8(bytes));
         edit->setText(shown);
         if (prefill_) (*prefill_)[edit] = {shown, bytes};
         return;
@@ -188,6 +190,18 @@ void DataExchange::Text(QLineEdit* edit, std::string& bytes) {
             bytes = it->second.second;
             return;
         }
+    }
+    if (table_) {
+        const bool wasFull = table_->Overflowed();
+        codes::Unconvertible u;
+        std::string line = codes::Utf8ToLine(typed.toStdString(), *table_, &u);
+        if (u.count != 0 || (!wasFull && table_->Overflowed())) {
+            // No code was left for a character: the text would not be what was typed.
+            Fail(edit, QStringLiteral("コード表外の文字が多すぎます (940 種類まで)。"));
+            return;
+        }
+        bytes = std::move(line);
+        return;
     }
     cp932::EncodeResult r = cp932::FromUtf8(typed.toStdString());
     if (!r.unencodable.empty()) {
@@ -221,7 +235,7 @@ DialogBase::DialogBase(QWidget* parent, int templateId, const QString& title) : 
 }
 
 bool DialogBase::UpdateData(bool save) {
-    DataExchange dx(this, save, &prefill_);
+    DataExchange dx(this, save, &prefill_, table_);
     DoDataExchange(dx);
     return !dx.Failed();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include "convert/code_table.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -61,8 +62,9 @@ void CenterOverParent(QWidget* dialog);
 class DataExchange {
   public:
     DataExchange(QWidget* dialog, bool save,
-                 std::map<QLineEdit*, std::pair<QString, std::string>>* prefill)
-        : dialog_(dialog), save_(save), prefill_(prefill) {}
+                 std::map<QLineEdit*, std::pair<QString, std::string>>* prefill,
+                 codes::CodeTable* table = nullptr)
+        : dialog_(dialog), save_(save), prefill_(prefill), table_(table) {}
     bool Saving() const { return save_; }
     bool Failed() const { return failed_; }
 
@@ -71,7 +73,8 @@ class DataExchange {
     // The same, then checked against lo..hi.
     void IntRange(QLineEdit* edit, int& value, int lo, int hi);
     // Code page 932 bytes shown as Unicode; typed text is converted back on save. Text that was
-    // not edited keeps its original bytes, also bytes that have no Unicode form.
+    // not edited keeps its original bytes, also bytes that have no Unicode form. With the
+    // document's table, characters beyond code page 932 take its codes (an emoji finds emoji).
     void Text(QLineEdit* edit, std::string& bytes);
     void Check(QCheckBox* box, int& value);
 
@@ -81,6 +84,7 @@ class DataExchange {
     bool save_;
     bool failed_ = false;
     std::map<QLineEdit*, std::pair<QString, std::string>>* prefill_;
+    codes::CodeTable* table_;
 };
 
 // The base of the parameter dialogs: fields are moved into the controls when the dialog first
@@ -99,6 +103,8 @@ class DialogBase : public QDialog {
 
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
+    // The table of the document the typed text is for; without one, only code page 932.
+    void SetCodeTable(codes::CodeTable* table) { table_ = table; }
 
   protected:
     virtual void DoDataExchange(DataExchange& dx) = 0;
@@ -121,6 +127,7 @@ class DialogBase : public QDialog {
     QVBoxLayout* buttons_ = nullptr;
     int row_ = 0;
     std::map<QLineEdit*, std::pair<QString, std::string>> prefill_;
+    codes::CodeTable* table_ = nullptr;
 };
 
 // "「X」(U+XXXX) はシフトJISで表せない文字です。"

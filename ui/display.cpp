@@ -21,6 +21,9 @@ constexpr int kPixelSize = 14;
 struct FontCache {
     QFont font;
     QRawFont raw;
+    // For table codes the display face lacks: colour emoji first (a monochrome emoji of
+    // another face would be taken otherwise), then whatever the font matcher finds.
+    QFont fallback;
     Metrics metrics;
     // Glyph of each BMP character in the display font; kUnknown until first asked.
     std::vector<quint32> glyphs;
@@ -43,6 +46,8 @@ struct FontCache {
         font.setKerning(false);
         font.setHintingPreference(QFont::PreferFullHinting);
         raw = QRawFont::fromFont(font);
+        fallback = font;
+        fallback.setFamilies({QStringLiteral("Noto Color Emoji"), family});
         QFontMetrics fm(font);
         metrics.charWidth = fm.horizontalAdvance(QLatin1Char('0'));
         if (metrics.charWidth <= 0) metrics.charWidth = kPixelSize / 2;
@@ -127,7 +132,8 @@ const Metrics& FontMetrics() {
 }
 
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
-              const QColor& back, int clipLeft, int clipRight, bool yenSign) {
+              const QColor& back, int clipLeft, int clipRight, bool yenSign,
+              const codes::CodeTable* table) {
     FontCache& fc = Cache();
     const Metrics& m = fc.metrics;
     if (bytes.empty()) return;
@@ -161,10 +167,29 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         int x, cells;
     };
     std::vector<Box> boxes;
+    // Table codes the display face cannot draw: the font matcher finds a face for them.
+    struct Fallback {
+        int x, cells;
+        QString text;
+    };
+    std::vector<Fallback> fallbacks;
     for (std::size_t i = start; i < bytes.size() && static_cast<long long>(i) < endCell;) {
         std::size_t len = 1;
         char32_t c = cp932::DecodeChar(bytes, i, &len);
         const int cx = x + static_cast<int>(i) * m.charWidth;
+        if (!c && len == 2 && table) {
+            const codes::CodeTable::Entry* e = table->Find(
+                static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1]));
+            if (e && e->IsChar() && Printable(e->c)) {
+                if (fc.Glyph(e->c) == 0) {
+                    const char32_t u = e->c;
+                    fallbacks.push_back({cx, 2, QString::fromUcs4(&u, 1)});
+                    i += len;
+                    continue;
+                }
+                c = e->c;
+            }
+        }
         // The older look is the display face's own glyphs there: one cell each, where U+00A5
         // and U+203E would be full-width or missing.
         if ((c == U'\\' || c == U'~') && !yenSign) {
@@ -204,6 +229,14 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         p.drawGlyphRun(QPointF(0, 0), run);
     }
     for (const Box& b : boxes) DrawPlaceholder(p, b.x, y, b.cells, m, text);
+    if (!fallbacks.empty()) {
+        p.save();
+        p.setPen(text);
+        p.setFont(fc.fallback);
+        for (const Fallback& f : fallbacks)
+            p.drawText(QRect(f.x, y, f.cells * m.charWidth, m.charHeight), Qt::AlignCenter, f.text);
+        p.restore();
+    }
 }
 
 int DrawEmptyTargetCell(QPainter& p, int x, int y) {

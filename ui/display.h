@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/code_table.h"
+
 class QPainter;
 
 namespace quillory::display {
@@ -41,10 +43,12 @@ const Metrics& FontMetrics();
 // Only the characters between clipLeft and clipRight (same coordinates as x) are drawn.
 // 0x5C and 0x7E are U+005C and U+007E, drawn as \ and ~ from a Latin face (Japanese faces
 // have the JIS-Roman yen and overline there); `yenSign` takes the display face's own, the ¥ and
-// ‾ of IPAGothic.
+// ‾ of IPAGothic. A table code of `table` is drawn as its character in its two cells, from
+// whichever installed face has it (an emoji from the colour emoji face).
 void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& text,
               const QColor& back, int clipLeft = std::numeric_limits<int>::min(),
-              int clipRight = std::numeric_limits<int>::max(), bool yenSign = false);
+              int clipRight = std::numeric_limits<int>::max(), bool yenSign = false,
+              const codes::CodeTable* table = nullptr);
 
 // "System"/"YenSign": 1 draws 0x5C and 0x7E as ¥ and ‾ in the view.
 inline constexpr char kYenSignKey[] = "YenSign";

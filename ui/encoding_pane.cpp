@@ -52,6 +52,9 @@ std::optional<codes::Encoding> MostlyEncoding(const Document& doc) {
 }
 
 QString EncodingPaneText(Document& doc) {
+    // A file decoded on open is held in its own encoding whatever its lines now read as.
+    if (doc.SaveForm().encoding != codes::Encoding::ShiftJis)
+        return EncodingPaneText(doc.SaveForm().encoding);
     const codes::Encoding guess = doc.Guess().encoding;
     if (guess == codes::Encoding::Binary)
         if (const std::optional<codes::Encoding> mostly = MostlyEncoding(doc))

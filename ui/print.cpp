@@ -10,7 +10,7 @@
 #include <QPrinter>
 #include <QString>
 
-#include "convert/cp932.h"
+#include "convert/code_table.h"
 #include "ui/display.h"
 
 namespace quillory {
@@ -39,8 +39,8 @@ TextArea ComputeTextArea(const QPaintDevice& device, const PrintSettings& s) {
             height - MarginOffset(s.bottom)};
 }
 
-QString DecodeLine(std::string_view bytes) {
-    const std::string utf8 = cp932::ToUtf8(bytes);
+QString DecodeLine(std::string_view bytes, const codes::CodeTable& table) {
+    const std::string utf8 = codes::LineToUtf8(bytes, &table);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -177,7 +177,7 @@ void PrintJob::PrintPage(QPainter* painter, QPaintDevice& device, int page) {
                 std::size_t tab = line.find('\t', begin);
                 const std::size_t end = tab == std::string_view::npos ? line.size() : tab;
                 if (end > begin) {
-                    const QString text = DecodeLine(line.substr(begin, end - begin));
+                    const QString text = DecodeLine(line.substr(begin, end - begin), doc_.Codes());
                     painter->drawText(QPointF(x, baseline), text);
                     x += fm.horizontalAdvance(text);
                 }

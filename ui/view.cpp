@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "convert/cp932.h"
+#include "convert/code_table.h"
 #include "core/rollback.h"
 #include "res/strings.h"
 #include "ui/command_dispatch.h"
@@ -164,7 +164,7 @@ void DocumentView::Draw(QPainter& p, const QRect& clip) {
         const bool target = doc_.IsTargetLine(static_cast<std::size_t>(i)) != 0;
         display::DrawLine(p, vx, vy, line, target ? display::kTargetText : display::kTextColor,
                           target ? display::kTargetBack : QColor(), clip.left(), clip.right() + 1,
-                          yenSign);
+                          yenSign, &doc_.Codes());
         long long cx = vx + static_cast<long long>(line.size()) * w;
         // An empty target line shows a narrow cell, so a chosen blank line looks chosen.
         if (line.empty() && target) cx += display::DrawEmptyTargetCell(p, vx, vy);
@@ -341,7 +341,8 @@ void DocumentView::OnEditCopy() {
     }
     // An empty range leaves whatever the clipboard held.
     if (text.empty()) return;
-    QGuiApplication::clipboard()->setText(QString::fromStdString(cp932::ToUtf8(text)));
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(codes::LineToUtf8(text, &doc_.Codes())));
 }
 
 }  // namespace quillory

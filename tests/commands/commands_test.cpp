@@ -1111,26 +1111,28 @@ void CommandsTest::textWithoutShiftJisForm() {
     MemorySettings profile;
     Document doc(profile);
     Fill(doc);
-    const Snapshot before = Take(doc);
     MessageRecorder messages;
     DialogDriver driver;
-    QString focus;
     bool open = false;
+    std::vector<std::string> lines = Lines(doc);
     driver.act = [&](QDialog& dlg) {
         SetField(dlg, "108", QStringLiteral("ab"));
         SetField(dlg, "104", QStringLiteral("caf\u00e9"));
         dlg.findChild<QPushButton*>("1")->click();
         open = dlg.isVisible();
-        focus = dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString();
-        dlg.reject();
     };
+    // A character without a code page 932 form takes one of the document's table codes.
     HandleViewCommand(doc, ID_FORMAT_REPLACE, nullptr);
-    QVERIFY(open);
-    QCOMPARE(focus, QStringLiteral("104"));
-    QCOMPARE(messages.seen.size(), std::size_t(1));
-    QVERIFY(messages.seen[0].text.contains(QStringLiteral("\u00e9")));
-    QVERIFY(messages.seen[0].text.contains(QStringLiteral("U+00E9")));
-    QVERIFY(Take(doc) == before);
+    QVERIFY(!open);
+    for (const auto& m : messages.seen) QVERIFY(!m.text.contains(QStringLiteral("U+00E9")));
+    QString expected, got;
+    for (const std::string& l : lines)
+        expected += QString::fromStdString(codes::LineToUtf8(l, &doc.Codes())) + '\n';
+    for (const std::string& l : Lines(doc))
+        got += QString::fromStdString(codes::LineToUtf8(l, &doc.Codes())) + '\n';
+    QVERIFY(expected.contains(QStringLiteral("ab")));
+    QCOMPARE(got, expected.replace(QStringLiteral("ab"), QStringLiteral("caf\u00e9")));
+    QCOMPARE(doc.Codes().size(), std::size_t{1});
 
     // Japanese text typed in goes to the document as code page 932.
     messages.seen.clear();

@@ -569,6 +569,8 @@ class WindowsTest : public QObject {
     // leaves characters says how many and where the first is.
     void encodingPaneAndUnconvertibleMessage() {
         Application& app = Start();
+        // The explicit conversions are for documents held as bytes.
+        app.Profile().WriteProfileInt("System", "OpenEncoding", 1);
         MainWindow* main = app.MainFrame();
         QCOMPARE(main->EncodingText(), QString());
         OpenLines("abc\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n", "u8.txt");
@@ -597,40 +599,37 @@ class WindowsTest : public QObject {
         QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
     }
 
-    void utf16OpensConvertedOrNotAtAll_data() {
+    void utf16OpensDecoded_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("pane");
         // "あa" then a line with an emoji, which has no Shift-JIS form.
-        const QByteArray le = QByteArray::fromHex("fffe423061000d000a003dd801de");
-        const QByteArray be = QByteArray::fromHex("30420061000d000ad83dde01");
-        QTest::newRow("le_bom_yes") << le << ui::kIdYes;
-        QTest::newRow("be_guessed_yes") << be << ui::kIdYes;
-        QTest::newRow("le_bom_no") << le << ui::kIdNo;
+        const QByteArray le = QByteArray::fromHex("fffe423061000d000a003dd801de0d000a00");
+        const QByteArray be = QByteArray::fromHex("30420061000d000ad83dde01000d000a");
+        QTest::newRow("le_bom") << le << QString::fromUtf8(res::kEncodingUtf16Le);
+        QTest::newRow("be_guessed") << be << QString::fromUtf8(res::kEncodingUtf16Be);
     }
-    void utf16OpensConvertedOrNotAtAll() {
+    void utf16OpensDecoded() {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, answer);
+        QFETCH(QString, pane);
         Application& app = Start();
-        answer_ = answer;
         DocumentWindow* frame = OpenLines(bytes, "u16.txt");
-        QCOMPARE(messages_.value(0), QString::fromUtf8(res::kMsgOpenUtf16));
-        if (answer == ui::kIdNo) {
-            QVERIFY(!frame);
-            QCOMPARE(messages_.size(), 1);
-            QVERIFY(app.MainFrame()->MdiArea()->subWindowList().isEmpty());
-            QVERIFY(!app.RecentFiles().contains(File("u16.txt")));
-            return;
-        }
         QVERIFY(frame);
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
         const Document& doc = frame->GetDocument();
         QCOMPARE(doc.GetLineCount(), std::size_t{2});
         QCOMPARE(std::string(doc.GetLine(0)), std::string("\x82\xa0"
                                                           "a"));
-        // The emoji is the document's first table code: kept, nothing to report.
+        // The emoji is the document's first table code.
         QCOMPARE(std::string(doc.GetLine(1)), std::string("\x85\x40"));
         QCOMPARE(codes::LineToUtf8(doc.GetLine(1), &doc.Codes()), std::string("\xf0\x9f\x98\x81"));
-        QVERIFY(doc.IsModified());
-        QCOMPARE(messages_.size(), 1);
+        QVERIFY(!doc.IsModified());
+        QCOMPARE(app.MainFrame()->EncodingText(), pane);
+        // Saved back as it came: the same bytes, byte order mark and CR LF.
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE));
+        QFile f(File("u16.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().toHex(' '), bytes.toHex(' '));
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
     }
 
     void bytesTheLoadRulesDropWarnOnce_data() {
