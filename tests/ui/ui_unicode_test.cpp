@@ -18,6 +18,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "tests/support/requirements.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -181,8 +182,8 @@ class UiUnicodeTest : public QObject {
 
     // The view draws the emoji from the colour face: its cells hold its yellow.
     void emojiIsDrawn() {
-        if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
-            QSKIP("no colour emoji face (scripts/setup.sh installs fonts-noto-color-emoji)");
+        QUILLORY_QREQUIRE(
+            quillory::testing::MissingFont("Noto Color Emoji", "fonts-noto-color-emoji"));
         Start();
         DocumentWindow* frame = Open(QStringLiteral("😀😀😀😀\n").toUtf8(), "e.txt");
         QVERIFY(frame);
@@ -201,4 +202,5 @@ class UiUnicodeTest : public QObject {
 };
 
 QTEST_MAIN(UiUnicodeTest)
+#include "tests/support/requirements.h"
 #include "ui_unicode_test.moc"
