@@ -163,7 +163,7 @@ bool WriteLinesOnce(Writer& w, const LineList& lines, std::string_view terminato
     for (auto line : lines) {
         const char* p = line.data();
         const std::size_t n = line.size();
-        if (p && within(p, n + tn) && std::memcmp(p + n, terminator.data(), tn) == 0) {
+        if (p && within(p, n + tn) && (tn == 0 || std::memcmp(p + n, terminator.data(), tn) == 0)) {
             if (run && p == run + runLength) {
                 runLength += n + tn;
                 continue;
