@@ -96,6 +96,11 @@ FileResult Document::OnOpenDocument(const std::string& path) {
                          [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });
     }
     if (!r.ok()) return r;
+    return AdoptBytes(path, std::move(lines), guess, r);
+}
+
+FileResult Document::AdoptBytes(const std::string& path, LineList lines,
+                                const codes::EncodingGuess& guess, const FileResult& r) {
     guess_ = guess;
     guessStale_ = false;
     openedFrom_ = codes::Encoding::ShiftJis;
@@ -123,20 +128,7 @@ FileResult Document::OpenGuessed(const std::string& path, codes::UnconvertibleIn
             decode = OpensDecoded(guess, raw);
         });
         if (!r.ok()) return r;
-        if (!decode) {
-            guess_ = guess;
-            guessStale_ = false;
-            openedFrom_ = codes::Encoding::ShiftJis;
-            saveForm_ = codes::OutputForm();
-            fileEnd_.clear();
-            codes_ = std::make_shared<codes::CodeTable>();
-            fileStamp_ = r.stamp;
-            lines_ = std::move(lines);
-            SetRangeToAllLines();
-            SetPathName(path, true);
-            SetModifiedFlag(false);
-            return r;
-        }
+        if (!decode) return AdoptBytes(path, std::move(lines), guess, r);
         lines = LineList();
         auto table = std::make_shared<codes::CodeTable>();
         std::string end(Terminator());

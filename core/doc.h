@@ -250,6 +250,9 @@ class Document : public DocumentBase {
     std::uint64_t snapshots_ = 0;
 
   private:
+    // A file read as its bytes becomes the document: its lines, guess, stamp and name.
+    FileResult AdoptBytes(const std::string& path, LineList lines,
+                          const codes::EncodingGuess& guess, const FileResult& r);
     void SetRangeToAllLines();
     SettingsStore& profile_;
     TargetLines target_;
