@@ -86,7 +86,7 @@ void Segmented(std::string_view sjis, std::string& out, const CodeTable& table,
 std::string FormOrMark(const CodeTable::Entry& e, Unconvertible* report) {
     bool lossy = false;
     const std::uint16_t code = SjisFormOf(e, &lossy);
-    if (lossy && report) report->Note(0, 0, e.IsChar() ? e.c : 0);
+    if (lossy && report) report->Note(0, 0, e.Char());
     std::string b;
     if (code > 0xFF) b += static_cast<char>(code >> 8);
     b += static_cast<char>(code);
@@ -158,22 +158,25 @@ char* JisToSjisTableInto(std::string_view in, char* out, JisState& state, CodeTa
 }
 
 void SjisToEucTableLine(std::string_view sjis, std::string& out, const CodeTable& table,
-                        Unconvertible* report) {
-    Segmented(
-        sjis, out, table, report,
-        [&](std::string_view piece, Unconvertible* r) { SjisToEucReportingLine(piece, out, r); },
-        [&](const CodeTable::Entry& e, Unconvertible* r) {
-            if (!e.IsChar() && e.from == Encoding::EucJp) {
-                out.append(e.Bytes());
-                return;
-            }
-            if (!e.IsChar() && e.from == Encoding::Iso2022Jp) {
-                out += static_cast<char>(e.bytes[0] | 0x80);
-                out += static_cast<char>(e.bytes[1] | 0x80);
-                return;
-            }
-            SjisToEucReportingLine(FormOrMark(e, r), out, nullptr);
-        });
+                        Unconvertible* report, EucMapping mapping) {
+    auto euc = [&](std::string_view piece, Unconvertible* r) {
+        if (mapping == EucMapping::Plain)
+            SjisToEucReportingLine(piece, out, r);
+        else
+            SjisToEucVariantLine(piece, mapping, out, r);
+    };
+    Segmented(sjis, out, table, report, euc, [&](const CodeTable::Entry& e, Unconvertible* r) {
+        if (!e.IsChar() && e.from == Encoding::EucJp) {
+            out.append(e.Bytes());
+            return;
+        }
+        if (!e.IsChar() && e.from == Encoding::Iso2022Jp) {
+            out += static_cast<char>(e.bytes[0] | 0x80);
+            out += static_cast<char>(e.bytes[1] | 0x80);
+            return;
+        }
+        euc(FormOrMark(e, r), nullptr);
+    });
 }
 
 void SjisToJisTableLine(std::string_view sjis, std::string& out, JisState& state,
@@ -214,7 +217,7 @@ std::string LineToUtf8(std::string_view line, const CodeTable* table) {
         if (!c && len == 2 && table) {
             const CodeTable::Entry* e = table->Find(static_cast<unsigned char>(line[i]),
                                                     static_cast<unsigned char>(line[i + 1]));
-            if (e && e->IsChar()) c = e->c;
+            if (e) c = e->Char();
         }
         cp932::AppendUtf8(out, c || line[i] == '\0' ? c : U'\uFFFD');
         i += len;
