@@ -112,6 +112,14 @@ void SjisToEucTableLine(std::string_view sjis, std::string& out, const CodeTable
                         Unconvertible* report, EucMapping mapping = EucMapping::Plain);
 void SjisToJisTableLine(std::string_view sjis, std::string& out, JisState& state,
                         const JisOptions& options, const CodeTable& table, Unconvertible* report);
+// The document's own conversions to EUC-JP and to JIS: a table code with a form there is
+// written as the encoders write it; any other stays as its two bytes (in JIS, in ASCII state),
+// noted, so the conversion back finds the code again.
+void SjisToEucKeepingCodesLine(std::string_view sjis, std::string& out, const CodeTable& table,
+                               Unconvertible* report);
+void SjisToJisKeepingCodesLine(std::string_view sjis, std::string& out, JisState& state,
+                               const JisOptions& options, const CodeTable& table,
+                               Unconvertible* report);
 // Shift-JIS itself: each table code as its character's code page 932 form, or 〓, noted.
 void SjisWithoutTableLine(std::string_view sjis, std::string& out, const CodeTable& table,
                           Unconvertible* report);
