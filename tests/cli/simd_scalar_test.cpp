@@ -20,6 +20,7 @@
 #include "convert/forms.h"
 #include "convert/guess.h"
 #include "convert/simd.h"
+#include "format/line_search.h"
 #include "text/line_scan.h"
 
 namespace quillory {
@@ -375,6 +376,23 @@ std::vector<Kernel> Kernels() {
              [eol](std::string_view in) {
                  return Result{IsPlainText(in.data(), in.size(), eol) ? "plain" : "not", ""};
              }});
+    // The document's search for target lines: where each needle is first found, for needles
+    // from the text (found) and with their last byte changed (mostly not).
+    k.push_back({"FindBytes", [](std::string_view in) {
+                     Result r;
+                     for (std::size_t m : {1, 2, 3, 5, 9, 17}) {
+                         if (m > in.size()) break;
+                         for (std::size_t at : {std::size_t{0}, in.size() / 2, in.size() - m}) {
+                             std::string needle(in.substr(at, m));
+                             for (int changed = 0; changed < 2; ++changed) {
+                                 const char* hit = format::FindBytes(in.data(), in.size(), needle);
+                                 r.out += hit ? std::to_string(hit - in.data()) + " " : "- ";
+                                 needle.back() = static_cast<char>(needle.back() ^ 0x41);
+                             }
+                         }
+                     }
+                     return r;
+                 }});
     // The streamed run's search for target lines: needles from the line itself (found) and
     // with their last byte changed (mostly not).
     k.push_back({"StreamTargetsSearch", [](std::string_view in) {
