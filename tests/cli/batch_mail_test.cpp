@@ -10,6 +10,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/locale_text.h"
+#include "tests/support/batch_main.h"
 #include "tests/support/mail_util.h"
 
 namespace quillory {
@@ -17,31 +18,7 @@ namespace {
 
 using namespace quillory::testing;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the tool's whole command line on `input` (a file), output on standard output.
-Result Batch(std::vector<std::string> args, const std::string& input) {
-    TempDir dir;
-    const std::string in = dir.File("in.txt"), out = dir.File("out"), err = dir.File("err");
-    WriteFile(in, input);
-    args.push_back(in);
-    cli::Streams streams;
-    streams.in = ::open("/dev/null", O_RDONLY);
-    streams.out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    streams.err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    MemorySettings settings;
-    Result r;
-    r.status = cli::BatchMain(args, settings, streams);
-    ::close(streams.in);
-    ::close(streams.out);
-    ::close(streams.err);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-}
+using Result = BatchRun;
 
 class BatchMail : public ::testing::Test {
   protected:

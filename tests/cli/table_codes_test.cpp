@@ -13,6 +13,7 @@
 #include "cli/locale_text.h"
 #include "convert/code_table.h"
 #include "convert/mime.h"
+#include "tests/support/batch_main.h"
 #include "tests/support/mail_util.h"
 #include "tests/support/requirements.h"
 
@@ -21,30 +22,7 @@ namespace {
 
 using namespace quillory::testing;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result Batch(std::vector<std::string> args, const std::string& input) {
-    TempDir dir;
-    const std::string in = dir.File("in.txt"), out = dir.File("out"), err = dir.File("err");
-    WriteFile(in, input);
-    args.push_back(in);
-    cli::Streams streams;
-    streams.in = ::open("/dev/null", O_RDONLY);
-    streams.out = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    streams.err = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    MemorySettings settings;
-    Result r;
-    r.status = cli::BatchMain(args, settings, streams);
-    ::close(streams.in);
-    ::close(streams.out);
-    ::close(streams.err);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
-}
+using Result = BatchRun;
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string s;

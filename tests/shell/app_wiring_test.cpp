@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/pdf_probe.h"
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "tests/support/requirements.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/pdf_probe.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"

@@ -43,6 +43,7 @@
 #include "shell/editor_dlg.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
+#include "tests/support/program.h"
 #include "tests/support/requirements.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
@@ -111,31 +112,12 @@ bool AllKana(const QString& s) {
 
 }  // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public QObject, protected quillory::testing::ProgramFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Application> app_;
     QStringList messages_;
 
-    QString ConfPath() const { return dir_->filePath(QStringLiteral("Quillory.conf")); }
-    QString File(const QString& name) const { return dir_->filePath(name); }
-
-    Application& Start(const QStringList& args = {}) {
-        app_.reset();
-        DocumentWindow::s_nShowCmd = 1;
-        app_ =
-            std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
-        app_->InitInstance(args);
-        return *app_;
-    }
-    void Stop() {
-        if (!app_) return;
-        app_->MainFrame()->close();
-        app_->ExitInstance();
-        app_.reset();
-    }
     QStringList Titles() const {
         QStringList titles;
         for (QMdiSubWindow* w : app_->MainFrame()->MdiArea()->subWindowList())

@@ -18,6 +18,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "tests/support/program.h"
 #include "ui/command_dispatch.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -41,15 +42,12 @@ QAction* MenuItem(QMenuBar* bar, std::uint32_t id) {
 
 }  // namespace
 
-class KeysAppTest : public QObject {
+class KeysAppTest : public QObject, protected quillory::testing::ProgramFixture {
     Q_OBJECT
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Application> app_;
     QString oldCwd_;
 
-    QString File(const QString& name) const { return dir_->filePath(name); }
-    QString Conf() const { return File("Quillory.conf"); }
+    QString Conf() const { return ConfPath(); }
     std::string Stored() const {
         IniSettings store(Conf().toStdString());
         return store.GetProfileString("System", "Keycust", "<none>");
@@ -58,17 +56,6 @@ class KeysAppTest : public QObject {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(KeyBindingList::Serialize(bindings)));
-    }
-    Application& Start(const QStringList& args = {}) {
-        app_ = std::make_unique<Application>(std::make_unique<IniSettings>(Conf().toStdString()));
-        app_->InitInstance(args);
-        return *app_;
-    }
-    void Stop() {
-        if (!app_) return;
-        app_->MainFrame()->close();
-        app_->ExitInstance();
-        app_.reset();
     }
     DocumentView* OpenDocument() {
         QFile f(File("doc.txt"));

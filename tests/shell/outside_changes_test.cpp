@@ -19,6 +19,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "tests/support/program.h"
 #include "tests/support/requirements.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
@@ -46,26 +47,8 @@ bool WriteFromOutside(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class OutsideChangesTest : public QObject {
+class OutsideChangesTest : public QObject, protected quillory::testing::ProgramFixture {
     Q_OBJECT
-
-  private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Application> app_;
-
-    QString File(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
-    Application& Start() {
-        app_ = std::make_unique<Application>(
-            std::make_unique<IniSettings>(File("Quillory.conf").toStdString()));
-        app_->InitInstance({});
-        return *app_;
-    }
-    void Stop() {
-        if (!app_) return;
-        app_->MainFrame()->close();
-        app_->ExitInstance();
-        app_.reset();
-    }
 
   private slots:
     void init() {

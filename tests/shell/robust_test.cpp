@@ -22,6 +22,7 @@
 #include "settings/settings_store.h"
 #include "shell/app.h"
 #include "shell/mainframe.h"
+#include "tests/support/program.h"
 #include "text/textfile.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
@@ -69,33 +70,13 @@ struct FailingReads : FileIo {
 
 }  // namespace
 
-class RobustTest : public QObject {
+class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Application> app_;
     QStringList messages_;  // both kinds of message box
     QMessageBox::StandardButton answer_ = QMessageBox::Ok;
     ui::MessageHook previousHook_;
-
-    QString ConfPath() const { return dir_->filePath(QStringLiteral("Quillory.conf")); }
-    QString File(const QString& name) const { return dir_->filePath(name); }
-
-    Application& Start(const QStringList& args = {}) {
-        app_.reset();
-        DocumentWindow::s_nShowCmd = 1;
-        app_ =
-            std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
-        app_->InitInstance(args);
-        return *app_;
-    }
-    void Stop() {
-        if (!app_) return;
-        app_->MainFrame()->close();
-        app_->ExitInstance();
-        app_.reset();
-    }
 
   private slots:
     void init() {

@@ -30,6 +30,7 @@
 #include "shell/app.h"
 #include "shell/help.h"
 #include "shell/mainframe.h"
+#include "tests/support/program.h"
 #include "tests/support/requirements.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
@@ -61,33 +62,13 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button
 
 }  // namespace
 
-class WindowsTest : public QObject {
+class WindowsTest : public QObject, protected quillory::testing::ProgramFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<Application> app_;
     QStringList messages_;
     int answer_ = ui::kIdOk;
 
-    QString ConfPath() const { return dir_->filePath(QStringLiteral("Quillory.conf")); }
-    QString File(const QString& name) const { return dir_->filePath(name); }
-
-    // A fresh program on the test's settings file.
-    Application& Start(const QStringList& args = {}) {
-        app_.reset();
-        DocumentWindow::s_nShowCmd = 1;
-        app_ =
-            std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
-        app_->InitInstance(args);
-        return *app_;
-    }
-    void Stop() {
-        if (!app_) return;
-        app_->MainFrame()->close();
-        app_->ExitInstance();
-        app_.reset();
-    }
     DocumentWindow* OpenLines(const QByteArray& bytes, const QString& name = "doc.txt") {
         WriteBytes(File(name), bytes);
         return app_->OpenDocumentFile(File(name));
