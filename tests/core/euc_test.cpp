@@ -5,8 +5,8 @@
 #include "convert/codes.h"
 #include "convert/sjis.h"
 #include "tests/convert/convert_fixture.h"
-#include "tests/support/test_doc.h"
 #include "tests/support/random_sjis.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {

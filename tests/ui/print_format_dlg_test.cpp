@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/pdf_probe.h"
 #include "tests/support/requirements.h"
+#include "tests/ui/pdf_probe.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"

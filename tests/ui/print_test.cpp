@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/pdf_probe.h"
 #include "tests/support/requirements.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/pdf_probe.h"
 #include "ui/dialogs_base.h"
 #include "ui/print.h"
 #include "ui/print_commands.h"
