@@ -41,6 +41,27 @@ class ScriptedIo : public FileIo {
     std::string written;
     int writeCalls = 0;
 
+    // copy_file_range to kOut: the next scripted result as for writes; the bytes are read from
+    // `in` with pread.
+    std::deque<long> copyScript;
+
+    long CopyFileRange(int in, off_t* inAt, int out, std::size_t n) override {
+        if (out != kOut) return FileIo::CopyFileRange(in, inAt, out, n);
+        if (!copyScript.empty()) {
+            const long next = copyScript.front();
+            copyScript.pop_front();
+            if (next < 0) return Fail(static_cast<int>(-next));
+            n = std::min<std::size_t>(n, static_cast<std::size_t>(next));
+        }
+        std::string bytes(n, '\0');
+        const long got = FileIo::Pread(in, bytes.data(), n, *inAt);
+        if (got > 0) {
+            written.append(bytes.data(), static_cast<std::size_t>(got));
+            *inAt += got;
+        }
+        return got;
+    }
+
     long Read(int fd, void* buf, std::size_t n) override {
         if (fd != kIn) return FileIo::Read(fd, buf, n);
         if (interruptReads && (reads++ % 2 == 0)) return Fail(EINTR);
