@@ -295,16 +295,22 @@ class Engine {
         t.readBytes = tuning_.readBytes;
         t.allowCut = plan_.allowCut;
         t.limit = inputLeft;
-        streaming::Pipeline pipeline(in_, writer, work, t);
         if (work.SameBytes() && !work.followInput()) {
-            const streaming::PlainCopy copy =
-                streaming::CopyPlainText(in_, writer, work.terminator(), pipeline.threads() > 1);
+            const off_t from = ::lseek(in_, 0, SEEK_CUR);
+            const streaming::PlainCopy copy = streaming::CopyPlainText(
+                in_, writer, work.terminator(), streaming::Pipeline::ThreadsFor(t) > 1);
             if (copy.taken) {
                 readError = copy.readError;
                 writeError = writer.error();
                 return;
             }
+            // The blocks read on from where the copy stopped: what it took counts against the
+            // text as it stood (an output appended to the input must not be read back).
+            const off_t to = ::lseek(in_, 0, SEEK_CUR);
+            if (t.limit && from >= 0 && to > from)
+                *t.limit -= std::min(*t.limit, static_cast<std::size_t>(to - from));
         }
+        streaming::Pipeline pipeline(in_, writer, work, t);
         struct Collect {
             Engine& e;
             const streaming::Pipeline& p;

@@ -107,6 +107,10 @@ Pipeline::Pipeline(int in, Writer& out, BlockWork& work, const PipelineTuning& t
 
 Pipeline::~Pipeline() = default;
 
+unsigned Pipeline::ThreadsFor(const PipelineTuning& tuning) {
+    return Threads(tuning);
+}
+
 void Pipeline::Run() {
     auto first = NewBlock();
     if (!Fill(*first, nullptr)) return;

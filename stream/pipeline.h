@@ -90,7 +90,8 @@ class Pipeline final : private Handover {
     Pipeline& operator=(const Pipeline&) = delete;
     ~Pipeline();
 
-    // The most threads the run uses.
+    // The most threads a run with `tuning` uses.
+    static unsigned ThreadsFor(const PipelineTuning& tuning);
     unsigned threads() const { return threads_; }
     // Reads, converts and writes to the end, a read or write error, or out of memory.
     void Run();
