@@ -28,6 +28,7 @@
 #include "convert/guess.h"
 #include "core/doc.h"
 #include "res/strings.h"
+#include "stream/writer.h"
 #include "text/textfile.h"
 
 #ifndef QUILLORY_VERSION
@@ -62,14 +63,7 @@ const char* ReadFailureMessage(const FileResult& r) {
     }
 }
 
-void WriteAll(int fd, std::string_view s) {
-    while (!s.empty()) {
-        ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere left to report to
-        s.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+using ::quillory::stream::WriteAll;  // messages: a failure has nowhere left to go
 
 // Messages: the program's own (UTF-8) texts are converted to the locale; paths and the
 // system's reasons are already in the locale's bytes.

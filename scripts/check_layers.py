@@ -3,7 +3,8 @@
 includes or links anything above the layer it tests.
 
 The layers, lowest first: text -> convert -> format -> core -> commands -> keys -> ui -> shell.
-settings/ sits just above core (it may include text, convert, format and core); cli/ sits
+stream/ sits just above core (it may include text, convert, format and core; cli/ and ui/ may
+include it). settings/ sits above stream (it may include text, convert, format and core); cli/ sits
 beside ui (it may include everything below ui, and settings/, but not ui or shell, and nothing
 includes it). res/ holds only texts and may be included by all. bench/ may include anything.
 A folder missing from these tables is an error: a new layer is placed here first.
@@ -28,6 +29,7 @@ import sys
 
 ORDER = ["text", "convert", "format", "core", "commands", "keys", "ui", "shell"]
 RANK = {name: float(i) for i, name in enumerate(ORDER)}
+RANK["stream"] = RANK["core"] + 0.25  # the stream engine: just above core
 RANK["settings"] = RANK["core"] + 0.5  # just above core, below commands
 RANK["cli"] = RANK["ui"]  # beside ui; see Allowed()
 ANYTHING = {"bench"}  # may include any layer

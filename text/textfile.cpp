@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,6 +59,15 @@ long FileIo::Read(int fd, void* buf, std::size_t n) {
 }
 long FileIo::Write(int fd, const void* buf, std::size_t n) {
     return ::write(fd, buf, n);
+}
+long FileIo::Pread(int fd, void* buf, std::size_t n, off_t at) {
+    return ::pread(fd, buf, n, at);
+}
+long FileIo::Writev(int fd, const struct ::iovec* iov, int count) {
+    return ::writev(fd, iov, count);
+}
+long FileIo::CopyFileRange(int in, off_t* inAt, int out, std::size_t n) {
+    return ::copy_file_range(in, inAt, out, nullptr, n, 0);
 }
 int FileIo::Fsync(int fd) {
     return ::fsync(fd);

@@ -13,6 +13,7 @@
 #include "text/line_list.h"
 
 struct stat;
+struct iovec;
 
 namespace quillory {
 
@@ -153,6 +154,11 @@ struct FileIo {
     virtual ~FileIo() = default;
     virtual long Read(int fd, void* buf, std::size_t n);
     virtual long Write(int fd, const void* buf, std::size_t n);
+    // The batch tool's stream reads and writes through these too.
+    virtual long Pread(int fd, void* buf, std::size_t n, off_t at);
+    virtual long Writev(int fd, const struct ::iovec* iov, int count);
+    // copy_file_range(2) from `*inAt` of `in` (advanced by what was copied) to `out`'s offset.
+    virtual long CopyFileRange(int in, off_t* inAt, int out, std::size_t n);
     virtual int Fsync(int fd);
     virtual int Close(int fd);
     // An unnamed temporary file in the directory open as `dir` (O_TMPFILE); fails where the

@@ -28,6 +28,7 @@ JOBS = {
     "join": ["--join"],
     "search-delete": ["--search", "abc", "--delete-lines"],
     "upper": ["--upper"],
+    "trim-trailing": ["--trim-trailing"],
     "start": [],
 }
 

@@ -617,60 +617,7 @@ TEST_F(BatchTest, UnwritableOutputLeavesTheOldFile) {
 }
 
 // ---- faults: nothing lost, nothing written from a partial read ----
-
-std::string LargeText() {
-    std::string s;
-    for (int i = 0; s.size() < 588895; ++i)
-        s += "line " + std::to_string(i) + " with trailing  \r\n";
-    return s;
-}
-
-TEST_F(BatchTest, AReadErrorWritesNothingAndExitsOne) {
-    const std::string file = dir_.File("f.txt");
-    const std::string out = dir_.File("out.txt");
-    const std::string text = LargeText();
-    WriteFile(file, text);
-    env_ = {{"LD_PRELOAD", QUILLORY_READ_FAULT_SHIM},
-            {"QUILLORY_FAIL_READ_PATH", file},
-            {"QUILLORY_FAIL_READ_AFTER", "1000"},
-            {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-    Japanese();
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-    };
-    const std::vector<Case> cases = {
-        {"in_place", {"--trim-trailing", "--in-place", file}},
-        {"output", {"--trim-trailing", file, "-o", out}},
-        {"stdout", {"--trim-trailing", file}},
-    };
-    for (const auto& c : cases) {
-        Outcome o = Run(c.args);
-        EXPECT_EQ(o.status, 1) << c.name;
-        EXPECT_EQ(o.out, "") << c.name;
-        EXPECT_NE(
-            o.err.find(file + ": ファイルを最後まで読み込めませんでした (Input/output error)"),
-            std::string::npos)
-            << o.err;
-        EXPECT_EQ(ReadFile(file), text) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
-    }
-    // Standard input alike.
-    env_[1].second = dir_.File("stdin");
-    Outcome o = Run({"--trim-trailing", "-o", out}, text);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find("(standard input): ファイルを最後まで読み込めませんでした"),
-              std::string::npos)
-        << o.err;
-    EXPECT_FALSE(std::filesystem::exists(out));
-    // Without the fault the same runs succeed (the shim itself changes nothing else).
-    env_[2].second = "100000000";
-    EXPECT_EQ(Run({"--trim-trailing", file, "-o", out}).status, 0);
-    std::string trimmed = text;
-    for (std::size_t p = 0; (p = trimmed.find("  \r\n", p)) != std::string::npos;)
-        trimmed.erase(p, 2);
-    EXPECT_EQ(ReadFile(out), trimmed);
-}
+// (A read failing part-way: tests/stream/read_fault_test.cpp.)
 
 TEST_F(BatchTest, UnreadableStreamsExitOne) {
     const std::string out = dir_.File("out.txt");
