@@ -20,6 +20,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "tests/support/requirements.h"
+#include "tests/support/test_doc.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -91,7 +92,7 @@ class OutsideChangesTest : public QObject {
         DocumentWindow* f = app.OpenDocumentFile(path);
         QVERIFY(f);
         Document& doc = f->GetDocument();
-        doc.lines_.set(0, "my edit");
+        testing::EditLine(doc, 0, "my edit");
         doc.SetModifiedFlag(true);
         QVERIFY(WriteFromOutside(path, "theirs, longer\r\n"));
 
