@@ -22,9 +22,12 @@ class Document;
 // line uses is freed, the text's guess goes stale and the modified flag is set. Leaving the scope
 // by an exception puts back the lines from the transaction's own snapshot (moved, so the way back
 // needs no memory), the target, the undo state and the modified flag; the exception goes on.
+// Without undo (the batch tool) there is no snapshot: the lines stay as the exception left them.
 //
 // A transaction opened while another is open on the same document joins it: it takes no
-// snapshot and finishes nothing, so that an operation made of steps is still one undo step.
+// snapshot and finishes nothing, so that an operation made of steps is still one undo step. Only
+// the outermost one puts anything back: an exception the operation catches itself undoes none of
+// the steps before it.
 class OperationTransaction {
   public:
     explicit OperationTransaction(Document& doc);
