@@ -57,7 +57,7 @@ int Process(const std::string& op) {
     }
     codes::UnconvertibleInText total;
     std::size_t index = 0;
-    const LineList& lines = doc.lines_;
+    const LineList& lines = doc.Lines();
     auto run = [&](auto bound, auto into) {
         doc.ConvertTargetLines(bound, [&](std::string_view line, char* p) {
             // The frame skips empty lines; find the index of this one for the report.
@@ -77,7 +77,7 @@ int Process(const std::string& op) {
         std::fprintf(stderr, "unknown operation %s\n", op.c_str());
         return 2;
     }
-    if (!WriteTextFd(1, doc.lines_, doc.Terminator()).ok()) {
+    if (!WriteTextFd(1, doc.Lines(), doc.Terminator()).ok()) {
         std::fprintf(stderr, "cannot write standard output\n");
         return 1;
     }
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const LineList sjis = doc.lines_;
+    const LineList sjis = doc.Lines();
     const LineList utf8 = ConvertLines(sjis, codes::SjisToUtf8Line);
     std::string sjisText;
     if (!ReadFile(argv[1], sjisText)) return 1;

@@ -13,13 +13,14 @@
 #include "convert/codec.h"
 #include "convert/codes.h"
 #include "core/doc.h"
+#include "core/operations.h"
 
 using namespace quillory;
 
 namespace {
 
 LineList Copy(const Document& doc) {
-    return doc.lines_;
+    return doc.Lines();
 }
 
 LineList Encode(const LineList& lines,
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     };
     const LineList euc = formOf(&Document::SjisToEuc);
     const LineList jis = formOf(&Document::SjisToJis);
-    const LineList utf8 = formOf(&Document::SjisToUtf8);
+    const LineList utf8 = formOf(&ops::SjisToUtf8);
     const LineList hex = formOf(&Document::CharsToHex);
     const LineList jisHex = formOf(&Document::CharsToJisHex);
     const LineList percent = Encode(sjis, PercentEncode);
@@ -123,9 +124,10 @@ int main(int argc, char** argv) {
             op(doc);
             doc.RestoreUndo();
         });
-        // RestoreUndo is part of the timed loop; time it alone and take it off.
+        // RestoreUndo and the frame are part of the timed loop; time them alone and take them
+        // off.
         const double restore = bench::Best(reps, [&] {
-            doc.SaveUndo();
+            doc.RunOperation([] {});
             doc.RestoreUndo();
         });
         const double opSeconds = s - restore > 0 ? s - restore : s;
@@ -182,13 +184,13 @@ int main(int argc, char** argv) {
     });
     state = {};
     codes::Unconvertible ignored;
-    measure("SjisToUtf8", sjis, &Document::SjisToUtf8, [&](std::string_view in, std::string& out) {
+    measure("SjisToUtf8", sjis, &ops::SjisToUtf8, [&](std::string_view in, std::string& out) {
         codes::SjisToUtf8Line(in, out, &ignored);
     });
-    measure("Utf8ToSjis", utf8, &Document::Utf8ToSjis, [&](std::string_view in, std::string& out) {
+    measure("Utf8ToSjis", utf8, &ops::Utf8ToSjis, [&](std::string_view in, std::string& out) {
         codes::Utf8ToSjisLine(in, out, &ignored);
     });
-    measure("AutoToSjis(UTF-8)", utf8, &Document::AutoToSjis, nullptr);
+    measure("AutoToSjis(UTF-8)", utf8, &ops::AutoToSjis, nullptr);
     measure("UrlPercentToSjis", percent, &Document::UrlPercentToSjis, codes::UrlPercentLine);
     measure("UrlEqualsToSjis", equals, &Document::UrlEqualsToSjis, codes::UrlEqualsLine);
     measure("CrToLineBreak", crJoined, &Document::CrToLineBreak, nullptr);

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     bench::Report("save (tmpfs)", bytes, save);
     std::remove(out.c_str());
 
-    double undo = bench::Best(5, [&] { doc.SaveUndo(); });
+    // An operation that changes nothing: the undo snapshot and the frame around it.
+    double undo = bench::Best(5, [&] { doc.RunOperation([] {}); });
     bench::Report("SaveUndo", bytes, undo);
     std::printf("peak RSS with document and undo copy: %.1f MB (%.2f x file)\n",
                 bench::PeakRssKiB() / 1024.0, bench::PeakRssKiB() * 1024.0 / bytes);

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     for (const auto& op : ops) {
         std::string buffer;
         const double s = bench::Best(reps, [&] {
-            for (std::string_view line : doc.lines_) {
+            for (std::string_view line : doc.Lines()) {
                 buffer.clear();
                 op.convert(line, buffer);
                 sink += buffer.size();

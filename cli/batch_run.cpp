@@ -141,10 +141,10 @@ class Runner {
         // A regular input is mapped; another program cutting it meanwhile shows here.
         const std::uint64_t faults = MappedInputFaults();
         Document doc(profile);
-        doc.undoEnabled_ = false;  // nothing can undo in a batch
+        doc.DisableUndo();  // nothing can undo in a batch
         spaceFill_ = true;
         decoded_ = false;
-        doc.fileAccess_ = FileAccess::Stream;
+        doc.SetAccess(FileAccess::Stream);
         const std::string prefix = named ? input + ": " : std::string();
         const std::string shownInput = input == "-" ? kStandardInput : input;
         FirstBreak first = FirstBreak::None;
@@ -228,7 +228,7 @@ class Runner {
         if (MappedInputFaults() != faults) return InputCut(shownInput);
         // Written through in place, the file would change under the lines mapped from it.
         if (output && SameFile(input, streams_.in, *output) && !SafeSave::CanReplaceWhole(*output))
-            doc.lines_.CopyIntoOwnStorage();
+            doc.CopyLinesIntoOwnStorage();
 
         if (doc.Codes().Overflowed()) {  // an operation's conversion ran out of codes
             report_.FileError(shownInput, res::kMsgCodeTableFull, "");
@@ -251,17 +251,17 @@ class Runner {
             LineList bytes;
             {
                 std::string text;
-                text.reserve(doc.lines_.content_bytes() * 3 / 2 + 16);
+                text.reserve(doc.Lines().content_bytes() * 3 / 2 + 16);
                 codes::UnconvertibleInText all;
-                for (std::size_t i = 0; i < doc.lines_.size(); ++i) {
+                for (std::size_t i = 0; i < doc.GetLineCount(); ++i) {
                     codes::Unconvertible u;
-                    encoder.Write(doc.lines_[i], text, &u);
+                    encoder.Write(doc.GetLine(i), text, &u);
                     all.Add(u, i);
                     encoder.Write(terminator, text, nullptr);
                 }
                 encoder.Finish(text);
-                doc.lines_ = LineList();
-                Unconverted(Outcome::NotConverted(all).unconvertible, prefix);
+                doc.SetLines(LineList());  // their memory, before the text is written
+                Unconverted(all, prefix);
                 if (inv_.check) return unconverted_ ? kExitUnconvertible : kExitOk;
                 bytes.push_back(text);
             }
@@ -270,7 +270,7 @@ class Runner {
         } else if (output) {
             w = doc.OnSaveDocument(*output);
         } else {
-            w = WriteTextFd(streams_.out, doc.lines_, doc.Terminator());
+            w = WriteTextFd(streams_.out, doc.Lines(), doc.Terminator());
         }
         if (!w.ok() && MappedInputFaults() != faults) return InputCut(shownInput);
         if (!w.ok()) {
@@ -283,7 +283,7 @@ class Runner {
     }
 
     // What a conversion left: one message, and exit status 3 once everything has run.
-    void Unconverted(const Outcome::Unconvertible& u, const std::string& prefix) {
+    void Unconverted(const codes::UnconvertibleInText& u, const std::string& prefix) {
         if (u.count == 0) return;
         if (streams_.record) streams_.record->Add(u);
         unconverted_ = true;
@@ -294,10 +294,11 @@ class Runner {
                           const std::string& prefix) {
         const std::string_view before = text.substr(0, std::min(u.firstOut, text.size()));
         const std::size_t lf = before.rfind('\n');
-        Outcome::Unconvertible o;
-        o.count = static_cast<long long>(u.count);
-        o.line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-        o.column = (lf == std::string_view::npos ? before.size() : before.size() - lf - 1) + 1;
+        codes::UnconvertibleInText o;
+        o.count = u.count;
+        o.firstChar = u.firstChar;
+        o.firstLine = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        o.firstColumn = lf == std::string_view::npos ? before.size() : before.size() - lf - 1;
         Unconverted(o, prefix);
     }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/batch_args.h"
+#include "cli/messages.h"
 #include "core/outcome.h"
 #include "core/profile.h"
 
@@ -19,10 +20,13 @@ struct RunRecord {
     long long unconvertible = 0;
     std::size_t line = 0;  // 1-based; 0 when nothing was unconvertible
     std::size_t column = 0;
-    void Add(const Outcome::Unconvertible& u) {
+    void Add(const codes::UnconvertibleInText& u) {
         if (u.count == 0) return;
-        if (unconvertible == 0) line = u.line, column = u.column;
-        unconvertible += u.count;
+        if (unconvertible == 0) {
+            const ShownPlace at = PlaceShown(u);
+            line = at.line, column = at.column;
+        }
+        unconvertible += static_cast<long long>(u.count);
     }
 };
 

@@ -45,9 +45,15 @@ std::string Filled(std::string_view pattern, std::initializer_list<unsigned long
 
 }  // namespace
 
-std::string UnconvertibleMessage(const Outcome::Unconvertible& u) {
+ShownPlace PlaceShown(const codes::UnconvertibleInText& u) {
+    if (u.count == 0) return {};
+    return {u.firstLine + 1, u.firstColumn + 1};
+}
+
+std::string UnconvertibleMessage(const codes::UnconvertibleInText& u) {
+    const ShownPlace at = PlaceShown(u);
     return Filled(res::kMsgUnconvertible,
-                  {static_cast<unsigned long long>(u.count), u.line, u.column});
+                  {static_cast<unsigned long long>(u.count), at.line, at.column});
 }
 
 std::string RefusalMessage(const DroppedBytes& d) {

@@ -1,6 +1,7 @@
 // The language of the batch tool's messages: Japanese under a Japanese locale, else English.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,8 +38,14 @@ inline constexpr BatchText kMsgCannotWriteSummary = {"集計を書き込めま�
                                                      "cannot write the summary"};
 std::string_view MessageText(const BatchText& text);
 
+// Where the first character of a report stands as the user is told it: line and column
+// counted from 1 (the conversions count from 0).
+struct ShownPlace {
+    std::size_t line = 0, column = 0;
+};
+ShownPlace PlaceShown(const codes::UnconvertibleInText& u);
 // "変換できない文字が 3 個あります (最初は 12 行 5 桁)" in the messages' language (UTF-8).
-std::string UnconvertibleMessage(const Outcome::Unconvertible& u);
+std::string UnconvertibleMessage(const codes::UnconvertibleInText& u);
 // Why input the load rules would cut was refused, naming the byte offset.
 std::string RefusalMessage(const DroppedBytes& d);
 

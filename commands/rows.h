@@ -7,6 +7,7 @@
 
 #include "commands/command_table.h"
 #include "core/doc.h"
+#include "core/operations.h"
 
 namespace quillory::commands {
 

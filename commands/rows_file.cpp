@@ -16,8 +16,7 @@ constexpr Command kRows[] = {
         .route = R::View,
         .kind = K::Confirmed,
         // A reload that cannot read the file returns -1, which the handler reports.
-        .run = QL_OPA(codes::UnconvertibleInText u; FileResult r = d.ReloadFile(&u);
-                      Outcome o = Outcome::NotConverted(u); o.file = std::move(r); return o;),
+        .run = QL_OPA(return ops::Revert(d)),
         .operation = "ReloadFile",
         .confirm = "最初の状態に戻します",
     },

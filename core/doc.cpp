@@ -280,10 +280,11 @@ FileResult Document::ReloadFile(codes::UnconvertibleInText* report) {
             r = ReadTextFile(GetPathName(), lines, fileAccess_,
                              [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });
         if (!r.ok()) return r;
-        SaveUndo();
+        OperationTransaction transaction(*this);
         lines_ = std::move(lines);
         fileStamp_ = r.stamp;
         SetRangeToAllLines();
+        transaction.Commit();
     }
     guess_ = guess;
     guessStale_ = converted;
@@ -293,26 +294,13 @@ FileResult Document::ReloadFile(codes::UnconvertibleInText* report) {
     return r;
 }
 
-void Document::SaveUndo() {
-    if (!undoEnabled_) return;
-    savedTarget_ = target_;
-    undoLines_ = lines_;
-    undoAvailable_ = 1;
-    ++snapshots_;
-}
-
 void Document::RestoreUndo() {
     target_ = savedTarget_.WithSearch(target_.search())
                   .WithInterval(target_.interval())
                   .WithExclusive(target_.exclusive());
     lines_ = undoLines_;
-    undoAvailable_ = 0;
+    undoAvailable_ = false;
     guessStale_ = true;
-}
-
-void Document::SelectAllLines() {
-    SetRangeToAllLines();
-    target_ = target_.WithInterval(1).WithSearch({});
 }
 
 void Document::SetRangeClick(int line) {
@@ -327,12 +315,6 @@ void Document::SetRangeShiftClick(int line) {
 
 void Document::SetRangeDrag(int line) {
     target_ = target_.WithRange(dragAnchor_, line);
-}
-
-void Document::FinishOperation() {
-    guessStale_ = true;
-    lines_.CompactIfWasteful();
-    SetModifiedFlag(true);
 }
 
 }  // namespace quillory

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "core/last_parameters.h"
 #include "core/profile.h"
 #include "core/target_lines.h"
+#include "core/transaction.h"
 #include "format/format.h"
 #include "text/line_list.h"
 #include "text/textfile.h"
@@ -53,6 +55,13 @@ class Document : public DocumentBase {
     FileResult ReloadFile(codes::UnconvertibleInText* report = nullptr);
     // Replaces the whole content with already-read lines (the batch tool's standard input).
     void SetLines(LineList lines);
+    // The file as it was last read or written, to tell a change by another program.
+    const FileStamp& Stamp() const { return fileStamp_; }
+    // The window opens regular files only; the batch tool reads and writes streams too.
+    FileAccess Access() const { return fileAccess_; }
+    void SetAccess(FileAccess access) { fileAccess_ = access; }
+    // Makes the lines hold no byte of a mapped file, before that file is written in place.
+    void CopyLinesIntoOwnStorage() { lines_.CopyIntoOwnStorage(); }
     // The terminator "System"/"CrLf" selects (read at every save).
     std::string_view Terminator();
 
@@ -62,16 +71,25 @@ class Document : public DocumentBase {
     int IsTargetLine(std::size_t index) const {
         return target_.IsTarget(index, lines_[index]) ? 1 : 0;
     }
-    void SaveUndo();
+    // Whether an operation left a snapshot to go back to.
+    bool UndoAvailable() const { return undoAvailable_; }
+    // The snapshot's lines (empty when there is none).
+    const LineList& UndoLines() const { return undoLines_; }
+    // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
+    bool UndoEnabled() const { return undoEnabled_; }
+    void DisableUndo() {
+        undoEnabled_ = false;
+        undoLines_ = LineList();
+        undoAvailable_ = false;
+    }
     // Back to the lines and the range of the snapshot; the other conditions stay.
     void RestoreUndo();
-    void SelectAllLines();
-    void ToggleExclusive() { target_ = target_.WithExclusive(!target_.exclusive()); }
     // The mouse's range: a click, a shift-click, and a drag from the line either of them left
     // as the start.
     void SetRangeClick(int line);
     void SetRangeShiftClick(int line);
     void SetRangeDrag(int line);
+    const LineList& Lines() const { return lines_; }
     std::size_t GetLineCount() const { return lines_.size(); }
     std::string_view GetLine(std::size_t i) const { return lines_[i]; }
 
@@ -83,28 +101,14 @@ class Document : public DocumentBase {
     codes::UnconvertibleInText SjisToJis();
     void EucToSjis();
     codes::UnconvertibleInText SjisToEuc();
-    codes::UnconvertibleInText Utf8ToSjis();
-    codes::UnconvertibleInText SjisToUtf8();
-    // Each target line in the encoding it reads as alone (the whole document's guess when the
-    // line does not tell) to Shift-JIS.
-    codes::UnconvertibleInText AutoToSjis();
     void UrlPercentToSjis();
-    void SplitAtCrLf();
     void UrlEqualsToSjis();
     void CrToLineBreak();
     void LfToLineBreak();
     void CharsToHex();
     void CharsToJisHex();
     // ---- mail and web forms (doc_mail.cpp) ----
-    // Encoded words to their text; a folded header whose fold lies between two encoded words is
-    // joined into one line. Malformed words are left and counted with what the charsets could
-    // not convert.
-    codes::UnconvertibleInText MimeDecode();
     codes::UnconvertibleInText MimeEncode(codes::MimeCharset charset);
-    // Bodies to their bytes, split at the line breaks they hold; what is no such body is left
-    // and counted.
-    codes::UnconvertibleInText QpDecode();
-    codes::UnconvertibleInText Base64Decode();
     codes::UnconvertibleInText UrlPercentUtf8ToSjis();
     void HexToChars();
     void JisHexToChars();
@@ -158,14 +162,14 @@ class Document : public DocumentBase {
     LastParameters& Last() { return last_; }
     const LastParameters& Last() const { return last_; }
 
-    // The frame every operation runs in: the wait cursor, the undo snapshot first, then `body`,
-    // then the modified flag, always set.
+    // The frame every operation runs in (an OperationTransaction): the wait cursor, the undo
+    // snapshot first, then `body`, then the modified flag, always set; a `body` that throws
+    // leaves the document as it stood. Frames opened inside `body` join this one.
     template <class Body>
     void RunOperation(Body&& body) {
-        WaitCursor wait(*this);
-        SaveUndo();
+        OperationTransaction transaction(*this);
         body();
-        FinishOperation();
+        transaction.Commit();
     }
     // A list operation in the frame: `edit(lines, isTarget, endLine)` returns the new list,
     // asking `isTarget` for every index of the list as it stood, and may move the end line.
@@ -232,24 +236,21 @@ class Document : public DocumentBase {
         });
         return total;
     }
-    // Ends an operation: frees storage no list uses and sets the modified flag.
-    void FinishOperation();
-
-    // ---- fields (public, as the dialogs and views read and write them) ----
-    LineList lines_;
-    LineList undoLines_;
-    int undoAvailable_ = 0;
-    // Off in the batch tool, where nothing can undo: the snapshot would only hold memory.
-    bool undoEnabled_ = true;
-    // The window opens regular files only; the batch tool reads and writes streams too.
-    FileAccess fileAccess_ = FileAccess::Interactive;
-    // The file as it was last read or written, to tell a change by another program.
-    FileStamp fileStamp_;
-    // Counts the undo snapshots taken: an operation that ran out of memory is undone from its
-    // own snapshot when it took one (see core/rollback.h).
-    std::uint64_t snapshots_ = 0;
 
   private:
+    friend class OperationTransaction;
+
+    LineList lines_;
+    LineList undoLines_;
+    bool undoAvailable_ = false;
+    bool undoEnabled_ = true;
+    FileAccess fileAccess_ = FileAccess::Interactive;
+    FileStamp fileStamp_;
+    // The open transaction's wait cursor, and how many transactions are open (the outermost
+    // one takes the snapshot and finishes).
+    std::optional<WaitCursor> operationWait_;
+    int transactionDepth_ = 0;
+
     // A file read as its bytes becomes the document: its lines, guess, stamp and name.
     FileResult AdoptBytes(const std::string& path, LineList lines,
                           const codes::EncodingGuess& guess, const FileResult& r);

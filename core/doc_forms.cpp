@@ -56,11 +56,13 @@ namespace {
 // lines are immutable, so a changed line is written back as a whole.
 template <class ChangeInPlace>
 void ChangeCaseInPlace(Document& doc, ChangeInPlace change) {
+    OperationTransaction transaction(doc);  // joins the operation's frame
+    LineList& lines = transaction.lines();
     std::string buffer;
-    for (std::size_t i = 0, n = doc.lines_.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
         if (!doc.IsTargetLine(i)) continue;
-        buffer.assign(doc.lines_[i]);
-        if (change(buffer.data(), buffer.size())) doc.lines_.set(i, buffer);
+        buffer.assign(lines[i]);
+        if (change(buffer.data(), buffer.size())) lines.set(i, buffer);
     }
 }
 

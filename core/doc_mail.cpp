@@ -10,6 +10,7 @@
 #include "convert/code_table.h"
 #include "convert/mime.h"
 #include "core/doc.h"
+#include "core/operations.h"
 #include "format/list_edit.h"
 
 namespace quillory {
@@ -41,9 +42,9 @@ void NoteLine(codes::UnconvertibleInText& total, std::size_t outIndex) {
 
 }  // namespace
 
-codes::UnconvertibleInText Document::MimeDecode() {
+Outcome ops::MimeDecode(Document& doc) {
     codes::UnconvertibleInText total;
-    EditLines([&](const LineList& in, format::TargetFn target, int& end) {
+    doc.EditLines([&](const LineList& in, format::TargetFn target, int& end) {
         LineList out;
         out.reserve(in.size());
         std::string text, decoded;
@@ -59,7 +60,7 @@ codes::UnconvertibleInText Document::MimeDecode() {
             while (j < n && target(j) && codes::MimeContinues(text, in[j])) text.append(in[j++]);
             decoded.clear();
             codes::Unconvertible report;
-            codes::MimeDecodeLine(text, decoded, &report, codes_.get());
+            codes::MimeDecodeLine(text, decoded, &report, &doc.Codes());
             total.Add(report, out.size());
             if (j == i + 1 && decoded == line)
                 out.push_back_shared(in, i);
@@ -71,7 +72,7 @@ codes::UnconvertibleInText Document::MimeDecode() {
             end, static_cast<long long>(out.size()) - static_cast<long long>(in.size()));
         return out;
     });
-    return total;
+    return Outcome::NotConverted(total);
 }
 
 codes::UnconvertibleInText Document::MimeEncode(codes::MimeCharset charset) {
@@ -81,9 +82,9 @@ codes::UnconvertibleInText Document::MimeEncode(codes::MimeCharset charset) {
         });
 }
 
-codes::UnconvertibleInText Document::QpDecode() {
+Outcome ops::QpDecode(Document& doc) {
     codes::UnconvertibleInText total;
-    EditLines([&](const LineList& in, format::TargetFn target, int& end) {
+    doc.EditLines([&](const LineList& in, format::TargetFn target, int& end) {
         LineList out;
         out.reserve(in.size());
         std::string decoded;
@@ -120,12 +121,12 @@ codes::UnconvertibleInText Document::QpDecode() {
             end, static_cast<long long>(out.size()) - static_cast<long long>(in.size()));
         return out;
     });
-    return total;
+    return Outcome::NotConverted(total);
 }
 
-codes::UnconvertibleInText Document::Base64Decode() {
+Outcome ops::Base64Decode(Document& doc) {
     codes::UnconvertibleInText total;
-    EditLines([&](const LineList& in, format::TargetFn target, int& end) {
+    doc.EditLines([&](const LineList& in, format::TargetFn target, int& end) {
         // The decoded bodies go into one buffer that becomes the storage of their lines, so a
         // large body is written once and copied nowhere. Sextets make at most 3/4 of a byte
         // each, and a body's end at most two bytes.
@@ -220,19 +221,20 @@ codes::UnconvertibleInText Document::Base64Decode() {
             end, static_cast<long long>(out.size()) - static_cast<long long>(in.size()));
         return out;
     });
-    return total;
+    return Outcome::NotConverted(total);
 }
 
 codes::UnconvertibleInText Document::UrlPercentUtf8ToSjis() {
-    // As the %-form: the CR LF pairs of the decoded text become line breaks.
-    WaitCursor wait(*this);
-    const codes::UnconvertibleInText total =
-        ConvertTargetLinesReporting(codes::UrlPercentUtf8TableBound,
-                                    [&](std::string_view in, char* out, codes::Unconvertible* r) {
-                                        return codes::UrlPercentUtf8Into(in, out, r, codes_.get());
-                                    });
-    SplitAtCrLf();
-    SetModifiedFlag(true);
+    // As the %-form: the CR LF pairs of the decoded text become line breaks, one undo step.
+    codes::UnconvertibleInText total;
+    RunOperation([&] {
+        total = ConvertTargetLinesReporting(
+            codes::UrlPercentUtf8TableBound,
+            [&](std::string_view in, char* out, codes::Unconvertible* r) {
+                return codes::UrlPercentUtf8Into(in, out, r, codes_.get());
+            });
+        ops::SplitAtCrLf(*this);
+    });
     return total;
 }
 

@@ -309,9 +309,8 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
     }
     QString warning = entry->doc->SaveForm().encoding == codes::Encoding::ShiftJis
                           ? ui::DroppedBytesText(r.dropped)
-                      : report.count
-                          ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
-                          : QString();
+                      : report.count ? ui::UnconvertibleText(report)
+                                     : QString();
     const codes::Encoding guessed = entry->doc->Guess().encoding;
     if (asBytes && (guessed == codes::Encoding::Utf16Le || guessed == codes::Encoding::Utf16Be)) {
         // The load rules would cut a UTF-16 text at every NUL: it opens converted, or not at all.
@@ -327,8 +326,7 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
             ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
             return nullptr;
         }
-        warning = report.count ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
-                               : QString();
+        warning = report.count ? ui::UnconvertibleText(report) : QString();
     }
     entry->doc->SetTitle(info.fileName().toStdString());
     Document& doc = *entry->doc;
@@ -371,7 +369,7 @@ bool Application::DoSave(Document& doc, bool saveAs) {
         if (path.isEmpty()) return false;
     }
     // Saving over a file another program changed since we read or wrote it: ask first.
-    if (ToPath(path) == doc.GetPathName() && ChangedSince(doc.GetPathName(), doc.fileStamp_) &&
+    if (ToPath(path) == doc.GetPathName() && ChangedSince(doc.GetPathName(), doc.Stamp()) &&
         ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgChangedOnDisk),
                         ui::MessageKind::Question) != ui::kIdOk)
         return false;

@@ -207,7 +207,7 @@ bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent) {
         case CommandKind::Immediate:
             // Keys reach commands whatever their menu state; an undo without a snapshot would
             // empty the document.
-            if (id == ID_EDIT_UNDO && doc.undoAvailable_ != 1) return true;
+            if (id == ID_EDIT_UNDO && !doc.UndoAvailable()) return true;
             if (Outcome outcome; Run(doc, *c, Parameters{}, parent, outcome)) Repaint(doc);
             return true;
         case CommandKind::CharCount: {
@@ -261,7 +261,7 @@ CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
         if (id == ID_EDIT_EXCLUSIVE) s.checkable = true;
         return s;
     }
-    if (id == ID_EDIT_UNDO) s.enabled = context.doc->undoAvailable_ == 1;
+    if (id == ID_EDIT_UNDO) s.enabled = context.doc->UndoAvailable();
     if (id == ID_EDIT_EXCLUSIVE) {
         s.checkable = true;
         s.checked = context.doc->Target().exclusive();

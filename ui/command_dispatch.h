@@ -46,7 +46,7 @@ bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent);
 // printer setup), since a view's command has no target while no document window is open.
 bool HandleHookedCommand(std::uint16_t id, const CommandContext& context);
 
-// The update handlers: undo enabled exactly while undoAvailable_ is 1, the exclusive item
+// The update handlers: undo enabled exactly while the document has a snapshot, the exclusive item
 // checked exactly while the target is exclusive, view and document commands disabled without a
 // document. Bars and window lists are the main window's own business.
 CommandState UpdateCommand(const CommandContext& context, std::uint16_t id);

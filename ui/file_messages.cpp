@@ -38,11 +38,13 @@ QString WriteFailureText(const FileResult& r) {
     return text;
 }
 
-QString UnconvertibleText(const Outcome::Unconvertible& u) {
+QString UnconvertibleText(const codes::UnconvertibleInText& u) {
+    // The user counts lines and columns from 1.
+    const bool any = u.count != 0;
     return QString::fromUtf8(res::kMsgUnconvertible)
-        .arg(u.count)
-        .arg(static_cast<qulonglong>(u.line))
-        .arg(static_cast<qulonglong>(u.column));
+        .arg(static_cast<qulonglong>(u.count))
+        .arg(static_cast<qulonglong>(any ? u.firstLine + 1 : 0))
+        .arg(static_cast<qulonglong>(any ? u.firstColumn + 1 : 0));
 }
 
 QString DroppedBytesText(const DroppedBytes& d) {

@@ -15,7 +15,7 @@ QString ReadFailureText(const FileResult& r);
 // Save: "ファイルに書き込めません", and where the old text is when it could not be put back.
 QString WriteFailureText(const FileResult& r);
 // "変換できない文字が 3 個あります (最初は 12 行 5 桁)".
-QString UnconvertibleText(const Outcome::Unconvertible& u);
+QString UnconvertibleText(const codes::UnconvertibleInText& u);
 // The warning for a file opened without the bytes the load rules leave out; empty when none.
 QString DroppedBytesText(const DroppedBytes& d);
 // The status bar's name of an encoding ("UTF-8", "シフトJIS", ...).

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "core/doc.h"
+#include "core/operations.h"
 #include "core/profile.h"
 #include "tests/support/iconv_helper.h"
 #include "tests/support/requirements.h"
@@ -874,11 +875,11 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
              d.ToFullWidth(WidthMode::All);
              d.UpperAscii();
              d.LowerWide();
-             d.ToggleExclusive();
+             ops::ToggleExclusive(d);
              d.ToHalfWidth(WidthMode::Kana);
              d.LowerAscii();
              d.HiraganaToKatakana();
-             d.SelectAllLines();
+             ops::SelectAllLines(d);
              d.ToHalfWidth(WidthMode::Digits);
              d.ToFullWidth(WidthMode::Alphabet);
              d.UpperWide();
@@ -944,7 +945,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
              d.SetTarget(d.Target().WithSearch("e"));
              d.IndentWrap(12);
              d.TrimLeadingBlanks();
-             d.SelectAllLines();
+             ops::SelectAllLines(d);
              d.CollapseBlankLines();
              d.ClearBlankOnlyLines();
              d.SetTarget(TargetLines(1, 6, d.Target().search(), d.Target().interval(),
@@ -953,7 +954,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
              d.InsertString(5, "IN");
              d.EmbedSerialNumbers(format::SerialFormat{2, 4, 10, -3, true});
              d.DeleteColumns(8, 9);
-             d.SelectAllLines();
+             ops::SelectAllLines(d);
              d.ReplaceString("e", "E");
              d.ReplaceRange("[", "]", "<>");
              d.Cut(30);

@@ -102,10 +102,12 @@ TEST(ReportingConversions, TargetLinesCountAndUndo) {
         t.doc.SetTarget(t.doc.Target().WithRange(c.start, c.end));
         const Outcome o = RunRow(t.doc, c.id);
         EXPECT_EQ(t.lines(), c.expected) << c.name;
-        EXPECT_EQ(o.unconvertible.count, c.count) << c.name;
-        EXPECT_EQ(o.unconvertible.line, c.line) << c.name;
-        EXPECT_EQ(o.unconvertible.column, c.column) << c.name;
-        ASSERT_EQ(t.doc.undoAvailable_, 1) << c.name;
+        // As the user is told it: counted from 1, 0 while there is none.
+        const auto shown = [&](std::size_t at) { return o.unconvertible.count ? at + 1 : 0; };
+        EXPECT_EQ(static_cast<long long>(o.unconvertible.count), c.count) << c.name;
+        EXPECT_EQ(shown(o.unconvertible.firstLine), c.line) << c.name;
+        EXPECT_EQ(shown(o.unconvertible.firstColumn), c.column) << c.name;
+        ASSERT_TRUE(t.doc.UndoAvailable()) << c.name;
         t.doc.RestoreUndo();
         EXPECT_EQ(t.lines(), c.in) << c.name;
     }
@@ -116,7 +118,7 @@ TEST(ReportingConversions, AutoToSjisCarriesTheJisShift) {
     TestDoc t({"\x1b$B4A", ";z\x1b(B", "\x1b$B$\"\x1b(B"});
     const Outcome o = RunRow(t.doc, ID_CONVERT_AUTO_TO_SJIS);
     EXPECT_EQ(t.lines(), (Lines{"\x8a\xbf", "\x8e\x9a", "\x82\xa0"}));
-    EXPECT_EQ(o.unconvertible.count, 0);
+    EXPECT_EQ(o.unconvertible.count, 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "convert/codes.h"
 #include "convert/guess.h"
 #include "core/doc.h"
+#include "core/operations.h"
 #include "tests/support/iconv_helper.h"
 #include "tests/support/test_doc.h"
 
@@ -110,7 +111,7 @@ TEST(AutoToSjis, EveryLineOfAMixedDocumentInItsOwnCode) {
     for (unsigned seed : {22u, 23u, 24u}) {
         const Mixed m = MakeMixed(3000, seed);
         TestDoc t(m.lines);
-        const codes::UnconvertibleInText report = t.doc.AutoToSjis();
+        const codes::UnconvertibleInText report = ops::AutoToSjis(t.doc).unconvertible;
         const Lines got = t.lines();
         ASSERT_EQ(got.size(), m.expected.size());
         std::size_t wrong = 0, rawEuc = 0;
@@ -133,14 +134,14 @@ TEST(AutoToSjis, ShortEucLines) {
     const std::string quoted = "\xa1\xc8\xbd\xd0\xce\xcf\xa1\xc9";
     {
         TestDoc t({quoted});
-        t.doc.AutoToSjis();
+        ops::AutoToSjis(t.doc);
         EXPECT_EQ(t.lines(), (Lines{"\x81\x67\x8f\x6f\x97\xcd\x81\x68"}));
     }
     // 斎藤 (BA D8 C6 A3) and 佐藤 after an EUC line that decides alone.
     {
         TestDoc t({To("EUC-JP", "会議は午後三時から東京本社で"), "\xba\xd8\xc6\xa3",
                    To("EUC-JP", "佐藤")});
-        const codes::UnconvertibleInText r = t.doc.AutoToSjis();
+        const codes::UnconvertibleInText r = ops::AutoToSjis(t.doc).unconvertible;
         EXPECT_EQ(t.lines(), (Lines{To("CP932", "会議は午後三時から東京本社で"),
                                     To("CP932", "斎藤"), To("CP932", "佐藤")}));
         EXPECT_EQ(r.count, 0u);
@@ -150,7 +151,7 @@ TEST(AutoToSjis, ShortEucLines) {
         const Lines sjis = {To("CP932", "データを送信しました"), To("CP932", "ｻｰﾊﾞｰ"),
                             To("CP932", "ｱｲｳｴ")};
         TestDoc t(sjis);
-        const codes::UnconvertibleInText r = t.doc.AutoToSjis();
+        const codes::UnconvertibleInText r = ops::AutoToSjis(t.doc).unconvertible;
         EXPECT_EQ(t.lines(), sjis);
         EXPECT_EQ(r.count, 0u);
     }
@@ -162,7 +163,7 @@ TEST(AutoToSjis, AnAmbiguousLineNothingDecidesIsCounted) {
     const std::string fourKana = "\xb1\xb2\xb3\xb4";  // ｱｲｳｴ, or two EUC kanji
     ASSERT_FALSE(codes::GuessLineEncoding(fourKana).has_value());
     TestDoc t({"plain ASCII", fourKana, "\x1b$B4A;z\x1b(B"});
-    const codes::UnconvertibleInText r = t.doc.AutoToSjis();
+    const codes::UnconvertibleInText r = ops::AutoToSjis(t.doc).unconvertible;
     EXPECT_EQ(t.lines(), (Lines{"plain ASCII", fourKana, "\x8a\xbf\x8e\x9a"}));
     EXPECT_EQ(r.count, 1u);
     EXPECT_EQ(r.firstLine, 1u);

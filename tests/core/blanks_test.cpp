@@ -165,13 +165,13 @@ TEST(BlankLines, JoinAsksPredicateOfOldList) {
 
 TEST(BlankLines, UnchangedLinesAreShared) {
     TestDoc t({"keep", "trim  ", "", "also"});
-    const std::string_view before0 = t.doc.lines_[0];
-    const std::string_view before3 = t.doc.lines_[3];
+    const std::string_view before0 = t.doc.Lines()[0];
+    const std::string_view before3 = t.doc.Lines()[3];
     t.doc.TrimTrailingBlanks();
-    EXPECT_EQ(t.doc.lines_[0].data(), before0.data());
-    EXPECT_EQ(t.doc.lines_[3].data(), before3.data());
+    EXPECT_EQ(t.doc.Lines()[0].data(), before0.data());
+    EXPECT_EQ(t.doc.Lines()[3].data(), before3.data());
     t.doc.DeleteBlankLines();
-    EXPECT_EQ(t.doc.lines_[2].data(), before3.data());
+    EXPECT_EQ(t.doc.Lines()[2].data(), before3.data());
 }
 
 // Every operation takes the snapshot first and marks the document modified, also when it
@@ -194,7 +194,7 @@ TEST(LineEditingFrame, SnapshotAndModifiedAlways) {
             if (in.empty()) t.doc.SetTarget(t.doc.Target().WithSearch({}));
             op(t.doc);
             EXPECT_TRUE(t.doc.IsModified()) << name;
-            EXPECT_EQ(t.doc.undoAvailable_, 1) << name;
+            EXPECT_TRUE(t.doc.UndoAvailable()) << name;
             EXPECT_EQ(t.lines(), in) << name;
         }
         TestDoc t(text);

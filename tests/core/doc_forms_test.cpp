@@ -54,7 +54,7 @@ void Load(Document& doc, const Lines& lines) {
 }
 
 Lines Content(const Document& doc) {
-    return doc.lines_.ToStrings();
+    return doc.Lines().ToStrings();
 }
 
 TEST(DocForms, TargetLinesOnlyThenUndo) {
@@ -70,7 +70,7 @@ TEST(DocForms, TargetLinesOnlyThenUndo) {
         op.run(doc);
         EXPECT_EQ(Content(doc), (Lines{s, e, "", e, e, s}));
         EXPECT_TRUE(doc.IsModified());
-        EXPECT_EQ(doc.undoAvailable_, 1);
+        EXPECT_TRUE(doc.UndoAvailable());
         doc.RestoreUndo();
         EXPECT_EQ(Content(doc), (Lines{s, s, "", s, s, s}));
 
@@ -104,7 +104,7 @@ TEST(DocForms, EmptyDocumentStillTakesSnapshot) {
         Load(doc, {});
         op.run(doc);
         EXPECT_EQ(doc.GetLineCount(), 0u);
-        EXPECT_EQ(doc.undoAvailable_, 1);
+        EXPECT_TRUE(doc.UndoAvailable());
         EXPECT_TRUE(doc.IsModified());
     }
 }

@@ -24,6 +24,7 @@
 
 #include "core/doc.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_doc.h"
 #include "text/textfile.h"
 
 namespace quillory {
@@ -148,19 +149,19 @@ TEST(ReadErrors, AFailedReadKeepsNothingAndSaysSo) {
     Document doc(profile);
     doc.NewFromText("mine\r\n");
     EXPECT_EQ(doc.OnOpenDocument(file).status, FileStatus::ReadError);
-    EXPECT_EQ(doc.lines_.ToStrings(), Lines{"mine"});
+    EXPECT_EQ(doc.Lines().ToStrings(), Lines{"mine"});
     EXPECT_TRUE(doc.GetPathName().empty());
 
     io.readIno = 0;
     ASSERT_TRUE(doc.OnOpenDocument(file).ok());
-    doc.lines_.set(0, "edited");
-    doc.SetModifiedFlag(true);
+    testing::EditLine(doc, 0, "edited");
+    const Lines undo = doc.UndoLines().ToStrings();
     io.readIno = Lstat(file).st_ino;
     io.readDone = 0;
     EXPECT_EQ(doc.ReloadFile().status, FileStatus::ReadError);
-    EXPECT_EQ(doc.lines_[0], "edited");
+    EXPECT_EQ(doc.Lines()[0], "edited");
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.undoAvailable_, 0);
+    EXPECT_EQ(doc.UndoLines().ToStrings(), undo);  // no snapshot of its own
 }
 
 TEST(ReadErrors, RealFaultsOfTheSystem) {
@@ -767,25 +768,24 @@ TEST(Stamps, TellAChangeByAnotherProgram) {
     MemorySettings profile;
     Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(file).ok());
-    ASSERT_TRUE(doc.fileStamp_.valid);
-    EXPECT_FALSE(ChangedSince(file, doc.fileStamp_));
+    ASSERT_TRUE(doc.Stamp().valid);
+    EXPECT_FALSE(ChangedSince(file, doc.Stamp()));
     // Another writer: same size, later time.
-    struct timespec later[2] = {{0, UTIME_OMIT}, {doc.fileStamp_.mtimeSec + 5, 0}};
+    struct timespec later[2] = {{0, UTIME_OMIT}, {doc.Stamp().mtimeSec + 5, 0}};
     WriteFile(file, "two\r\n");
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
-    EXPECT_TRUE(ChangedSince(file, doc.fileStamp_));
+    EXPECT_TRUE(ChangedSince(file, doc.Stamp()));
     // Another size, the old time.
     ASSERT_TRUE(doc.ReloadFile().ok());
-    struct timespec same[2] = {{0, UTIME_OMIT},
-                               {doc.fileStamp_.mtimeSec, doc.fileStamp_.mtimeNsec}};
+    struct timespec same[2] = {{0, UTIME_OMIT}, {doc.Stamp().mtimeSec, doc.Stamp().mtimeNsec}};
     WriteFile(file, "three\r\n");
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
-    EXPECT_TRUE(ChangedSince(file, doc.fileStamp_));
+    EXPECT_TRUE(ChangedSince(file, doc.Stamp()));
     // Our own save takes the new state; a vanished file is no change.
     ASSERT_TRUE(doc.OnSaveDocument(file).ok());
-    EXPECT_FALSE(ChangedSince(file, doc.fileStamp_));
+    EXPECT_FALSE(ChangedSince(file, doc.Stamp()));
     ::unlink(file.c_str());
-    EXPECT_FALSE(ChangedSince(file, doc.fileStamp_));
+    EXPECT_FALSE(ChangedSince(file, doc.Stamp()));
 }
 
 // ---- memory ----

@@ -303,7 +303,7 @@ TEST(FormsRandom, DocumentOperations) {
         doc.SetLines(lines);
         doc.SetTarget(TargetLines(line(rng), line(rng), "", interval(rng), (round & 1) != 0));
         for (const auto& op : ops) {
-            const auto before = doc.lines_.ToStrings();
+            const auto before = doc.Lines().ToStrings();
             std::vector<int> target;
             for (std::size_t i = 0; i < before.size(); ++i) target.push_back(doc.IsTargetLine(i));
             op(doc);
@@ -313,7 +313,7 @@ TEST(FormsRandom, DocumentOperations) {
                     ASSERT_EQ(doc.GetLine(i), before[i]);
                 }
             doc.RestoreUndo();
-            ASSERT_EQ(doc.lines_.ToStrings(), before);
+            ASSERT_EQ(doc.Lines().ToStrings(), before);
             op(doc);  // and leave it applied for the next operation
         }
     }

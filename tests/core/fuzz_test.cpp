@@ -412,7 +412,7 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
             doc.SetTarget(TargetLines(start, end, search, interval, exclusive));
         }
         const Case& c = cases[rng() % std::size(cases)];
-        const std::vector<std::string> before = doc.lines_.ToStrings();
+        const std::vector<std::string> before = doc.Lines().ToStrings();
         std::vector<std::string> expected = before;
         codes::JisState st;
         const codes::JisOptions o{codes::KanaMethodFromSetting(kana), designation};
@@ -423,9 +423,9 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
             c.line(exact.view(), expected[i], st, o);
         }
         c.op(doc);
-        ASSERT_EQ(doc.lines_.ToStrings(), expected) << round;
+        ASSERT_EQ(doc.Lines().ToStrings(), expected) << round;
         doc.RestoreUndo();
-        ASSERT_EQ(doc.lines_.ToStrings(), before) << round;
+        ASSERT_EQ(doc.Lines().ToStrings(), before) << round;
     }
 }
 

@@ -107,7 +107,7 @@ TEST(CountChars, TargetLinesOnly) {
     f.doc.SetTarget(f.doc.Target().WithExclusive(1));
     EXPECT_EQ(f.doc.CountChars(), 3 + 2);
     EXPECT_FALSE(f.doc.IsModified());
-    EXPECT_EQ(f.doc.undoAvailable_, 0);
+    EXPECT_FALSE(f.doc.UndoAvailable());
 }
 
 TEST(ConversionFrame, EmptyAndNonTargetLines) {
@@ -116,7 +116,7 @@ TEST(ConversionFrame, EmptyAndNonTargetLines) {
     f.doc.SjisToEuc();
     EXPECT_EQ(f.lines(), (Lines{"", "", "\x82\xa0"}));
     EXPECT_TRUE(f.doc.IsModified());
-    EXPECT_EQ(f.doc.undoAvailable_, 1);
+    EXPECT_TRUE(f.doc.UndoAvailable());
 }
 
 }  // namespace

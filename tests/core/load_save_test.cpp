@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/doc.h"
+#include "core/transaction.h"
 #include "res/strings.h"
 #include "tests/support/temp_dir.h"
 #include "text/textfile.h"
@@ -37,7 +38,7 @@ TEST_P(LoadRules, ReadsLinesByTextModeRules) {
     MemorySettings profile;
     Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("in.txt")).ok());
-    EXPECT_EQ(doc.lines_.ToStrings(), c.lines);
+    EXPECT_EQ(doc.Lines().ToStrings(), c.lines);
     EXPECT_EQ(doc.Target().start(), 1);
     EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
     EXPECT_FALSE(doc.IsModified());
@@ -275,7 +276,7 @@ TEST(ClipboardSplit, CrLfPairsOnly) {
         MemorySettings profile;
         Document doc(profile);
         doc.NewFromText(c.text);
-        EXPECT_EQ(doc.lines_.ToStrings(), c.lines) << c.text;
+        EXPECT_EQ(doc.Lines().ToStrings(), c.lines) << c.text;
         EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
         EXPECT_TRUE(doc.GetPathName().empty());
     }
@@ -289,20 +290,22 @@ TEST(Revert, RereadsAndCanBeUndone) {
     ASSERT_TRUE(doc.OnOpenDocument(dir.File("r.txt")).ok());
     doc.SetTarget(doc.Target().WithSearch("o").WithInterval(2));
     doc.Last().columns = 9;
-    doc.SaveUndo();
-    doc.lines_.set(0, "changed");
-    doc.lines_.push_back("extra");
-    doc.SetTarget(doc.Target().WithRange(doc.Target().start(), 3));
-    doc.SetModifiedFlag(true);
+    {
+        OperationTransaction t(doc);
+        t.lines().set(0, "changed");
+        t.lines().push_back("extra");
+        t.SetTarget(t.target().WithRange(t.target().start(), 3));
+        t.Commit();
+    }
     ASSERT_TRUE(doc.ReloadFile().ok());
-    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"one", "two"}));
+    EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"one", "two"}));
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(doc.undoAvailable_, 1);
+    EXPECT_TRUE(doc.UndoAvailable());
     EXPECT_EQ(doc.Target().search(), "o");
     EXPECT_EQ(doc.Target().interval(), 2);
     EXPECT_EQ(doc.Last().columns, 9);
     doc.RestoreUndo();
-    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"changed", "two", "extra"}));
+    EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"changed", "two", "extra"}));
     EXPECT_EQ(doc.Target().end(), 3);
 }
 
@@ -312,8 +315,8 @@ TEST(Revert, UnnamedDocumentChangesNothing) {
     doc.NewFromText("a\r\nb");
     doc.SetModifiedFlag(true);
     EXPECT_EQ(doc.ReloadFile().status, FileStatus::NotFound);
-    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"a", "b"}));
-    EXPECT_EQ(doc.undoAvailable_, 0);
+    EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"a", "b"}));
+    EXPECT_FALSE(doc.UndoAvailable());
     EXPECT_TRUE(doc.IsModified());
 }
 

@@ -11,6 +11,7 @@
 #include "convert/code_table.h"
 #include "convert/codes.h"
 #include "convert/mime.h"
+#include "core/operations.h"
 #include "tests/support/mail_util.h"
 #include "tests/support/test_doc.h"
 
@@ -94,7 +95,7 @@ TEST(MimeDecode, DocumentJoinsFoldsAndKeepsTargets) {
                "From: =?UTF-8?B?5bGx55Sw?= <yamada@example.jp>", "",
                "=?UTF-8?B?5p2x?= not a target", "X: =?UTF-8?B?bad!?="});
     t.doc.SetTarget(TargetLines(1, 4));
-    codes::UnconvertibleInText u = t.doc.MimeDecode();
+    codes::UnconvertibleInText u = ops::MimeDecode(t.doc).unconvertible;
     EXPECT_EQ(t.lines(), (Lines{S("Subject: テスト東京"), S("From: 山田 <yamada@example.jp>"), "",
                                 "=?UTF-8?B?5p2x?= not a target", "X: =?UTF-8?B?bad!?="}));
     EXPECT_EQ(u.count, 0u);
@@ -102,8 +103,8 @@ TEST(MimeDecode, DocumentJoinsFoldsAndKeepsTargets) {
     t.doc.RestoreUndo();
     EXPECT_EQ(t.lines().size(), 6u);
 
-    t.doc.SelectAllLines();
-    u = t.doc.MimeDecode();
+    ops::SelectAllLines(t.doc);
+    u = ops::MimeDecode(t.doc).unconvertible;
     EXPECT_EQ(u.count, 1u);
     EXPECT_EQ(u.firstLine, 4u);    // "X: ..." after the join
     EXPECT_EQ(u.firstColumn, 3u);  // where the malformed word stands
@@ -211,7 +212,7 @@ TEST(Base64, DocumentBodies) {
     TestDoc t({"Content-Transfer-Encoding: base64", "",
                "GyRCJDMkcyRLJEEkTxsoQg0KGyRCQCQzJhsoQg==", "--b", "YWJj", "ZGVm", ""});
     t.doc.SetTarget(TargetLines(3, 6));
-    const codes::UnconvertibleInText u = t.doc.Base64Decode();
+    const codes::UnconvertibleInText u = ops::Base64Decode(t.doc).unconvertible;
     EXPECT_EQ(t.lines(), (Lines{"Content-Transfer-Encoding: base64", "", "\x1B$B$3$s$K$A$O\x1B(B",
                                 "\x1B$B@$3&\x1B(B", "--b", "abcdef", ""}));
     EXPECT_EQ(u.count, 1u);  // "--b" is no base64
@@ -219,7 +220,7 @@ TEST(Base64, DocumentBodies) {
     EXPECT_EQ(t.doc.Target().end(), 6);  // one line more, one less
     // A body that is no text (a NUL in it) stays as it was.
     TestDoc bin({"AAEC"});
-    EXPECT_EQ(bin.doc.Base64Decode().count, 1u);
+    EXPECT_EQ(ops::Base64Decode(bin.doc).unconvertible.count, 1u);
     EXPECT_EQ(bin.lines(), Lines{"AAEC"});
 }
 
@@ -252,7 +253,7 @@ TEST(QuotedPrintable, Lines) {
 TEST(QuotedPrintable, DocumentJoinsSoftBreaksAndSplitsBreaks) {
     TestDoc t({"=E6=9D=B1=E4=BA=", "=AC tower=", "s", "x=0D=0Ay", "plain", "not=", "target"});
     t.doc.SetTarget(TargetLines(1, 6));
-    const codes::UnconvertibleInText u = t.doc.QpDecode();
+    const codes::UnconvertibleInText u = ops::QpDecode(t.doc).unconvertible;
     EXPECT_EQ(t.lines(),
               (Lines{"\xE6\x9D\xB1\xE4\xBA\xAC towers", "x", "y", "plain", "not", "target"}));
     EXPECT_EQ(u.count, 0u);
@@ -260,7 +261,7 @@ TEST(QuotedPrintable, DocumentJoinsSoftBreaksAndSplitsBreaks) {
     EXPECT_EQ(t.lines().size(), 7u);
     // Escapes left in joined lines are all counted, the first one placed.
     TestDoc bad({"ok", "a=G=", "b=ZZ=X"});
-    const codes::UnconvertibleInText b = bad.doc.QpDecode();
+    const codes::UnconvertibleInText b = ops::QpDecode(bad.doc).unconvertible;
     EXPECT_EQ(bad.lines(), (Lines{"ok", "a=Gb=ZZ=X"}));
     EXPECT_EQ(b.count, 3u);
     EXPECT_EQ(b.firstLine, 1u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/mime.h"
+#include "core/operations.h"
 #include "tests/support/mail_util.h"
 #include "tests/support/requirements.h"
 #include "tests/support/test_doc.h"
@@ -109,7 +110,7 @@ for line in open(sys.argv[1], 'rb').read().decode('utf-8').split('\n')[:-1]:
     const std::string wire = RunPython(kEncode, Join(values), &ok);
     ASSERT_TRUE(ok);
     TestDoc t(SplitLf(wire));
-    EXPECT_EQ(t.doc.MimeDecode().count, 0u);
+    EXPECT_EQ(ops::MimeDecode(t.doc).unconvertible.count, 0u);
     std::vector<std::string> expected;
     for (const auto& v : values)
         for (int k = 0; k < 4; ++k) expected.push_back(S(v));
@@ -136,7 +137,7 @@ sys.stdout.buffer.write(quopri.encodestring(open(sys.argv[1], 'rb').read()))
     ASSERT_TRUE(ok);
     ASSERT_NE(wire.find("=\n"), std::string::npos);  // soft breaks are there to join
     TestDoc t(SplitLf(wire));
-    EXPECT_EQ(t.doc.QpDecode().count, 0u);
+    EXPECT_EQ(ops::QpDecode(t.doc).unconvertible.count, 0u);
     // The blanks at line ends were encoded (=20), so they come back.
     EXPECT_EQ(Join(t.lines()), Body());
 }
@@ -151,7 +152,8 @@ sys.stdout.buffer.write(quopri.decodestring(open(sys.argv[1], 'rb').read()))
     const std::string python = RunPython(kDecode, wire, &ok);
     ASSERT_TRUE(ok);
     TestDoc t(SplitLf(wire));
-    EXPECT_EQ(t.doc.QpDecode().count, 1u);  // "= " is no escape: kept, as Python keeps it
+    EXPECT_EQ(ops::QpDecode(t.doc).unconvertible.count,
+              1u);  // "= " is no escape: kept, as Python keeps it
     EXPECT_EQ(Join(t.lines()), python);
 }
 
@@ -165,7 +167,7 @@ sys.stdout.buffer.write(base64.encodebytes(open(sys.argv[1], 'rb').read()))
         const std::string wire = RunPython(kEncode, body, &ok);
         ASSERT_TRUE(ok);
         TestDoc t(SplitLf(wire));
-        EXPECT_EQ(t.doc.Base64Decode().count, 0u);
+        EXPECT_EQ(ops::Base64Decode(t.doc).unconvertible.count, 0u);
         std::string expected = body;
         for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;)
             expected.replace(at, 2, "\n");              // line breaks of any form become lines

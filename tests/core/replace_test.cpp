@@ -63,7 +63,7 @@ TEST(Replace, String) {
         EXPECT_EQ(t.doc.ReplaceString(c.search, c.replacement), c.count) << c.name;
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
-        EXPECT_EQ(t.doc.undoAvailable_, 1) << c.name;
+        EXPECT_TRUE(t.doc.UndoAvailable()) << c.name;
     }
 }
 
@@ -98,7 +98,7 @@ TEST(Replace, Range) {
         EXPECT_EQ(t.doc.ReplaceRange(c.start, c.end, c.replacement), c.count) << c.name;
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
-        EXPECT_EQ(t.doc.undoAvailable_, 1) << c.name;
+        EXPECT_TRUE(t.doc.UndoAvailable()) << c.name;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(Replace, NothingFoundStillUndoable) {
     TestDoc t({"abc"});
     t.doc.SetTarget(t.doc.Target().WithRange(1, t.doc.Target().end()));
     EXPECT_EQ(t.doc.ReplaceString("zz", "y"), 0);
-    EXPECT_EQ(t.doc.undoAvailable_, 1);
+    EXPECT_TRUE(t.doc.UndoAvailable());
     EXPECT_TRUE(t.doc.IsModified());
     t.doc.RestoreUndo();
     EXPECT_EQ(t.lines(), (Lines{"abc"}));

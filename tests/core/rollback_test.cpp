@@ -11,6 +11,7 @@
 
 #include "core/doc.h"
 #include "core/rollback.h"
+#include "core/transaction.h"
 
 namespace quillory {
 namespace {
@@ -27,29 +28,32 @@ TEST(Rollback, TheDocumentIsPutBackAsItStood) {
         MemorySettings profile;
         Document doc(profile);
         doc.NewFromText("one\r\ntwo\r\nthree");
-        doc.SaveUndo();  // an earlier operation's snapshot
-        doc.lines_.set(1, "TWO");
+        doc.RunOperation([&] {  // an earlier operation, with its snapshot
+            OperationTransaction t(doc);
+            t.lines().set(1, "TWO");
+        });
         doc.SetTarget(doc.Target().WithRange(2, 3));
         doc.SetModifiedFlag(false);
         const bool done = RunOrRollBack(doc, [&] {
-            if (c.snapshotFirst) doc.SaveUndo();
             doc.SetTarget(doc.Target().WithEndMovedTo(1));
-            if (c.snapshotFirst) {
-                doc.lines_.set(0, "half");  // rewritten in place, then memory runs out
-                doc.lines_.push_back("more");
-            }
             doc.SetModifiedFlag(true);
-            throw std::bad_alloc();
+            if (!c.snapshotFirst) throw std::bad_alloc();
+            doc.RunOperation([&] {
+                OperationTransaction t(doc);
+                t.lines().set(0, "half");  // rewritten in place, then memory runs out
+                t.lines().push_back("more");
+                throw std::bad_alloc();
+            });
         });
         EXPECT_FALSE(done) << c.name;
-        EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"one", "TWO", "three"})) << c.name;
+        EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"one", "TWO", "three"})) << c.name;
         EXPECT_EQ(doc.Target().start(), 2) << c.name;
         EXPECT_EQ(doc.Target().end(), 3) << c.name;
         EXPECT_FALSE(doc.IsModified()) << c.name;
         // The earlier snapshot survives only when this operation did not replace it.
-        EXPECT_EQ(doc.undoAvailable_, c.snapshotFirst ? 0 : 1) << c.name;
+        EXPECT_EQ(doc.UndoAvailable(), !c.snapshotFirst) << c.name;
         if (!c.snapshotFirst) {
-            EXPECT_EQ(doc.undoLines_.ToStrings(), (Lines{"one", "two", "three"}));
+            EXPECT_EQ(doc.UndoLines().ToStrings(), (Lines{"one", "two", "three"}));
         }
     }
 }
@@ -69,7 +73,7 @@ TEST(Rollback, RealOperationsUnderAMemoryLimit) {
         // The batch tool's --indent and --cut with the largest count: each asks for gigabytes.
         for (auto op : {&Document::Indent, &Document::Cut}) {
             if (RunOrRollBack(doc, [&] { (doc.*op)(2147483647); })) ::_exit(11);
-            if (doc.lines_.ToStrings() != Lines{"abc", "def"} || doc.IsModified()) ::_exit(12);
+            if (doc.Lines().ToStrings() != Lines{"abc", "def"} || doc.IsModified()) ::_exit(12);
         }
         ::_exit(0);
     }

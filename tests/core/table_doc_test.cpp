@@ -18,7 +18,7 @@ using testing::WriteFile;
 
 std::string Text(const Document& doc) {
     std::string t;
-    for (std::size_t i = 0; i < doc.lines_.size(); ++i) t += std::string(doc.lines_[i]) + "\n";
+    for (std::size_t i = 0; i < doc.Lines().size(); ++i) t += std::string(doc.Lines()[i]) + "\n";
     return t;
 }
 
@@ -68,7 +68,7 @@ TEST(TableDocument, TypedTextFindsTheCodeOfTheFile) {
     ASSERT_TRUE(doc.OpenConverted(dir.File("u.txt"), codes::Encoding::Utf8, nullptr).ok());
     const std::string typed = codes::Utf8ToLine("😀", doc.Codes());
     EXPECT_EQ(doc.ReplaceString(typed, codes::Utf8ToLine("😺", doc.Codes())), 1);
-    EXPECT_EQ(codes::LineToUtf8(doc.lines_[0], &doc.Codes()), "a😺b");
+    EXPECT_EQ(codes::LineToUtf8(doc.Lines()[0], &doc.Codes()), "a😺b");
     EXPECT_EQ(doc.Codes().size(), 2u);
 }
 

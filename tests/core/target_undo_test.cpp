@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/doc.h"
+#include "core/operations.h"
+#include "core/transaction.h"
 
 namespace quillory {
 namespace {
@@ -66,14 +68,14 @@ TEST(TargetLines, SettersSelectAllAndToggle) {
     EXPECT_EQ(doc.Target().end(), 8);
     EXPECT_EQ(doc.Target().search(), "x");
     EXPECT_EQ(doc.Target().interval(), 2);
-    doc.ToggleExclusive();
-    doc.SelectAllLines();
+    ops::ToggleExclusive(doc);
+    ops::SelectAllLines(doc);
     EXPECT_EQ(doc.Target().start(), 1);
     EXPECT_EQ(doc.Target().end(), 4);
     EXPECT_EQ(doc.Target().interval(), 1);
     EXPECT_TRUE(doc.Target().search().empty());
     EXPECT_EQ(doc.Target().exclusive(), 1);  // select all leaves the switch alone
-    doc.ToggleExclusive();
+    ops::ToggleExclusive(doc);
     EXPECT_EQ(doc.Target().exclusive(), 0);
 
     doc.SetRangeClick(3);
@@ -92,19 +94,23 @@ TEST(Undo, RestoresLinesAndRangeButNotConditions) {
     doc.NewFromText("a\r\nb\r\nc");
     doc.SetModifiedFlag(false);
     doc.SetTarget(doc.Target().WithRange(2, doc.Target().end()));
-    doc.SaveUndo();
-    EXPECT_EQ(doc.undoAvailable_, 1);
-    doc.lines_.erase(0);
-    doc.lines_.set(0, "B");
+    {
+        OperationTransaction t(doc);
+        EXPECT_TRUE(doc.UndoAvailable());
+        t.lines().erase(0);
+        t.lines().set(0, "B");
+        t.Commit();
+    }
+    doc.SetModifiedFlag(false);  // as a save leaves it
     doc.SetTarget(doc.Target().WithRange(1, 2).WithSearch("z").WithInterval(4).WithExclusive(1));
     doc.RestoreUndo();
-    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"a", "b", "c"}));
     EXPECT_EQ(doc.Target().start(), 2);
     EXPECT_EQ(doc.Target().end(), 3);
     EXPECT_EQ(doc.Target().search(), "z");
     EXPECT_EQ(doc.Target().interval(), 4);
     EXPECT_EQ(doc.Target().exclusive(), 1);
-    EXPECT_EQ(doc.undoAvailable_, 0);
+    EXPECT_FALSE(doc.UndoAvailable());
     EXPECT_FALSE(doc.IsModified());  // undo leaves the flag alone
 }
 
@@ -116,15 +122,15 @@ TEST(Undo, ConversionFrameAlwaysSnapshotsAndMarksModified) {
     doc.ConvertTargetLines([&](std::string_view, std::string&) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.undoAvailable_, 1);
+    EXPECT_TRUE(doc.UndoAvailable());
 
     doc.NewFromText("ab\r\ncd\r\nef");
     doc.SetTarget(doc.Target().WithRange(2, 2));
     doc.ConvertTargetLines(
         [&](std::string_view in, std::string& out) { out.assign(in.rbegin(), in.rend()); });
-    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"ab", "dc", "ef"}));
+    EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"ab", "dc", "ef"}));
     doc.RestoreUndo();
-    EXPECT_EQ(doc.lines_.ToStrings(), (Lines{"ab", "cd", "ef"}));
+    EXPECT_EQ(doc.Lines().ToStrings(), (Lines{"ab", "cd", "ef"}));
 }
 
 TEST(LineList, SharedStorageSurvivesManyRebuilds) {

@@ -42,7 +42,7 @@ void RunCases(const std::vector<WidthCase>& cases, void (Document::*op)(int)) {
         EXPECT_EQ(t.doc.Target().end(), c.endAfter == 0 ? end : c.endAfter) << c.name;
         EXPECT_EQ(t.doc.Target().start(), start) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
-        EXPECT_EQ(t.doc.undoAvailable_, 1) << c.name;
+        EXPECT_TRUE(t.doc.UndoAvailable()) << c.name;
     }
 }
 

@@ -21,7 +21,9 @@
 #include <set>
 
 #include "core/doc.h"
+#include "core/operations.h"
 #include "shell/settings_dlg.h"
+#include "tests/support/test_doc.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
@@ -126,7 +128,7 @@ std::vector<std::string> Lines(const Document& doc) {
 
 std::vector<std::string> UndoLines(const Document& doc) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < doc.undoLines_.size(); ++i) out.emplace_back(doc.undoLines_[i]);
+    for (std::size_t i = 0; i < doc.UndoLines().size(); ++i) out.emplace_back(doc.UndoLines()[i]);
     return out;
 }
 
@@ -158,16 +160,16 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
         {32786, {[](Document& d) { d.SjisToJis(); }, {}}},
         {32794, {[](Document& d) { d.EucToSjis(); }, {}}},
         {32795, {[](Document& d) { d.SjisToEuc(); }, {}}},
-        {32833, {[](Document& d) { d.Utf8ToSjis(); }, {}}},
-        {32834, {[](Document& d) { d.SjisToUtf8(); }, {}}},
-        {32835, {[](Document& d) { d.AutoToSjis(); }, {}}},
+        {32833, {[](Document& d) { ops::Utf8ToSjis(d); }, {}}},
+        {32834, {[](Document& d) { ops::SjisToUtf8(d); }, {}}},
+        {32835, {[](Document& d) { ops::AutoToSjis(d); }, {}}},
         {32787, {[](Document& d) { d.UrlPercentToSjis(); }, {}}},
         {32796, {[](Document& d) { d.UrlEqualsToSjis(); }, {}}},
         {32840, {[](Document& d) { d.UrlPercentUtf8ToSjis(); }, {}}},
-        {32836, {[](Document& d) { d.MimeDecode(); }, {}}},
+        {32836, {[](Document& d) { ops::MimeDecode(d); }, {}}},
         {32837, {[](Document& d) { d.MimeEncode(codes::MimeCharset::Auto); }, {}}},
-        {32838, {[](Document& d) { d.QpDecode(); }, {}}},
-        {32839, {[](Document& d) { d.Base64Decode(); }, {}}},
+        {32838, {[](Document& d) { ops::QpDecode(d); }, {}}},
+        {32839, {[](Document& d) { ops::Base64Decode(d); }, {}}},
         {32808, {[](Document& d) { d.CrToLineBreak(); }, {}}},
         {32823, {[](Document& d) { d.LfToLineBreak(); }, {}}},
         {32789, {[](Document& d) { d.CharsToHex(); }, {}}},
@@ -248,8 +250,8 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
               SetField(dlg, "102", "]");
               SetField(dlg, "116", "()");
           }}},
-        {32802, {[](Document& d) { d.SelectAllLines(); }, {}}},
-        {32826, {[](Document& d) { d.ToggleExclusive(); }, {}}},
+        {32802, {[](Document& d) { ops::SelectAllLines(d); }, {}}},
+        {32826, {[](Document& d) { ops::ToggleExclusive(d); }, {}}},
         {57643, {[](Document& d) { d.RestoreUndo(); }, {}}},
     };
     return m;
@@ -265,7 +267,7 @@ struct Snapshot {
 };
 
 Snapshot Take(const Document& d) {
-    return {Lines(d),           UndoLines(d),          d.undoAvailable_,       d.Target().start(),
+    return {Lines(d),           UndoLines(d),          d.UndoAvailable(),      d.Target().start(),
             d.Target().end(),   d.Target().interval(), d.Target().exclusive(), d.Last().columns,
             d.Target().search()};
 }
@@ -275,8 +277,7 @@ Snapshot Take(const Document& d) {
 void Prepare(Document& d) {
     Fill(d);
     d.SetTarget(d.Target().WithRange(1, 11));
-    d.SaveUndo();
-    d.lines_.set(1, "edited after the snapshot");
+    testing::EditLine(d, 1, "edited after the snapshot");
 }
 
 struct ShownTree {
@@ -802,14 +803,15 @@ void CommandsTest::revertReloadsAndReportsAMissingFile() {
     std::ofstream(path, std::ios::binary) << "one\r\ntwo\r\n";
     Document doc(profile);
     QVERIFY(doc.OnOpenDocument(path).ok());
-    doc.lines_.set(0, "changed");
+    testing::EditLine(doc, 0, "changed");
     CountingView view;
     doc.AddView(&view);
     messages.seen.clear();
     QVERIFY(HandleViewCommand(doc, ID_FILE_REVERT, nullptr));
     QVERIFY(messages.seen.empty());
     QCOMPARE(Lines(doc), (std::vector<std::string>{"one", "two"}));
-    QCOMPARE(doc.undoAvailable_, 1);
+    QVERIFY(doc.UndoAvailable());
+    QCOMPARE(UndoLines(doc), (std::vector<std::string>{"changed", "two"}));
     QCOMPARE(view.updates, 1);
 }
 
@@ -839,7 +841,7 @@ void CommandsTest::targetLinesDialog() {
     QCOMPARE(doc.Target().search(), std::string("x"));
     QCOMPARE(doc.Target().interval(), 2);
     QCOMPARE(int(doc.Target().exclusive()), 1);
-    QCOMPARE(doc.undoAvailable_, 0);  // no snapshot
+    QVERIFY(!doc.UndoAvailable());  // no snapshot
     QCOMPARE(view.updates, 1);
 
     // Cancel changes nothing and still repaints.
@@ -926,17 +928,18 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
     // Cancel stores nothing and does not repaint.
     CountingView view;
     doc.AddView(&view);
-    const int undo = doc.undoAvailable_;
-    doc.undoAvailable_ = 0;
+    const bool undo = doc.UndoAvailable();
+    const std::vector<std::string> undoLines = UndoLines(doc), lines = Lines(doc);
     driver.act = [](QDialog& dlg) {
         SetField(dlg, "111", "30");
         dlg.reject();
     };
     HandleViewCommand(doc, ID_FORMAT_EMBED_STRING, nullptr);
     QCOMPARE(doc.Last().embed.position, 9);
-    QCOMPARE(doc.undoAvailable_, 0);
+    QCOMPARE(doc.UndoAvailable(), undo);  // no snapshot
+    QCOMPARE(UndoLines(doc), undoLines);
+    QCOMPARE(Lines(doc), lines);
     QCOMPARE(view.updates, 0);
-    doc.undoAvailable_ = undo;
 
     // The dialogs that keep nothing open empty.
     driver.act = [&](QDialog& dlg) {
@@ -1085,7 +1088,7 @@ void CommandsTest::replaceReports() {
     QCOMPARE(messages.seen[0].text, QStringLiteral("文字列が見つかりません"));
     QVERIFY(messages.seen[0].kind == MessageKind::Exclamation);
     QCOMPARE(view.updates, 0);
-    QCOMPARE(doc.undoAvailable_, 1);  // the operation still took its snapshot
+    QVERIFY(doc.UndoAvailable());  // the operation still took its snapshot
 
     driver.act = [](QDialog& dlg) {
         SetField(dlg, "108", "ab");

@@ -21,6 +21,7 @@
 #include "shell/editor_dlg.h"
 #include "tests/support/app.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_doc.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
@@ -97,7 +98,7 @@ TEST_F(EditorTest, DocumentPathArrivesAsOneArgument) {
     WriteFile(path, "abc\r\n");
     Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(path).ok());
-    doc.lines_.set(0, "unsaved");  // not saved first
+    testing::EditLine(doc, 0, "unsaved");  // not saved first
     doc.SetModifiedFlag();
     profile.WriteProfileString("System", "Editor", stub);
     OnOptionsRunEditor(nullptr, profile, &doc);

@@ -21,6 +21,7 @@
 #include "shell/mainframe.h"
 #include "tests/support/program.h"
 #include "tests/support/requirements.h"
+#include "tests/support/test_doc.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -74,7 +75,7 @@ class OutsideChangesTest : public QObject, protected quillory::testing::ProgramF
         DocumentWindow* f = app.OpenDocumentFile(path);
         QVERIFY(f);
         Document& doc = f->GetDocument();
-        doc.lines_.set(0, "my edit");
+        testing::EditLine(doc, 0, "my edit");
         doc.SetModifiedFlag(true);
         QVERIFY(WriteFromOutside(path, "theirs, longer\r\n"));
 

@@ -23,6 +23,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "tests/support/program.h"
+#include "tests/support/test_doc.h"
 #include "text/textfile.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_table.h"
@@ -154,7 +155,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         DocumentWindow* f = app.OpenDocumentFile(path);
         QVERIFY(f);
         Document& doc = f->GetDocument();
-        doc.lines_.set(0, "edited");
+        testing::EditLine(doc, 0, "edited");
         doc.SetModifiedFlag(true);
         io.ino = st.st_ino;
         io.done = 0;
@@ -164,7 +165,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         QCOMPARE(messages_.size(), 1);
         QVERIFY2(messages_[0].startsWith(Utf8(res::kMsgCannotReadAll)), qPrintable(messages_[0]));
         QVERIFY(messages_[0].contains(QStringLiteral("(")));  // the system's reason
-        QCOMPARE(doc.lines_[0], std::string_view("edited"));
+        QCOMPARE(doc.Lines()[0], std::string_view("edited"));
         QCOMPARE(doc.GetLineCount(), std::size_t(5000));
         QVERIFY(doc.IsModified());
     }
@@ -178,7 +179,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         DocumentWindow* f = app.OpenDocumentFile(path);
         QVERIFY(f);
         Document& doc = f->GetDocument();
-        doc.lines_.set(0, "my edit");
+        testing::EditLine(doc, 0, "my edit");
         doc.SetModifiedFlag(true);
         // Another program writes the file (another size).
         WriteBytes(path, "theirs, longer\r\n");
@@ -193,15 +194,15 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
             ui::UpdateCommand({&doc, f->View(), f->View()}, ui::ID_FILE_REVERT);
         QVERIFY(state.enabled);
         app.MainFrame()->OnCommand(ui::ID_FILE_REVERT);
-        QCOMPARE(doc.lines_[0], std::string_view("theirs, longer"));
+        QCOMPARE(doc.Lines()[0], std::string_view("theirs, longer"));
         messages_.clear();
-        doc.lines_.set(0, "merged");
+        testing::EditLine(doc, 0, "merged");
         QVERIFY(app.DoSave(doc, false));
         QVERIFY(messages_.isEmpty());
         QCOMPARE(ReadBytes(path), QByteArray("merged\r\n"));
         // Changed again (same size, another time): OK overwrites.
         WriteBytes(path, "Merged\r\n");
-        struct timespec later[2] = {{0, UTIME_OMIT}, {doc.fileStamp_.mtimeSec + 3, 0}};
+        struct timespec later[2] = {{0, UTIME_OMIT}, {doc.Stamp().mtimeSec + 3, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), later, 0), 0);
         answer_ = QMessageBox::Ok;
         QVERIFY(app.DoSave(doc, false));

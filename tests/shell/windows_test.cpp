@@ -32,6 +32,7 @@
 #include "shell/mainframe.h"
 #include "tests/support/program.h"
 #include "tests/support/requirements.h"
+#include "tests/support/test_doc.h"
 #include "ui/dialogs_base.h"
 #include "ui/display.h"
 #include "ui/encoding_pane.h"
@@ -181,7 +182,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         main->OnCommand(cmd::ID_EDIT_EXCLUSIVE);
         QVERIFY(f->GetDocument().Target().exclusive());
         QVERIFY(action(cmd::ID_EDIT_EXCLUSIVE)->isChecked());
-        f->GetDocument().SaveUndo();
+        testing::EditLine(f->GetDocument(), 0, "edited");
         f->GetDocument().UpdateAllViews();
         QVERIFY(action(cmd::ID_EDIT_UNDO)->isEnabled());
 
