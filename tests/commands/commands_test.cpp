@@ -365,6 +365,32 @@ void CommandsTest::tableIsConsistent() {
         }
         if (c.dialog == DialogKind::InputNumber || c.dialog == DialogKind::InputString)
             QVERIFY2(c.dialogPrompt, c.symbol);
+        // The parameter kind drives the dialog and the batch arguments: a row that asks for
+        // parameters has one, and what the batch tool parses is what its operation reads.
+        const bool asks =
+            (c.kind == CommandKind::Parameter || c.kind == CommandKind::CountingReplace) &&
+            c.dialog != DialogKind::TargetLines && c.id != ID_FILE_PRINT_FORMAT;
+        QVERIFY2(asks == (c.params != ParameterKind::None), c.symbol);
+        if (c.params == ParameterKind::TextAt)
+            QVERIFY2(c.dialog == DialogKind::EmbedString || c.dialog == DialogKind::InsertString,
+                     c.symbol);
+        else if (c.params != ParameterKind::None)
+            QVERIFY2(c.dialog == DialogFor(c.params), c.symbol);
+        if (c.batch.name && c.params != ParameterKind::None) {
+            QCOMPARE(std::string(c.batch.kinds), std::string(BatchKindsFor(c.params)));
+            MemorySettings profile;
+            Document doc(profile);
+            Prepare(doc);
+            const Parameters p = ParametersFromArguments(c, {1, 2, 3, 4}, {"a", "b", "c"});
+            QVERIFY2(!std::holds_alternative<std::monostate>(p), c.symbol);
+            try {
+                c.run(doc, p);
+            } catch (const std::bad_variant_access&) {
+                QFAIL(c.symbol);
+            }
+        }
+        // A row with a caption sits in a menu, and only such a row.
+        QVERIFY2((c.caption != nullptr) == (c.menu.menu != Menu::None), c.symbol);
     }
     // Every one of the program's own numbers that the command list names is present.
     for (std::uint16_t id :
