@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/last_parameters.h"
 #include "core/outcome.h"
 #include "format/format.h"
 
@@ -154,10 +155,7 @@ enum class DialogKind {
 struct Columns {
     int count = 0;  // wrap, indent-wrap, cut and indent widths
 };
-struct TextAt {
-    int position = 1;  // 1-based byte column
-    std::string text;  // code page 932 bytes
-};
+using TextAt = ::quillory::TextAt;
 struct ColumnRange {
     int first = 0, last = 0;
 };

@@ -42,6 +42,8 @@ class MainWindow : public QMainWindow, public WindowHost {
     bool OnCommand(std::uint16_t id);
     bool OnUpdateCommand(std::uint16_t id, CommandUi& ui);
     const ui::CommandRegistry& Commands() const override { return commands_; }
+    // Where a part (or a test) adds a command handler while the window lives.
+    ui::CommandRegistry& Commands() { return commands_; }
 
     // WindowHost
     QMenu* FormatMenu() override { return formatMenu_; }

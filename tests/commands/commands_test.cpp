@@ -23,6 +23,7 @@
 #include "core/doc.h"
 #include "shell/settings_dlg.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
@@ -1270,16 +1271,27 @@ void CommandsTest::hookedCommands() {
     MemorySettings profile;
     Document doc(profile);
     Fill(doc);
+    const CommandContext withDoc{&doc, nullptr, nullptr};
+    // A hooked command nobody added is disabled and runs nothing; the view leaves it alone.
+    CommandRegistry commands;
+    QVERIFY(!commands.Handles(ID_FILE_PRINT));
+    QVERIFY(!commands.State(ID_FILE_PRINT, withDoc)->enabled);
+    QVERIFY(!commands.Dispatch(ID_FILE_PRINT, withDoc));
     QVERIFY(!HandleViewCommand(doc, ID_FILE_PRINT, nullptr));
-    QVERIFY(!UpdateCommand({&doc, nullptr, nullptr}, ID_FILE_PRINT).enabled);
+
     Document* got = nullptr;
-    RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) { got = c.doc; });
-    QVERIFY(HandleViewCommand(doc, ID_FILE_PRINT, nullptr));
+    commands.Add(ID_FILE_PRINT, [&](const CommandContext& c) { got = c.doc; });
+    QVERIFY(commands.Dispatch(ID_FILE_PRINT, withDoc));
     QCOMPARE(got, &doc);
-    QVERIFY(UpdateCommand({&doc, nullptr, nullptr}, ID_FILE_PRINT).enabled);
+    QVERIFY(commands.State(ID_FILE_PRINT, withDoc)->enabled);
+    // A view's command without a document is not reached, and shows disabled.
+    got = nullptr;
+    QVERIFY(!commands.Dispatch(ID_FILE_PRINT, {}));
+    QVERIFY(!got);
+    QVERIFY(!commands.State(ID_FILE_PRINT, {})->enabled);
 
     int editorRuns = 0;
-    RegisterCommandHandler(
+    commands.Add(
         ID_OPTIONS_RUN_EDITOR, [&](const CommandContext&) { ++editorRuns; },
         [](const CommandContext& c) {
             CommandState s;
@@ -1287,12 +1299,13 @@ void CommandsTest::hookedCommands() {
             return s;
         });
     QVERIFY(!HandleViewCommand(doc, ID_OPTIONS_RUN_EDITOR, nullptr));  // not the view's
-    QVERIFY(HandleHookedCommand(ID_OPTIONS_RUN_EDITOR, {}));
+    QVERIFY(commands.Dispatch(ID_OPTIONS_RUN_EDITOR, {}));
     QCOMPARE(editorRuns, 1);
-    QVERIFY(!UpdateCommand({}, ID_OPTIONS_RUN_EDITOR).enabled);
-    UnregisterCommandHandler(ID_FILE_PRINT);
-    UnregisterCommandHandler(ID_OPTIONS_RUN_EDITOR);
-    QVERIFY(!HasCommandHandler(ID_FILE_PRINT));
+    QVERIFY(!commands.State(ID_OPTIONS_RUN_EDITOR, {})->enabled);
+    // Each registry is its own: another one has none of these.
+    const CommandRegistry other;
+    QVERIFY(!other.Handles(ID_FILE_PRINT));
+    QVERIFY(!other.Handles(ID_OPTIONS_RUN_EDITOR));
     // The view leaves its own scrolling and copy to itself.
     QVERIFY(!HandleViewCommand(doc, ID_VIEW_LINE_DOWN, nullptr));
     QVERIFY(!HandleViewCommand(doc, ID_EDIT_COPY, nullptr));

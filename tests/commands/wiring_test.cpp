@@ -229,11 +229,11 @@ class WiringTest : public QObject {
         MainWindow* main = app.MainFrame();
         CommandContext printed, setup;
         int prints = 0, setups = 0;
-        RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) {
+        main->Commands().Add(ID_FILE_PRINT, [&](const CommandContext& c) {
             printed = c;
             ++prints;
         });
-        RegisterCommandHandler(ID_FILE_PRINT_SETUP, [&](const CommandContext& c) {
+        main->Commands().Add(ID_FILE_PRINT_SETUP, [&](const CommandContext& c) {
             setup = c;
             ++setups;
         });
@@ -252,8 +252,6 @@ class WiringTest : public QObject {
         QCOMPARE(printed.view, static_cast<QWidget*>(frame->View()));
         QVERIFY(main->OnCommand(ID_FILE_PRINT_SETUP));
         QCOMPARE(setup.doc, &frame->GetDocument());
-        UnregisterCommandHandler(ID_FILE_PRINT);
-        UnregisterCommandHandler(ID_FILE_PRINT_SETUP);
     }
 
     void acceleratorsScrollTheView() {
