@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <stdexcept>
 
 #include "commands/rows.h"
 #include "core/doc.h"
@@ -12,198 +13,69 @@ namespace quillory::commands {
 namespace {
 
 using E = MenuEntryKind;
-constexpr MenuEntry Item(std::uint16_t id) {
-    return {E::Item, id, nullptr};
-}
-constexpr MenuEntry Popup(const char* caption) {
-    return {E::Popup, 0, caption};
-}
-constexpr MenuEntry kSep{E::Separator, 0, nullptr};
-constexpr MenuEntry kEnd{E::End, 0, nullptr};
 
-const MenuEntry kDocumentMenu[] = {
-    Popup("ﾌｧｲﾙ(&F)"),
-    Item(ID_FILE_OPEN),
-    Item(ID_FILE_CLOSE),
-    Item(ID_FILE_SAVE),
-    Item(ID_FILE_SAVE_AS),
-    kSep,
-    Item(ID_FILE_REVERT),
-    kSep,
-    Item(ID_FILE_PRINT),
-    Item(ID_FILE_PRINT_PREVIEW),
-    Item(ID_FILE_PRINT_SETUP),
-    Item(ID_FILE_PRINT_FORMAT),
-    kSep,
-    Item(ID_FILE_MRU_FILE1),
-    kSep,
-    Item(ID_APP_EXIT),
-    kEnd,
-
-    Popup("編集(&E)"),
-    Item(ID_EDIT_UNDO),
-    kSep,
-    Item(ID_EDIT_COPY),
-    Item(ID_EDIT_PASTE),
-    kSep,
-    Item(ID_EDIT_TARGET_LINES),
-    Item(ID_EDIT_EXCLUSIVE),
-    Item(ID_EDIT_SELECT_ALL_LINES),
-    kEnd,
-
-    Popup("整形(&F)"),
-    Item(ID_FORMAT_WRAP),
-    Item(ID_FORMAT_INDENT_WRAP),
-    kSep,
-    Item(ID_FORMAT_CUT),
-    kSep,
-    Item(ID_FORMAT_JOIN_LINES),
-    kSep,
-    Item(ID_FORMAT_INDENT),
-    kSep,
-    Item(ID_FORMAT_EMBED_STRING),
-    Item(ID_FORMAT_SERIAL_NUMBERS),
-    kSep,
-    Item(ID_FORMAT_INSERT_STRING),
-    Item(ID_FORMAT_DELETE_COLUMNS),
-    Item(ID_FORMAT_APPEND_STRING),
-    Item(ID_FORMAT_DELETE_LINES),
-    kSep,
-    Item(ID_FORMAT_DELETE_BLANK_LINES),
-    Item(ID_FORMAT_COLLAPSE_BLANK_LINES),
-    Item(ID_FORMAT_CLEAR_BLANK_ONLY_LINES),
-    kSep,
-    Item(ID_FORMAT_TRIM_LEADING),
-    Item(ID_FORMAT_TRIM_TRAILING),
-    kSep,
-    Item(ID_FORMAT_REPLACE),
-    Item(ID_FORMAT_RANGE_REPLACE),
-    kEnd,
-
-    Popup("変換(&C)"),
-    Popup("全角→半角"),
-    Item(ID_CONVERT_ALL_TO_NARROW),
-    Item(ID_CONVERT_ALPHA_TO_NARROW),
-    Item(ID_CONVERT_DIGITS_TO_NARROW),
-    Item(ID_CONVERT_KANA_TO_NARROW),
-    kEnd,
-    Popup("半角→全角"),
-    Item(ID_CONVERT_ALL_TO_WIDE),
-    Item(ID_CONVERT_ALPHA_TO_WIDE),
-    Item(ID_CONVERT_DIGITS_TO_WIDE),
-    Item(ID_CONVERT_KANA_TO_WIDE),
-    kEnd,
-    kSep,
-    Popup("大文字小文字変換(&L)"),
-    Item(ID_CONVERT_TO_UPPER),
-    Item(ID_CONVERT_TO_LOWER),
-    kSep,
-    Item(ID_CONVERT_WIDE_TO_UPPER),
-    Item(ID_CONVERT_WIDE_TO_LOWER),
-    kEnd,
-    kSep,
-    Item(ID_CONVERT_HIRAGANA_TO_KATAKANA),
-    Item(ID_CONVERT_KATAKANA_TO_HIRAGANA),
-    kSep,
-    Item(ID_CONVERT_JIS_TO_SJIS),
-    Item(ID_CONVERT_SJIS_TO_JIS),
-    kSep,
-    Item(ID_CONVERT_EUC_TO_SJIS),
-    Item(ID_CONVERT_SJIS_TO_EUC),
-    kSep,
-    Item(ID_CONVERT_UTF8_TO_SJIS),
-    Item(ID_CONVERT_SJIS_TO_UTF8),
-    Item(ID_CONVERT_AUTO_TO_SJIS),
-    kSep,
-    Item(ID_CONVERT_URL_PERCENT),
-    Item(ID_CONVERT_URL_EQUALS),
-    Item(ID_CONVERT_URL_PERCENT_UTF8),
-    kSep,
-    Item(ID_CONVERT_MIME_TO_SJIS),
-    Item(ID_CONVERT_SJIS_TO_MIME),
-    Item(ID_CONVERT_QP_TO_BYTES),
-    Item(ID_CONVERT_BASE64_TO_BYTES),
-    kSep,
-    Item(ID_CONVERT_CR_TO_NEWLINE),
-    Item(ID_CONVERT_LF_TO_NEWLINE),
-    kSep,
-    Popup("文字→コード"),
-    Item(ID_CONVERT_TO_CODE),
-    Item(ID_CONVERT_TO_JIS_CODE),
-    kEnd,
-    Popup("コード→文字"),
-    Item(ID_CONVERT_FROM_CODE),
-    Item(ID_CONVERT_FROM_JIS_CODE),
-    kEnd,
-    kEnd,
-
-    Popup("表示(&V)"),
-    Item(ID_VIEW_COUNT_CHARS),
-    kSep,
-    Item(ID_VIEW_TOOLBAR),
-    Item(ID_VIEW_STATUS_BAR),
-    kEnd,
-
-    Popup("ｵﾌﾟｼｮﾝ(&O)"),
-    Item(ID_OPTIONS_SETTINGS),
-    Item(ID_OPTIONS_EDITOR),
-    kSep,
-    Item(ID_OPTIONS_RUN_EDITOR),
-    Item(ID_OPTIONS_KEY_CUSTOMIZE),
-    kEnd,
-
-    Popup("ｳｨﾝﾄﾞｳ(&W)"),
-    Item(ID_WINDOW_NEW),
-    kSep,
-    Item(ID_WINDOW_CASCADE),
-    Item(ID_WINDOW_TILE_HORZ),
-    Item(ID_WINDOW_TILE_VERT),
-    kSep,
-    Item(ID_WINDOW_ARRANGE),
-    kEnd,
-
-    Popup("ﾍﾙﾌﾟ(&H)"),
-    Item(ID_HELP_INDEX),
-    Item(ID_HELP_KEYWORD),
-    kSep,
-    Item(ID_APP_ABOUT),
-    kEnd,
+struct TopMenu {
+    Menu menu;
+    const char* caption;
+};
+constexpr TopMenu kTopMenus[] = {
+    {Menu::File, "ﾌｧｲﾙ(&F)"},     {Menu::Edit, "編集(&E)"}, {Menu::Format, "整形(&F)"},
+    {Menu::Convert, "変換(&C)"},  {Menu::View, "表示(&V)"}, {Menu::Options, "ｵﾌﾟｼｮﾝ(&O)"},
+    {Menu::Window, "ｳｨﾝﾄﾞｳ(&W)"}, {Menu::Help, "ﾍﾙﾌﾟ(&H)"},
 };
 
-const MenuEntry kNoDocumentMenu[] = {
-    Popup("ﾌｧｲﾙ(&F)"),
-    Item(ID_FILE_OPEN),
-    kSep,
-    Item(ID_FILE_PRINT_SETUP),
-    kSep,
-    Item(ID_FILE_MRU_FILE1),
-    kSep,
-    Item(ID_APP_EXIT),
-    kEnd,
+std::string_view SubmenuOf(const Command& c) {
+    return c.menu.submenu ? std::string_view(c.menu.submenu) : std::string_view();
+}
 
-    Popup("編集(&E)"),
-    Item(ID_EDIT_PASTE),
-    kEnd,
-
-    Popup("表示(&V)"),
-    Item(ID_VIEW_TOOLBAR),
-    Item(ID_VIEW_STATUS_BAR),
-    kEnd,
-
-    Popup("ｵﾌﾟｼｮﾝ(&O)"),
-    Item(ID_OPTIONS_SETTINGS),
-    Item(ID_OPTIONS_EDITOR),
-    kSep,
-    Item(ID_OPTIONS_RUN_EDITOR),
-    kEnd,
-
-    Popup("ﾍﾙﾌﾟ(&H)"),
-    Item(ID_HELP_INDEX),
-    Item(ID_HELP_KEYWORD),
-    kSep,
-    Item(ID_APP_ABOUT),
-    kEnd,
-};
+// The menu of the rows `shown` takes, in row order. A separator is kept only between two
+// items shown at one level (a row left out passes its separator on), and a menu or submenu
+// with nothing shown is left out.
+template <class Shown>
+std::vector<MenuEntry> BuildMenu(Shown shown) {
+    std::vector<MenuEntry> out;
+    struct Level {
+        bool any = false, separator = false;
+        void Put(std::vector<MenuEntry>& out) {
+            if (any && separator) out.push_back({E::Separator, 0, nullptr});
+            any = true;
+            separator = false;
+        }
+    };
+    for (const TopMenu& top : kTopMenus) {
+        std::vector<MenuEntry> entries;
+        Level level, sub;
+        std::string_view openSub;  // the submenu the rows are in
+        bool subShown = false;
+        for (const Command& c : Commands()) {
+            if (c.menu.menu != top.menu) continue;
+            const std::string_view name = SubmenuOf(c);
+            if (name != openSub) {
+                if (subShown) entries.push_back({E::End, 0, nullptr});
+                subShown = false;
+                sub = {};
+                openSub = name;
+                if (c.separatorBefore) level.separator = true;
+            } else if (c.separatorBefore) {
+                (name.empty() ? level : sub).separator = true;
+            }
+            if (!shown(c)) continue;
+            if (!name.empty() && !subShown) {
+                level.Put(entries);
+                entries.push_back({E::Popup, 0, c.menu.submenu});
+                subShown = true;
+            }
+            (name.empty() ? level : sub).Put(entries);
+            entries.push_back({E::Item, c.id, nullptr});
+        }
+        if (subShown) entries.push_back({E::End, 0, nullptr});
+        if (entries.empty()) continue;
+        out.push_back({E::Popup, 0, top.caption});
+        out.insert(out.end(), entries.begin(), entries.end());
+        out.push_back({E::End, 0, nullptr});
+    }
+    return out;
+}
 
 const std::uint16_t kToolbar[] = {
     ID_FILE_OPEN,
@@ -235,14 +107,14 @@ const std::uint16_t kToolbar[] = {
 
 // Identifier -> row, built once: the dispatch asks for every menu state refresh.
 struct Index {
-    std::array<std::uint8_t, 65536> rowPlusOne{};
+    std::array<std::uint16_t, 65536> rowPlusOne{};
     std::vector<Accelerator> accelerators;
     std::vector<Accelerator> shortcuts;
     Index() {
         const std::span<const Command> all = Commands();
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Command& c = all[i];
-            rowPlusOne[c.id] = static_cast<std::uint8_t>(i + 1);
+            rowPlusOne[c.id] = static_cast<std::uint16_t>(i + 1);
             if (c.accelerator.key != 0) {
                 Accelerator a = c.accelerator;
                 a.id = c.id;
@@ -263,30 +135,121 @@ const Index& TheIndex() {
     return *index;
 }
 
+std::vector<Command>& RowsForTesting() {
+    static std::vector<Command> rows;
+    return rows;
+}
+bool tableBuilt = false;
+
+// What a row leaves to its parameter kind.
+Command Completed(Command c) {
+    if (c.dialog == DialogKind::None) c.dialog = DialogFor(c.params);
+    if (c.batch.name && c.params != ParameterKind::None && !*c.batch.kinds) {
+        c.batch.kinds = BatchKindsFor(c.params);
+        c.batch.metavars = BatchMetavarsFor(c.params);
+    }
+    return c;
+}
+
 }  // namespace
 
 std::span<const Command> Commands() {
     // The menus' files in this order keep the batch options in the order --help lists them.
     static const std::vector<Command> all = [] {
+        tableBuilt = true;
         std::vector<Command> rows;
         for (auto part : {EditRows, FormatRows, ConvertRows, ViewRows, FileRows, OptionsRows,
                           WindowRows, HelpRows}) {
-            const std::span<const Command> r = part();
-            rows.insert(rows.end(), r.begin(), r.end());
+            for (const Command& c : part()) rows.push_back(Completed(c));
         }
+        for (const Command& c : RowsForTesting()) rows.push_back(Completed(c));
         return rows;
     }();
     return all;
 }
 
+void AddRowsForTesting(std::span<const Command> rows) {
+    if (tableBuilt) throw std::logic_error("AddRowsForTesting after the table was first read");
+    RowsForTesting().insert(RowsForTesting().end(), rows.begin(), rows.end());
+}
+
 const Command* FindCommand(std::uint16_t id) {
-    const std::uint8_t row = TheIndex().rowPlusOne[id];
+    const std::uint16_t row = TheIndex().rowPlusOne[id];
     return row ? &Commands()[row - 1] : nullptr;
 }
 
+DialogKind DialogFor(ParameterKind kind) {
+    switch (kind) {
+        case ParameterKind::Columns:
+            return DialogKind::InputNumber;
+        case ParameterKind::Serial:
+            return DialogKind::SerialNumber;
+        case ParameterKind::ColumnRange:
+            return DialogKind::DeleteColumns;
+        case ParameterKind::Text:
+            return DialogKind::InputString;
+        case ParameterKind::ReplaceText:
+            return DialogKind::Replace;
+        case ParameterKind::ReplaceBetween:
+            return DialogKind::RangeReplace;
+        case ParameterKind::TextAt:  // embed or insert: the row says which
+        case ParameterKind::None:
+            break;
+    }
+    return DialogKind::None;
+}
+
+const char* BatchKindsFor(ParameterKind kind) {
+    switch (kind) {
+        case ParameterKind::Columns:
+            return "i";
+        case ParameterKind::TextAt:
+            return "pT";
+        case ParameterKind::Serial:
+            return "ppii";
+        case ParameterKind::ColumnRange:
+            return "pp";
+        case ParameterKind::Text:
+            return "T";
+        case ParameterKind::ReplaceText:
+            return "TT";
+        case ParameterKind::ReplaceBetween:
+            return "TTT";
+        case ParameterKind::None:
+            break;
+    }
+    return "";
+}
+
+const char* BatchMetavarsFor(ParameterKind kind) {
+    switch (kind) {
+        case ParameterKind::Columns:
+            return "N";
+        case ParameterKind::TextAt:
+            return "POS TEXT";
+        case ParameterKind::Serial:
+            return "POS DIGITS INITIAL INCREMENT";
+        case ParameterKind::ColumnRange:
+            return "FIRST LAST";
+        case ParameterKind::Text:
+            return "TEXT";
+        case ParameterKind::ReplaceText:
+            return "SEARCH REPLACEMENT";
+        case ParameterKind::ReplaceBetween:
+            return "START END REPLACEMENT";
+        case ParameterKind::None:
+            break;
+    }
+    return "";
+}
+
 std::span<const MenuEntry> MenuEntries(MenuKind kind) {
-    if (kind == MenuKind::Document) return kDocumentMenu;
-    return kNoDocumentMenu;
+    static const std::vector<MenuEntry> document =
+        BuildMenu([](const Command& c) { return c.menu.menu != Menu::None; });
+    static const std::vector<MenuEntry> noDocument =
+        BuildMenu([](const Command& c) { return c.noDocumentMenu; });
+    if (kind == MenuKind::Document) return document;
+    return noDocument;
 }
 
 std::span<const Accelerator> Accelerators() {
@@ -372,24 +335,22 @@ Parameters ParametersFromArguments(const Command& command, const std::vector<int
                                    const std::vector<std::string>& texts) {
     auto n = [&numbers](std::size_t i) { return i < numbers.size() ? numbers[i] : 0; };
     auto t = [&texts](std::size_t i) { return i < texts.size() ? texts[i] : std::string(); };
-    switch (command.dialog) {
-        case DialogKind::InputNumber:
+    switch (command.params) {
+        case ParameterKind::Columns:
             return Columns{n(0)};
-        case DialogKind::EmbedString:
-        case DialogKind::InsertString:
+        case ParameterKind::TextAt:
             return TextAt{n(0), t(0)};
-        case DialogKind::SerialNumber:
+        case ParameterKind::Serial:
             return format::SerialFormat{n(0), n(1), n(2), n(3), true};
-        case DialogKind::DeleteColumns:
+        case ParameterKind::ColumnRange:
             return ColumnRange{n(0), n(1)};
-        case DialogKind::InputString:
+        case ParameterKind::Text:
             return Text{t(0)};
-        case DialogKind::Replace:
+        case ParameterKind::ReplaceText:
             return ReplaceText{t(0), t(1)};
-        case DialogKind::RangeReplace:
+        case ParameterKind::ReplaceBetween:
             return ReplaceBetween{t(0), t(1), t(2)};
-        case DialogKind::None:
-        case DialogKind::TargetLines:
+        case ParameterKind::None:
             break;
     }
     return {};

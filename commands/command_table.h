@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/last_parameters.h"
 #include "core/outcome.h"
 #include "format/format.h"
 
@@ -154,10 +155,7 @@ enum class DialogKind {
 struct Columns {
     int count = 0;  // wrap, indent-wrap, cut and indent widths
 };
-struct TextAt {
-    int position = 1;  // 1-based byte column
-    std::string text;  // code page 932 bytes
-};
+using TextAt = ::quillory::TextAt;
 struct ColumnRange {
     int first = 0, last = 0;
 };
@@ -174,6 +172,29 @@ using Parameters = std::variant<std::monostate, Columns, TextAt, format::SerialF
                                 Text, ReplaceText, ReplaceBetween>;
 
 using Operation = Outcome (*)(Document& doc, const Parameters& parameters);
+
+// Which of the Parameters a row's operation takes. It picks the row's dialog and its batch
+// arguments, so a row names a dialog only where two share a kind (embed and insert).
+enum class ParameterKind {
+    None,
+    Columns,         // one number: "i" N
+    TextAt,          // "pT" POS TEXT
+    Serial,          // "ppii" POS DIGITS INITIAL INCREMENT
+    ColumnRange,     // "pp" FIRST LAST
+    Text,            // "T" TEXT
+    ReplaceText,     // "TT" SEARCH REPLACEMENT
+    ReplaceBetween,  // "TTT" START END REPLACEMENT
+};
+
+// The top-level menus of the document menu, in menu-bar order.
+enum class Menu { None, File, Edit, Format, Convert, View, Options, Window, Help };
+
+// Where a row sits in the menus: its top-level menu and, inside it, the submenu (by caption)
+// that holds it. Rows of one menu show in row order; a submenu opens at its first row.
+struct MenuPlace {
+    Menu menu = Menu::None;
+    const char* submenu = nullptr;
+};
 
 // Key codes are the virtual-key numbers the key-definition files use.
 // Letters and digits are their upper-case ASCII codes.
@@ -210,6 +231,12 @@ struct Command {
     const char* confirm = nullptr;    // confirmation text (Confirmed only)
     DialogKind dialog = DialogKind::None;
     const char* dialogPrompt = nullptr;  // the prompt of the number and string dialogs
+    ParameterKind params = ParameterKind::None;
+    MenuPlace menu{};
+    // A separator above the item; on the first row of a submenu, above the submenu.
+    bool separatorBefore = false;
+    // Also in the short menu shown while no document window is open.
+    bool noDocumentMenu = false;
     Accelerator accelerator{};
     bool bindable = true;           // offered in the key customization list (when in a menu)
     const char* keyName = nullptr;  // the name there; null: the plain caption
@@ -220,9 +247,21 @@ struct Command {
     Accelerator shortcuts[2]{};
 };
 
+// Every row, as the consumers see it: a row's dialog and batch argument kinds filled in from
+// its parameter kind where it leaves them out.
 std::span<const Command> Commands();
 // One lookup in a table indexed by identifier; null for an unknown one.
 const Command* FindCommand(std::uint16_t id);
+
+// Rows a test adds to the table: call before anything reads the table (it throws
+// std::logic_error after). They join the end of the table, and so the end of their menus.
+void AddRowsForTesting(std::span<const Command> rows);
+
+// The dialog a parameter kind asks with; None for TextAt, which names its own.
+DialogKind DialogFor(ParameterKind kind);
+// The batch argument kinds and their names on --help for a parameter kind ("pT", "POS TEXT").
+const char* BatchKindsFor(ParameterKind kind);
+const char* BatchMetavarsFor(ParameterKind kind);
 
 // ---- menus as data ----
 enum class MenuKind {
@@ -232,8 +271,9 @@ enum class MenuKind {
 
 enum class MenuEntryKind { Item, Separator, Popup, End };
 
-// A flat list: Popup opens a (sub)menu with `caption`, End closes it; Item names a command
-// whose caption comes from the command table.
+// A flat list built from the rows' places: Popup opens a (sub)menu with `caption`, End closes
+// it; Item names a command whose caption comes from the command table. The no-document menu
+// takes the rows marked for it, with the separators between them.
 struct MenuEntry {
     MenuEntryKind kind;
     std::uint16_t id;     // Item
@@ -283,8 +323,9 @@ std::vector<std::string> MenuPath(std::uint16_t id);
 const Command* FindBatchOption(std::string_view name, std::string_view choice = {});
 // The choice words of a MODE option in table order.
 std::vector<std::string> BatchChoices(std::string_view name);
-// The parameters of `command` from its batch arguments, in the order its kinds list them
-// (numbers and texts counted apart). A serial format takes space fill; the caller sets it.
+// The parameters of `command` from its batch arguments, by its parameter kind, in the order its
+// kinds list them (numbers and texts counted apart). A serial format takes space fill; the
+// caller sets it.
 Parameters ParametersFromArguments(const Command& command, const std::vector<int>& numbers,
                                    const std::vector<std::string>& texts);
 

@@ -25,6 +25,8 @@ namespace rows {
 using R = Route;
 using K = CommandKind;
 using D = DialogKind;
+using P = ParameterKind;
+using M = Menu;
 
 inline constexpr const char* kPromptColumns = "桁数を指定してください";
 inline constexpr const char* kPromptWrap = "折り返す桁数を指定してください";

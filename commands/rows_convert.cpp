@@ -18,6 +18,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToHalfWidth(WidthMode::All)),
         .operation = "ToHalfWidth(All)",
         .confirm = "全角を半角に変換します",
+        .menu = {M::Convert, "全角→半角"},
         .batch = {.name = "--to-narrow", .kinds = "m", .metavars = "MODE", .choice = "all"},
     },
     {
@@ -31,6 +32,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToHalfWidth(WidthMode::Alphabet)),
         .operation = "ToHalfWidth(Alphabet)",
         .confirm = "全角ｱﾙﾌｧﾍﾞｯﾄを半角に変換します",
+        .menu = {M::Convert, "全角→半角"},
         .batch = {.name = "--to-narrow", .kinds = "m", .metavars = "MODE", .choice = "alpha"},
     },
     {
@@ -44,6 +46,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToHalfWidth(WidthMode::Digits)),
         .operation = "ToHalfWidth(Digits)",
         .confirm = "全角数字を半角に変換します",
+        .menu = {M::Convert, "全角→半角"},
         .batch = {.name = "--to-narrow", .kinds = "m", .metavars = "MODE", .choice = "digits"},
     },
     {
@@ -57,6 +60,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToHalfWidth(WidthMode::Kana)),
         .operation = "ToHalfWidth(Kana)",
         .confirm = "全角カナを半角に変換します",
+        .menu = {M::Convert, "全角→半角"},
         .batch = {.name = "--to-narrow", .kinds = "m", .metavars = "MODE", .choice = "kana"},
     },
     {
@@ -70,6 +74,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToFullWidth(WidthMode::All)),
         .operation = "ToFullWidth(All)",
         .confirm = "半角を全角に変換します",
+        .menu = {M::Convert, "半角→全角"},
         .batch = {.name = "--to-wide", .kinds = "m", .metavars = "MODE", .choice = "all"},
     },
     {
@@ -83,6 +88,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToFullWidth(WidthMode::Alphabet)),
         .operation = "ToFullWidth(Alphabet)",
         .confirm = "半角ｱﾙﾌｧﾍﾞｯﾄを全角に変換します",
+        .menu = {M::Convert, "半角→全角"},
         .batch = {.name = "--to-wide", .kinds = "m", .metavars = "MODE", .choice = "alpha"},
     },
     {
@@ -96,6 +102,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToFullWidth(WidthMode::Digits)),
         .operation = "ToFullWidth(Digits)",
         .confirm = "半角数字を全角に変換します",
+        .menu = {M::Convert, "半角→全角"},
         .batch = {.name = "--to-wide", .kinds = "m", .metavars = "MODE", .choice = "digits"},
     },
     {
@@ -109,6 +116,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ToFullWidth(WidthMode::Kana)),
         .operation = "ToFullWidth(Kana)",
         .confirm = "半角カナを全角に変換します",
+        .menu = {M::Convert, "半角→全角"},
         .batch = {.name = "--to-wide", .kinds = "m", .metavars = "MODE", .choice = "kana"},
     },
     {
@@ -122,6 +130,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.UpperAscii()),
         .operation = "UpperAscii",
         .confirm = "半角小文字を半角大文字に変換します",
+        .menu = {M::Convert, "大文字小文字変換(&L)"},
+        .separatorBefore = true,
         .batch = {.name = "--upper"},
     },
     {
@@ -135,6 +145,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.LowerAscii()),
         .operation = "LowerAscii",
         .confirm = "半角大文字を半角小文字に変換します",
+        .menu = {M::Convert, "大文字小文字変換(&L)"},
         .batch = {.name = "--lower"},
     },
     {
@@ -148,6 +159,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.UpperWide()),
         .operation = "UpperWide",
         .confirm = "小文字を大文字に変換します",
+        .menu = {M::Convert, "大文字小文字変換(&L)"},
+        .separatorBefore = true,
         .batch = {.name = "--wide-upper"},
     },
     {
@@ -161,6 +174,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.LowerWide()),
         .operation = "LowerWide",
         .confirm = "大文字を小文字に変換します",
+        .menu = {M::Convert, "大文字小文字変換(&L)"},
         .batch = {.name = "--wide-lower"},
     },
     {
@@ -174,6 +188,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.HiraganaToKatakana()),
         .operation = "HiraganaToKatakana",
         .confirm = "ひらがなをカタカナに変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .batch = {.name = "--hiragana-to-katakana"},
     },
     {
@@ -187,6 +203,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.KatakanaToHiragana()),
         .operation = "KatakanaToHiragana",
         .confirm = "カタカナをひらがなに変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--katakana-to-hiragana"},
     },
     {
@@ -200,6 +217,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.JisToSjis()),
         .operation = "JisToSjis",
         .confirm = "JISをシフトJISに変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .batch = {.name = "--jis-to-sjis"},
     },
     {
@@ -213,6 +232,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return Outcome::NotConverted(d.SjisToJis())),
         .operation = "SjisToJis",
         .confirm = "シフトJISをJISに変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--sjis-to-jis"},
     },
     {
@@ -226,6 +246,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.EucToSjis()),
         .operation = "EucToSjis",
         .confirm = "EUCコードをシフトJISに変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .batch = {.name = "--euc-to-sjis"},
     },
     {
@@ -239,6 +261,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return Outcome::NotConverted(d.SjisToEuc())),
         .operation = "SjisToEuc",
         .confirm = "シフトJISをEUCコードに変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--sjis-to-euc"},
     },
     {
@@ -252,6 +275,8 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return ops::Utf8ToSjis(d)),
         .operation = "Utf8ToSjis",
         .confirm = "UTF-8をシフトJISに変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .batch = {.name = "--utf8-to-sjis"},
     },
     {
@@ -265,6 +290,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return ops::SjisToUtf8(d)),
         .operation = "SjisToUtf8",
         .confirm = "シフトJISをUTF-8に変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--sjis-to-utf8"},
     },
     {
@@ -278,6 +304,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return ops::AutoToSjis(d)),
         .operation = "AutoToSjis",
         .confirm = "行ごとに文字コードを判別してシフトJISに変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--auto-to-sjis", .note = "JIS, EUC or UTF-8, guessed line by line"},
     },
     {
@@ -291,6 +318,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.UrlPercentToSjis()),
         .operation = "UrlPercentToSjis",
         .confirm = "URL形式をシフトJISに変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .keyName = "URL形式",
         .batch = {.name = "--url-percent"},
     },
@@ -305,6 +334,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.UrlEqualsToSjis()),
         .operation = "UrlEqualsToSjis",
         .confirm = "URL形式をシフトJISに変換します",
+        .menu = {M::Convert},
         .keyName = "URL形式",
         .batch = {.name = "--url-equals"},
     },
@@ -319,6 +349,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return Outcome::NotConverted(d.UrlPercentUtf8ToSjis())),
         .operation = "UrlPercentUtf8ToSjis",
         .confirm = "UTF-8のURL形式をシフトJISに変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--url-percent-utf8", .note = "the %-form whose bytes are UTF-8"},
     },
     {
@@ -332,6 +363,8 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return ops::MimeDecode(d)),
         .operation = "MimeDecode",
         .confirm = "MIMEのエンコード語をシフトJISに変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .batch = {.name = "--mime-decode",
                   .note = "=?charset?B|Q?...?= words, folded headers joined"},
     },
@@ -349,6 +382,7 @@ constexpr Command kRows[] = {
                                                           : codes::MimeCharset::Auto))),
         .operation = "MimeEncode",
         .confirm = "シフトJISをMIMEのエンコード語に変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--mime-encode", .note = "ISO-2022-JP B where it fits, else UTF-8 B"},
     },
     {
@@ -362,6 +396,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return ops::QpDecode(d)),
         .operation = "QpDecode",
         .confirm = "Quoted-Printableの本文を元のバイトに戻します",
+        .menu = {M::Convert},
         .batch = {.name = "--qp-decode", .note = "=XX bytes, soft line breaks joined"},
     },
     {
@@ -375,6 +410,7 @@ constexpr Command kRows[] = {
         .run = QL_OPA(return ops::Base64Decode(d)),
         .operation = "Base64Decode",
         .confirm = "Base64の本文を元のバイトに戻します",
+        .menu = {M::Convert},
         .batch = {.name = "--base64-decode",
                   .note = "over any number of lines, white space ignored"},
     },
@@ -389,6 +425,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.CrToLineBreak()),
         .operation = "CrToLineBreak",
         .confirm = "Ctrl-Mを改行に変換します",
+        .menu = {M::Convert},
+        .separatorBefore = true,
         .batch = {.name = "--cr-to-newline"},
     },
     {
@@ -402,6 +440,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.LfToLineBreak()),
         .operation = "LfToLineBreak",
         .confirm = "LFを改行に変換します",
+        .menu = {M::Convert},
         .batch = {.name = "--lf-to-newline"},
     },
     {
@@ -415,6 +454,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.CharsToHex()),
         .operation = "CharsToHex",
         .confirm = "文字コード（16進）に変換します",
+        .menu = {M::Convert, "文字→コード"},
+        .separatorBefore = true,
         .batch = {.name = "--to-code"},
     },
     {
@@ -428,6 +469,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.CharsToJisHex()),
         .operation = "CharsToJisHex",
         .confirm = "JISコード（16進）に変換します",
+        .menu = {M::Convert, "文字→コード"},
         .batch = {.name = "--to-jis-code"},
     },
     {
@@ -441,6 +483,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.HexToChars()),
         .operation = "HexToChars",
         .confirm = "文字コード（16進）で変換します",
+        .menu = {M::Convert, "コード→文字"},
         .batch = {.name = "--from-code"},
     },
     {
@@ -454,6 +497,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.JisHexToChars()),
         .operation = "JisHexToChars",
         .confirm = "JISコード（16進）で変換します",
+        .menu = {M::Convert, "コード→文字"},
         .batch = {.name = "--from-jis-code"},
     },
 };

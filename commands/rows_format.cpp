@@ -17,9 +17,10 @@ constexpr Command kRows[] = {
         .kind = K::Parameter,
         .run = QL_OPA(d.Wrap(std::get<Columns>(p).count); return {}),
         .operation = "Wrap(width)",
-        .dialog = D::InputNumber,
         .dialogPrompt = kPromptWrap,
-        .batch = {.name = "--wrap", .kinds = "i", .metavars = "N"},
+        .params = P::Columns,
+        .menu = {M::Format},
+        .batch = {.name = "--wrap"},
     },
     {
         .id = ID_FORMAT_INDENT_WRAP,
@@ -31,9 +32,10 @@ constexpr Command kRows[] = {
         .kind = K::Parameter,
         .run = QL_OPA(d.IndentWrap(std::get<Columns>(p).count); return {}),
         .operation = "IndentWrap(width)",
-        .dialog = D::InputNumber,
         .dialogPrompt = kPromptWrap,
-        .batch = {.name = "--indent-wrap", .kinds = "i", .metavars = "N"},
+        .params = P::Columns,
+        .menu = {M::Format},
+        .batch = {.name = "--indent-wrap"},
     },
     {
         .id = ID_FORMAT_CUT,
@@ -45,9 +47,11 @@ constexpr Command kRows[] = {
         .kind = K::Parameter,
         .run = QL_OPA(d.Cut(std::get<Columns>(p).count); return {}),
         .operation = "Cut(width)",
-        .dialog = D::InputNumber,
         .dialogPrompt = kPromptColumns,
-        .batch = {.name = "--cut", .kinds = "i", .metavars = "N"},
+        .params = P::Columns,
+        .menu = {M::Format},
+        .separatorBefore = true,
+        .batch = {.name = "--cut"},
     },
     {
         .id = ID_FORMAT_JOIN_LINES,
@@ -60,6 +64,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.JoinLines()),
         .operation = "JoinLines",
         .confirm = "選択された行を一行にします",
+        .menu = {M::Format},
+        .separatorBefore = true,
         .batch = {.name = "--join"},
     },
     {
@@ -72,9 +78,11 @@ constexpr Command kRows[] = {
         .kind = K::Parameter,
         .run = QL_OPA(d.Indent(std::get<Columns>(p).count); return {}),
         .operation = "Indent(width)",
-        .dialog = D::InputNumber,
         .dialogPrompt = "インデント桁数を指定してください",
-        .batch = {.name = "--indent", .kinds = "i", .metavars = "N"},
+        .params = P::Columns,
+        .menu = {M::Format},
+        .separatorBefore = true,
+        .batch = {.name = "--indent"},
     },
     {
         .id = ID_FORMAT_EMBED_STRING,
@@ -88,7 +96,10 @@ constexpr Command kRows[] = {
                       return {}),
         .operation = "EmbedString(position, text)",
         .dialog = D::EmbedString,
-        .batch = {.name = "--embed", .kinds = "pT", .metavars = "POS TEXT"},
+        .params = P::TextAt,
+        .menu = {M::Format},
+        .separatorBefore = true,
+        .batch = {.name = "--embed"},
     },
     {
         .id = ID_FORMAT_SERIAL_NUMBERS,
@@ -100,8 +111,9 @@ constexpr Command kRows[] = {
         .kind = K::Parameter,
         .run = QL_OPA(d.EmbedSerialNumbers(std::get<format::SerialFormat>(p)); return {}),
         .operation = "EmbedSerialNumbers(format)",
-        .dialog = D::SerialNumber,
-        .batch = {.name = "--serial", .kinds = "ppii", .metavars = "POS DIGITS INITIAL INCREMENT"},
+        .params = P::Serial,
+        .menu = {M::Format},
+        .batch = {.name = "--serial"},
     },
     {
         .id = ID_FORMAT_INSERT_STRING,
@@ -115,7 +127,10 @@ constexpr Command kRows[] = {
                       return {}),
         .operation = "InsertString(position, text)",
         .dialog = D::InsertString,
-        .batch = {.name = "--insert", .kinds = "pT", .metavars = "POS TEXT"},
+        .params = P::TextAt,
+        .menu = {M::Format},
+        .separatorBefore = true,
+        .batch = {.name = "--insert"},
     },
     {
         .id = ID_FORMAT_DELETE_COLUMNS,
@@ -128,8 +143,9 @@ constexpr Command kRows[] = {
         .run = QL_OPA(const auto& r = std::get<ColumnRange>(p); d.DeleteColumns(r.first, r.last);
                       return {}),
         .operation = "DeleteColumns(first, last)",
-        .dialog = D::DeleteColumns,
-        .batch = {.name = "--delete-columns", .kinds = "pp", .metavars = "FIRST LAST"},
+        .params = P::ColumnRange,
+        .menu = {M::Format},
+        .batch = {.name = "--delete-columns"},
     },
     {
         .id = ID_FORMAT_APPEND_STRING,
@@ -139,9 +155,10 @@ constexpr Command kRows[] = {
         .kind = K::Parameter,
         .run = QL_OPA(d.AppendString(std::get<Text>(p).text); return {}),
         .operation = "AppendString(text)",
-        .dialog = D::InputString,
         .dialogPrompt = "最後に追加する文字列を入力してください",
-        .batch = {.name = "--append", .kinds = "T", .metavars = "TEXT"},
+        .params = P::Text,
+        .menu = {M::Format},
+        .batch = {.name = "--append"},
     },
     {
         .id = ID_FORMAT_DELETE_LINES,
@@ -152,6 +169,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.DeleteTargetLines()),
         .operation = "DeleteTargetLines",
         .confirm = "処理対象行を削除します",
+        .menu = {M::Format},
         .batch = {.name = "--delete-lines"},
     },
     {
@@ -165,6 +183,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.DeleteBlankLines()),
         .operation = "DeleteBlankLines",
         .confirm = "空白行を削除します",
+        .menu = {M::Format},
+        .separatorBefore = true,
         .batch = {.name = "--delete-blank-lines"},
     },
     {
@@ -178,6 +198,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.CollapseBlankLines()),
         .operation = "CollapseBlankLines",
         .confirm = "複数空白行を１行にします",
+        .menu = {M::Format},
         .batch = {.name = "--collapse-blank-lines"},
     },
     {
@@ -190,6 +211,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.ClearBlankOnlyLines()),
         .operation = "ClearBlankOnlyLines",
         .confirm = "空白のみの行の空白を削除します",
+        .menu = {M::Format},
         .batch = {.name = "--clear-blank-only-lines"},
     },
     {
@@ -203,6 +225,8 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.TrimLeadingBlanks()),
         .operation = "TrimLeadingBlanks",
         .confirm = "先頭の空白を削除します",
+        .menu = {M::Format},
+        .separatorBefore = true,
         .batch = {.name = "--trim-leading"},
     },
     {
@@ -216,6 +240,7 @@ constexpr Command kRows[] = {
         .run = QL_OP(d.TrimTrailingBlanks()),
         .operation = "TrimTrailingBlanks",
         .confirm = "後方の空白を削除します",
+        .menu = {M::Format},
         .batch = {.name = "--trim-trailing"},
     },
     {
@@ -229,8 +254,10 @@ constexpr Command kRows[] = {
         .run = QL_OPA(const auto& r = std::get<ReplaceText>(p);
                       return Outcome::Counted(d.ReplaceString(r.search, r.replacement))),
         .operation = "ReplaceString(search, replacement)",
-        .dialog = D::Replace,
-        .batch = {.name = "--replace", .kinds = "TT", .metavars = "SEARCH REPLACEMENT"},
+        .params = P::ReplaceText,
+        .menu = {M::Format},
+        .separatorBefore = true,
+        .batch = {.name = "--replace"},
     },
     {
         .id = ID_FORMAT_RANGE_REPLACE,
@@ -241,8 +268,9 @@ constexpr Command kRows[] = {
         .run = QL_OPA(const auto& r = std::get<ReplaceBetween>(p);
                       return Outcome::Counted(d.ReplaceRange(r.start, r.end, r.replacement))),
         .operation = "ReplaceRange(start, end, replacement)",
-        .dialog = D::RangeReplace,
-        .batch = {.name = "--range-replace", .kinds = "TTT", .metavars = "START END REPLACEMENT"},
+        .params = P::ReplaceBetween,
+        .menu = {M::Format},
+        .batch = {.name = "--range-replace"},
     },
 };
 

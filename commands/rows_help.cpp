@@ -8,6 +8,19 @@ using namespace rows;
 
 constexpr Command kRows[] = {
     {
+        .id = ID_HELP_INDEX,
+        .symbol = "ID_HELP_INDEX",
+        .caption = "目次(&C)",
+        .prompt = "ﾍﾙﾌﾟ項目を表示",
+        .tooltip = "目次",
+        .route = R::Application,
+        .kind = K::Own,
+        .operation = "help contents",
+        .menu = {M::Help},
+        .noDocumentMenu = true,
+        .shortcuts = {{.key = kVkF1}},
+    },
+    {
         .id = ID_HELP_KEYWORD,
         .symbol = "ID_HELP_KEYWORD",
         .caption = "キーワードで検索(&S)",
@@ -16,6 +29,8 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "keyword search",
+        .menu = {M::Help},
+        .noDocumentMenu = true,
     },
     {
         .id = ID_APP_ABOUT,
@@ -26,17 +41,9 @@ constexpr Command kRows[] = {
         .route = R::Application,
         .kind = K::Own,
         .operation = "about box",
-    },
-    {
-        .id = ID_HELP_INDEX,
-        .symbol = "ID_HELP_INDEX",
-        .caption = "目次(&C)",
-        .prompt = "ﾍﾙﾌﾟ項目を表示",
-        .tooltip = "目次",
-        .route = R::Application,
-        .kind = K::Own,
-        .operation = "help contents",
-        .shortcuts = {{.key = kVkF1}},
+        .menu = {M::Help},
+        .separatorBefore = true,
+        .noDocumentMenu = true,
     },
 };
 

@@ -16,6 +16,8 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "CSettingsDlg",
+        .menu = {M::Options},
+        .noDocumentMenu = true,
     },
     {
         .id = ID_OPTIONS_EDITOR,
@@ -26,6 +28,8 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Hooked,
         .operation = "editor settings",
+        .menu = {M::Options},
+        .noDocumentMenu = true,
     },
     {
         .id = ID_OPTIONS_RUN_EDITOR,
@@ -36,6 +40,9 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Hooked,
         .operation = "run the editor",
+        .menu = {M::Options},
+        .separatorBefore = true,
+        .noDocumentMenu = true,
     },
     {
         .id = ID_OPTIONS_KEY_CUSTOMIZE,
@@ -44,6 +51,7 @@ constexpr Command kRows[] = {
         .route = R::View,
         .kind = K::Hooked,
         .operation = "CKeyCustomizeDlg",
+        .menu = {M::Options},
         .bindable = false,
     },
 };

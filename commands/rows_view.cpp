@@ -17,6 +17,7 @@ constexpr Command kRows[] = {
         .kind = K::CharCount,
         .run = QL_OPA(return Outcome::Counted(d.CountChars())),
         .operation = "CountChars",
+        .menu = {M::View},
         .batch = {.name = "--count-chars", .note = "prints the count to standard error"},
     },
     {
@@ -96,6 +97,9 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "toolbar toggle",
+        .menu = {M::View},
+        .separatorBefore = true,
+        .noDocumentMenu = true,
     },
     {
         .id = ID_VIEW_STATUS_BAR,
@@ -106,6 +110,8 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "status bar toggle",
+        .menu = {M::View},
+        .noDocumentMenu = true,
     },
 };
 

@@ -16,16 +16,7 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "new window",
-    },
-    {
-        .id = ID_WINDOW_ARRANGE,
-        .symbol = "ID_WINDOW_ARRANGE",
-        .caption = "アイコンの整列(&A)",
-        .prompt = "ｳｨﾝﾄﾞｳの下部にｱｲｺﾝを整列",
-        .tooltip = "アイコンの整列",
-        .route = R::MainFrame,
-        .kind = K::Own,
-        .operation = "arrange icons",
+        .menu = {M::Window},
     },
     {
         .id = ID_WINDOW_CASCADE,
@@ -36,6 +27,8 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "cascade",
+        .menu = {M::Window},
+        .separatorBefore = true,
     },
     {
         .id = ID_WINDOW_TILE_HORZ,
@@ -46,6 +39,7 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "tile horizontally",
+        .menu = {M::Window},
     },
     {
         .id = ID_WINDOW_TILE_VERT,
@@ -56,6 +50,19 @@ constexpr Command kRows[] = {
         .route = R::MainFrame,
         .kind = K::Own,
         .operation = "tile vertically",
+        .menu = {M::Window},
+    },
+    {
+        .id = ID_WINDOW_ARRANGE,
+        .symbol = "ID_WINDOW_ARRANGE",
+        .caption = "アイコンの整列(&A)",
+        .prompt = "ｳｨﾝﾄﾞｳの下部にｱｲｺﾝを整列",
+        .tooltip = "アイコンの整列",
+        .route = R::MainFrame,
+        .kind = K::Own,
+        .operation = "arrange icons",
+        .menu = {M::Window},
+        .separatorBefore = true,
     },
 };
 

@@ -8,11 +8,13 @@
 
 namespace quillory {
 
+// A text at a column: what embed and insert take (the commands' parameters use this one too).
+struct TextAt {
+    int position = 1;  // 1-based byte column
+    std::string text;  // code page 932 bytes
+};
+
 struct LastParameters {
-    struct TextAt {
-        int position = 1;
-        std::string text;  // code page 932 bytes
-    };
     int columns = 1;  // the number dialog's last value (it always opens at 0)
     TextAt embed;
     TextAt insert;

@@ -110,7 +110,6 @@ Application::Application(std::unique_ptr<IniSettings> store) : store_(std::move(
 
 Application::~Application() {
     if (!exited_) ExitInstance();
-    UnregisterKeyCustomizeCommand();  // it refers to this object's bindings
 }
 
 SettingsStore& Application::Profile() {
@@ -132,11 +131,7 @@ bool Application::InitInstance(const QStringList& args) {
     // 6. The key bindings.
     // A missing file: no message. The default file lives with the settings.
     LoadKeyBindingsAtStartup(keycust_, commandNames_, *store_, SettingsKeyFilePath());
-    RegisterKeyCustomizeCommand(keycust_, commandNames_);
     if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
-    // Printing and the external editor supply their commands to the dispatch.
-    RegisterPrintCommands();
-    RegisterEditorCommands(*store_);
     // 7. The document template: this object makes documents and their windows.
     // 8.-10. The main window at its stored placement.
     mainFrame_ = std::make_unique<MainWindow>(*this);
@@ -528,6 +523,10 @@ void Application::ShowWaitCursor(bool waiting) {
 
 void Application::RegisterCommands(ui::CommandRegistry& commands) {
     using ui::CommandContext;
+    // Key customization, printing and the external editor supply their commands here.
+    RegisterKeyCustomizeCommand(commands, keycust_, commandNames_);
+    RegisterPrintCommands(commands);
+    RegisterEditorCommands(commands, *store_);
     auto always = [](const CommandContext&) { return ui::CommandState{}; };
     // The document's commands act on the document of the window they came from.
     auto onDocument = [&commands, always](std::uint16_t id, std::function<void(Document&)> run) {

@@ -7,6 +7,10 @@
 #include "core/doc.h"
 #include "core/profile.h"
 
+namespace quillory::ui {
+class CommandRegistry;
+}
+
 class QWidget;
 
 namespace quillory {
@@ -52,7 +56,7 @@ void OnOptionsEditor(QWidget* parent, SettingsStore& profile);
 // clipboard, starts it without a file. The document is not saved first.
 void OnOptionsRunEditor(QWidget* owner, SettingsStore& profile, const Document* activeDoc);
 
-// Registers 32792 and 32793 with the command dispatch; `profile` is the program's settings.
-void RegisterEditorCommands(SettingsStore& profile);
+// Adds 32792 and 32793 to `commands`; `profile` is the program's settings.
+void RegisterEditorCommands(ui::CommandRegistry& commands, SettingsStore& profile);
 
 }  // namespace quillory

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -57,6 +59,9 @@ MainWindow::MainWindow(Application& app) : app_(app), mdiArea_(new QMdiArea(this
     BuildStatusBar();
     RegisterCommands();
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &MainWindow::OnSubWindowActivated);
+    connect(toolBar_, &QToolBar::visibilityChanged, this, &MainWindow::CommandStatesChanged);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &MainWindow::CommandStatesChanged);
     ShowMenu(2);
     RefreshRecentFiles();
     // The lock keys change while any of our windows has the keyboard.
@@ -185,7 +190,12 @@ void MainWindow::DocumentChanged() {
     // The pane and the marks follow the change at once, before any message about it.
     RefreshEncodingPane();
     RefreshModifiedMarks();
-    if (!commands_.Dispatching()) UpdateCommandUI();
+    CommandStatesChanged();
+}
+
+void MainWindow::CommandStatesChanged() {
+    statesStale_ = true;
+    if (!commands_.Dispatching()) RefreshCommandStates();
 }
 
 bool MainWindow::OnUpdateCommand(std::uint16_t id, CommandUi& ui) {
@@ -214,6 +224,11 @@ ui::CommandContext MainWindow::CommandContext() const {
 void MainWindow::UpdateCommandUI() {
     RefreshEncodingPane();
     RefreshModifiedMarks();
+    RefreshCommandStates();
+}
+
+void MainWindow::RefreshCommandStates() {
+    statesStale_ = false;
     for (auto& [id, action] : actions_) {
         CommandUi ui;
         const bool handled = OnUpdateCommand(id, ui);
@@ -275,10 +290,19 @@ void MainWindow::RegisterCommands() {
         cmd::ID_VIEW_TOOLBAR, [this] { toolBar_->setVisible(!toolBar_->isVisible()); },
         shown(toolBar_));
     add(
-        cmd::ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        cmd::ID_VIEW_STATUS_BAR,
+        [this] {
+            statusBar()->setVisible(!statusBar()->isVisible());
+            CommandStatesChanged();
+        },
         shown(statusBar()));
     app_.RegisterCommands(commands_);
-    commands_.SetAfterDispatch([this] { UpdateCommandUI(); });
+    // A save or a failed command changes no state, but may change the title and the panes.
+    commands_.SetAfterDispatch([this] {
+        RefreshEncodingPane();
+        RefreshModifiedMarks();
+        if (statesStale_) RefreshCommandStates();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,7 +319,9 @@ void MainWindow::OnSubWindowActivated(QMdiSubWindow* w) {
     ShowMenu(any ? 3 : 2);
     if (w) UpdateMenus(app_.KeyBindings(), this);  // the key texts of the document menu
     RefreshTitle();
-    UpdateCommandUI();
+    RefreshEncodingPane();
+    RefreshModifiedMarks();
+    CommandStatesChanged();
 }
 
 void MainWindow::RefreshTitle() {
@@ -462,7 +488,7 @@ void MainWindow::RefreshRecentFiles() {
             menu->insertAction(end, a);
         }
     }
-    UpdateCommandUI();
+    CommandStatesChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

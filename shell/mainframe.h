@@ -42,12 +42,19 @@ class MainWindow : public QMainWindow, public WindowHost {
     bool OnCommand(std::uint16_t id);
     bool OnUpdateCommand(std::uint16_t id, CommandUi& ui);
     const ui::CommandRegistry& Commands() const override { return commands_; }
+    // Where a part (or a test) adds a command handler while the window lives.
+    ui::CommandRegistry& Commands() { return commands_; }
 
     // WindowHost
     QMenu* FormatMenu() override { return formatMenu_; }
     void SetMessageText(const QString& text) override;
-    // Enabled and checked states may have changed.
+    // The panes, the modified marks and every menu and toolbar state, at once.
     void UpdateCommandUI();
+    // Something an item's state depends on changed (a document, the active window, the target,
+    // the clipboard, a bar): the one notification after which the states are refreshed, once,
+    // at once or when the command that made the change returns. Nothing else refreshes them,
+    // but a menu that opens.
+    void CommandStatesChanged();
     // Refreshes at once, or once the command that made the change returns.
     void DocumentChanged() override;
     const KeyBindingList* KeyBindings() const override;
@@ -77,6 +84,7 @@ class MainWindow : public QMainWindow, public WindowHost {
     void RefreshTitle();
     // Each document window's "*" and this window's follow their documents' modified flags.
     void RefreshModifiedMarks();
+    void RefreshCommandStates();
     // The document window used last of those not in `leaving`; null when none is left.
     QMdiSubWindow* MostRecentFrameExcept(const std::vector<DocumentWindow*>& leaving) const;
     HelpViewer* HelpWindow() const { return help_; }
@@ -120,6 +128,7 @@ class MainWindow : public QMainWindow, public WindowHost {
     std::multimap<std::uint16_t, QAction*> actions_;
     int currentMenu_ = 0;
     QPointer<HelpViewer> help_;
+    bool statesStale_ = false;  // a change since the last refresh of the states
     ui::CommandRegistry commands_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 #include <QWidget>
-#include <map>
+#include <memory>
 
 #include "core/doc.h"
 #include "core/rollback.h"
@@ -14,16 +14,6 @@
 namespace quillory::ui {
 
 namespace {
-
-struct Hook {
-    CommandHandler handler;
-    CommandUpdater updater;
-};
-
-std::map<std::uint16_t, Hook>& Hooks() {
-    static std::map<std::uint16_t, Hook> hooks;
-    return hooks;
-}
 
 QWidget* DialogParent(QWidget* parent) {
     return parent ? parent->window() : nullptr;
@@ -76,122 +66,71 @@ void RunCountingReplace(Document& doc, const Command& c, QWidget* parent,
     }
 }
 
-void RunParameter(Document& doc, const Command& c, QWidget* parent) {
-    QWidget* owner = DialogParent(parent);
-    Parameters args;
+void RunTargetLinesDialog(Document& doc, QWidget* parent) {
+    TargetLinesDialog dlg(DialogParent(parent));
+    dlg.SetCodeTable(&doc.Codes());
+    const TargetLines& t = doc.Target();
+    dlg.startLine_ = t.start();
+    dlg.endLine_ = t.end();
+    dlg.search_ = t.search();
+    dlg.interval_ = t.interval();
+    dlg.lineCount_ = static_cast<int>(doc.GetLineCount());
+    if (RunDialog(dlg) == QDialog::Accepted)
+        doc.SetTarget(
+            TargetLines(dlg.startLine_, dlg.endLine_, dlg.search_, dlg.interval_, t.exclusive()));
+    // Repaints after Cancel too.
+    Repaint(doc);
+}
+
+// What the dialog of `c` opens on: the document's last values where it keeps them (the number
+// dialog keeps its value but opens at 0; the others open empty).
+Parameters LastFor(const Document& doc, const Command& c) {
     switch (c.dialog) {
-        case DialogKind::TargetLines: {
-            TargetLinesDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            const TargetLines& t = doc.Target();
-            dlg.startLine_ = t.start();
-            dlg.endLine_ = t.end();
-            dlg.search_ = t.search();
-            dlg.interval_ = t.interval();
-            dlg.lineCount_ = static_cast<int>(doc.GetLineCount());
-            if (RunDialog(dlg) == QDialog::Accepted)
-                doc.SetTarget(TargetLines(dlg.startLine_, dlg.endLine_, dlg.search_, dlg.interval_,
-                                          t.exclusive()));
-            // Repaints after Cancel too.
-            Repaint(doc);
-            return;
-        }
-        case DialogKind::EmbedString: {
-            EmbedStringDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            dlg.embedPos_ = doc.Last().embed.position;
-            dlg.embed_ = doc.Last().embed.text;
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().embed = {dlg.embedPos_, dlg.embed_};
-            args = TextAt{dlg.embedPos_, dlg.embed_};
-            break;
-        }
-        case DialogKind::SerialNumber: {
-            SerialNumberDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            const format::SerialFormat& last = doc.Last().serial;
-            dlg.serialPos_ = last.position;
-            dlg.serialDigits_ = last.digits;
-            dlg.serialInitial_ = last.initial;
-            dlg.serialIncrement_ = last.increment;
-            dlg.serialSpaceFill_ = last.spaceFill ? 1 : 0;
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().serial =
-                format::SerialFormat{dlg.serialPos_, dlg.serialDigits_, dlg.serialInitial_,
-                                     dlg.serialIncrement_, dlg.serialSpaceFill_ != 0};
-            args = doc.Last().serial;
-            break;
-        }
-        case DialogKind::InsertString: {
-            InsertStringDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            dlg.insertPos_ = doc.Last().insert.position;
-            dlg.insert_ = doc.Last().insert.text;
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().insert = {dlg.insertPos_, dlg.insert_};
-            args = TextAt{dlg.insertPos_, dlg.insert_};
-            break;
-        }
-        case DialogKind::DeleteColumns: {
-            DeleteColumnsDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = ColumnRange{dlg.firstColumn_, dlg.lastColumn_};
-            break;
-        }
-        case DialogKind::InputString: {
-            InputStringDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            dlg.prompt_ = QString::fromUtf8(c.dialogPrompt);
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = Text{dlg.text_};
-            break;
-        }
-        case DialogKind::InputNumber: {
-            InputNumberDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            dlg.prompt_ = QString::fromUtf8(c.dialogPrompt);
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            doc.Last().columns = dlg.value_;
-            args = Columns{dlg.value_};
-            break;
-        }
-        case DialogKind::Replace: {
-            ReplaceDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = ReplaceText{dlg.search_, dlg.replace_};
-            RunCountingReplace(doc, c, parent, args);
-            return;
-        }
-        case DialogKind::RangeReplace: {
-            RangeReplaceDialog dlg(owner);
-            dlg.SetCodeTable(&doc.Codes());
-            if (RunDialog(dlg) != QDialog::Accepted) return;
-            args = ReplaceBetween{dlg.start_, dlg.end_, dlg.replace_};
-            RunCountingReplace(doc, c, parent, args);
-            return;
-        }
-        case DialogKind::None:
-            return;
+        case DialogKind::EmbedString:
+            return doc.Last().embed;
+        case DialogKind::InsertString:
+            return doc.Last().insert;
+        case DialogKind::SerialNumber:
+            return doc.Last().serial;
+        default:
+            return {};
     }
+}
+
+void KeepLast(Document& doc, const Command& c, const Parameters& p) {
+    switch (c.dialog) {
+        case DialogKind::EmbedString:
+            doc.Last().embed = std::get<TextAt>(p);
+            break;
+        case DialogKind::InsertString:
+            doc.Last().insert = std::get<TextAt>(p);
+            break;
+        case DialogKind::SerialNumber:
+            doc.Last().serial = std::get<format::SerialFormat>(p);
+            break;
+        case DialogKind::InputNumber:
+            doc.Last().columns = std::get<Columns>(p).count;
+            break;
+        default:
+            break;
+    }
+}
+
+void RunParameter(Document& doc, const Command& c, QWidget* parent) {
+    if (c.dialog == DialogKind::TargetLines) return RunTargetLinesDialog(doc, parent);
+    const std::unique_ptr<ParameterDialog> dlg =
+        MakeParameterDialog(c.dialog, DialogParent(parent), QString::fromUtf8(c.dialogPrompt));
+    if (!dlg) return;
+    dlg->SetCodeTable(&doc.Codes());
+    dlg->Set(LastFor(doc, c));
+    if (RunDialog(*dlg) != QDialog::Accepted) return;
+    const Parameters args = dlg->Get();
+    KeepLast(doc, c, args);
+    if (c.kind == CommandKind::CountingReplace) return RunCountingReplace(doc, c, parent, args);
     if (Outcome outcome; Run(doc, c, args, parent, outcome)) Repaint(doc);
 }
 
 }  // namespace
-
-void RegisterCommandHandler(std::uint16_t id, CommandHandler handler, CommandUpdater updater) {
-    Hooks()[id] = Hook{std::move(handler), std::move(updater)};
-}
-
-void UnregisterCommandHandler(std::uint16_t id) {
-    Hooks().erase(id);
-}
-
-bool HasCommandHandler(std::uint16_t id) {
-    auto it = Hooks().find(id);
-    return it != Hooks().end() && it->second.handler;
-}
 
 bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent) {
     const Command* c = FindCommand(id);
@@ -217,20 +156,10 @@ bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent) {
             return true;
         }
         case CommandKind::Hooked:
-            return HandleHookedCommand(id, CommandContext{&doc, parent, parent});
         case CommandKind::Own:
             return false;
     }
     return false;
-}
-
-bool HandleHookedCommand(std::uint16_t id, const CommandContext& context) {
-    auto it = Hooks().find(id);
-    if (it == Hooks().end() || !it->second.handler) return false;
-    // A copy: the handler may re-register itself.
-    CommandHandler handler = it->second.handler;
-    handler(context);
-    return true;
 }
 
 bool IsViewCommand(std::uint16_t id) {
@@ -249,12 +178,8 @@ CommandState UpdateCommand(const CommandContext& context, std::uint16_t id) {
     const Command* c = FindCommand(id);
     if (!c) return s;
     if (c->kind == CommandKind::Hooked) {
-        auto it = Hooks().find(id);
-        if (it == Hooks().end() || !it->second.handler) {
-            s.enabled = false;
-            return s;
-        }
-        if (it->second.updater) return it->second.updater(context);
+        s.enabled = false;
+        return s;
     }
     if (NeedsDocument(id) && !context.doc) {
         s.enabled = false;

@@ -27,7 +27,6 @@ CommandRegistry::CommandRegistry() {
             case CommandKind::CountingReplace:
             case CommandKind::Immediate:
             case CommandKind::CharCount:
-            case CommandKind::Hooked:
                 Add(
                     id,
                     [id](const CommandContext& ctx) {
@@ -42,15 +41,20 @@ CommandRegistry::CommandRegistry() {
                     return s;
                 });
                 break;
+            case CommandKind::Hooked:
+                break;
         }
     }
-    // The hooked commands of the main window and the application (editor, printer setup).
+    // The hooked commands: disabled, with no handler, until their owner adds them.
     for (const Command& c : Commands()) {
-        if (c.kind != CommandKind::Hooked || c.route == Route::View) continue;
-        const std::uint16_t id = c.id;
-        Add(
-            id, [id](const CommandContext& ctx) { HandleHookedCommand(id, ctx); },
-            [id](const CommandContext& ctx) { return UpdateCommand(ctx, id); });
+        if (c.kind != CommandKind::Hooked) continue;
+        Entry& e = entries_[c.id];
+        e.updater = [](const CommandContext&) {
+            CommandState s;
+            s.enabled = false;
+            return s;
+        };
+        e.needsDocument = NeedsDocument(c.id);
     }
 }
 
@@ -61,10 +65,15 @@ void CommandRegistry::Add(std::uint16_t id, Handler handler, Updater updater) {
     e.needsDocument = NeedsDocument(id);
 }
 
+bool CommandRegistry::Handles(std::uint16_t id) const {
+    auto it = entries_.find(id);
+    return it != entries_.end() && it->second.handler;
+}
+
 bool CommandRegistry::Dispatch(std::uint16_t id, const CommandContext& context) const {
     auto it = entries_.find(id);
     bool handled = false;
-    if (it != entries_.end() && (context.doc || !it->second.needsDocument)) {
+    if (it != entries_.end() && it->second.handler && (context.doc || !it->second.needsDocument)) {
         // A copy: the handler may replace its own entry.
         const Handler handler = it->second.handler;
         ++depth_;

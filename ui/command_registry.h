@@ -1,8 +1,8 @@
-// The window's dispatch: identifier -> handler and state, one lookup per command. The
-// registry starts with what the ui owns (the table's document commands, the view's own
-// scrolling, copy and pane commands, and the commands other parts hook in); the main window
-// adds its own and the application's. Every dispatch ends with one refresh of the menu and
-// toolbar states.
+// The window's dispatch, the one registry of command handlers: identifier -> handler and
+// state, one lookup per command. It starts with what the ui owns (the table's document
+// commands, the view's own scrolling, copy and pane commands); the main window adds its own,
+// the application's and those other parts own (print, editor, key customization), which stay
+// disabled until added. Every dispatch ends with one refresh of the menu and toolbar states.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ class CommandRegistry {
 
     // Replaces any entry for `id`. An empty `updater` leaves the item enabled.
     void Add(std::uint16_t id, Handler handler, Updater updater = {});
+    // True when a handler is registered for `id`.
+    bool Handles(std::uint16_t id) const;
     // Runs `id` for `context`, then the refresh; false when nothing here handles it (also for
     // a view or document command while no document window is open).
     bool Dispatch(std::uint16_t id, const CommandContext& context) const;
@@ -45,7 +47,8 @@ class CommandRegistry {
     mutable int depth_ = 0;
 };
 
-// The registry of the ui's own commands alone, for a view that sits in no main window.
+// The registry of the ui's own commands alone, for a view that sits in no main window (its
+// hooked commands are disabled).
 const CommandRegistry& StandardCommands();
 
 }  // namespace quillory::ui

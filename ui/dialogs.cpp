@@ -49,21 +49,21 @@ void TargetLinesDialog::OnAllLines() {
 // ---- embed string ----
 
 EmbedStringDialog::EmbedStringDialog(QWidget* parent)
-    : DialogBase(parent, 103, QStringLiteral("埋め込み文字")) {
+    : ParameterDialogOf(parent, 103, QStringLiteral("埋め込み文字")) {
     pos_ = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
     textEdit_ = AddEdit(112, QStringLiteral("埋め込み文字(&S):"));
     FinishLayout();
 }
 
 void EmbedStringDialog::DoDataExchange(DataExchange& dx) {
-    dx.IntRange(pos_, embedPos_, kRangeMin, kRangeMax);
-    dx.Text(textEdit_, embed_);
+    dx.IntRange(pos_, value_.position, kRangeMin, kRangeMax);
+    dx.Text(textEdit_, value_.text);
 }
 
 // ---- serial numbers ----
 
 SerialNumberDialog::SerialNumberDialog(QWidget* parent)
-    : DialogBase(parent, 104, QStringLiteral("連番の埋め込み")) {
+    : ParameterDialogOf(parent, 104, QStringLiteral("連番の埋め込み")) {
     pos_ = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
     digits_ = AddEdit(105, QStringLiteral("埋め込み桁数(&K):"));
     initial_ = AddEdit(114, QStringLiteral("初期値(&S):"));
@@ -73,31 +73,33 @@ SerialNumberDialog::SerialNumberDialog(QWidget* parent)
 }
 
 void SerialNumberDialog::DoDataExchange(DataExchange& dx) {
-    dx.IntRange(pos_, serialPos_, kRangeMin, kRangeMax);
-    dx.IntRange(digits_, serialDigits_, kRangeMin, kRangeMax);
-    dx.Int(initial_, serialInitial_);
-    dx.Int(increment_, serialIncrement_);
-    dx.Check(spaceFill_, serialSpaceFill_);
+    dx.IntRange(pos_, value_.position, kRangeMin, kRangeMax);
+    dx.IntRange(digits_, value_.digits, kRangeMin, kRangeMax);
+    dx.Int(initial_, value_.initial);
+    dx.Int(increment_, value_.increment);
+    int spaceFill = value_.spaceFill ? 1 : 0;
+    dx.Check(spaceFill_, spaceFill);
+    value_.spaceFill = spaceFill != 0;
 }
 
 // ---- insert string ----
 
 InsertStringDialog::InsertStringDialog(QWidget* parent)
-    : DialogBase(parent, 123, QStringLiteral("文字列の挿入")) {
+    : ParameterDialogOf(parent, 123, QStringLiteral("文字列の挿入")) {
     pos_ = AddEdit(111, QStringLiteral("埋め込み位置(&P):"));
     textEdit_ = AddEdit(101, QStringLiteral("挿入文字列(&S):"));
     FinishLayout();
 }
 
 void InsertStringDialog::DoDataExchange(DataExchange& dx) {
-    dx.IntRange(pos_, insertPos_, kRangeMin, kRangeMax);
-    dx.Text(textEdit_, insert_);
+    dx.IntRange(pos_, value_.position, kRangeMin, kRangeMax);
+    dx.Text(textEdit_, value_.text);
 }
 
 // ---- delete columns ----
 
 DeleteColumnsDialog::DeleteColumnsDialog(QWidget* parent)
-    : DialogBase(parent, 124, QStringLiteral("桁の削除")) {
+    : ParameterDialogOf(parent, 124, QStringLiteral("桁の削除")) {
     first_ = AddEdit(114, QStringLiteral("削除開始桁(&S):"));
     last_ = AddEdit(102, QStringLiteral("削除終了桁(&E):"));
     FinishLayout();
@@ -105,13 +107,13 @@ DeleteColumnsDialog::DeleteColumnsDialog(QWidget* parent)
 
 void DeleteColumnsDialog::DoDataExchange(DataExchange& dx) {
     // The last column is read and tested first, so an untouched dialog points at it.
-    dx.IntRange(last_, lastColumn_, kRangeMin, kRangeMax);
-    dx.IntRange(first_, firstColumn_, kRangeMin, kRangeMax);
+    dx.IntRange(last_, value_.last, kRangeMin, kRangeMax);
+    dx.IntRange(first_, value_.first, kRangeMin, kRangeMax);
 }
 
 // ---- the prompt dialogs ----
 
-InputStringDialog::InputStringDialog(QWidget* parent) : DialogBase(parent, 121, AppTitle()) {
+InputStringDialog::InputStringDialog(QWidget* parent) : ParameterDialogOf(parent, 121, AppTitle()) {
     promptLabel_ = new QLabel(this);
     promptLabel_->setObjectName(QStringLiteral("105"));
     textEdit_ = new QLineEdit(this);
@@ -128,10 +130,10 @@ void InputStringDialog::OnInitDialog() {
 }
 
 void InputStringDialog::DoDataExchange(DataExchange& dx) {
-    dx.Text(textEdit_, text_);
+    dx.Text(textEdit_, value_.text);
 }
 
-InputNumberDialog::InputNumberDialog(QWidget* parent) : DialogBase(parent, 122, AppTitle()) {
+InputNumberDialog::InputNumberDialog(QWidget* parent) : ParameterDialogOf(parent, 122, AppTitle()) {
     promptLabel_ = new QLabel(this);
     promptLabel_->setObjectName(QStringLiteral("105"));
     valueEdit_ = new QLineEdit(this);
@@ -147,12 +149,13 @@ void InputNumberDialog::OnInitDialog() {
 }
 
 void InputNumberDialog::DoDataExchange(DataExchange& dx) {
-    dx.Int(valueEdit_, value_);
+    dx.Int(valueEdit_, value_.count);
 }
 
 // ---- replace ----
 
-ReplaceDialog::ReplaceDialog(QWidget* parent) : DialogBase(parent, 107, QStringLiteral("置換")) {
+ReplaceDialog::ReplaceDialog(QWidget* parent)
+    : ParameterDialogOf(parent, 107, QStringLiteral("置換")) {
     searchEdit_ = AddEdit(108, QStringLiteral("検索文字列(&S):"));
     replaceEdit_ = AddEdit(104, QStringLiteral("置換文字列(&R):"));
     searchEdit_->setMinimumWidth(200);
@@ -160,12 +163,12 @@ ReplaceDialog::ReplaceDialog(QWidget* parent) : DialogBase(parent, 107, QStringL
 }
 
 void ReplaceDialog::DoDataExchange(DataExchange& dx) {
-    dx.Text(searchEdit_, search_);
-    dx.Text(replaceEdit_, replace_);
+    dx.Text(searchEdit_, value_.search);
+    dx.Text(replaceEdit_, value_.replacement);
 }
 
 RangeReplaceDialog::RangeReplaceDialog(QWidget* parent)
-    : DialogBase(parent, 111, QStringLiteral("複雑な置換")) {
+    : ParameterDialogOf(parent, 111, QStringLiteral("複雑な置換")) {
     startEdit_ = AddEdit(114, QStringLiteral("検索開始文字列(&S):"));
     endEdit_ = AddEdit(102, QStringLiteral("検索終了文字列(&E):"));
     replaceEdit_ = AddEdit(116, QStringLiteral("置換後文字列(&A):"));
@@ -174,9 +177,43 @@ RangeReplaceDialog::RangeReplaceDialog(QWidget* parent)
 }
 
 void RangeReplaceDialog::DoDataExchange(DataExchange& dx) {
-    dx.Text(startEdit_, start_);
-    dx.Text(endEdit_, end_);
-    dx.Text(replaceEdit_, replace_);
+    dx.Text(startEdit_, value_.start);
+    dx.Text(endEdit_, value_.end);
+    dx.Text(replaceEdit_, value_.replacement);
+}
+
+// ---- by kind ----
+
+std::unique_ptr<ParameterDialog> MakeParameterDialog(DialogKind kind, QWidget* parent,
+                                                     const QString& prompt) {
+    switch (kind) {
+        case DialogKind::EmbedString:
+            return std::make_unique<EmbedStringDialog>(parent);
+        case DialogKind::SerialNumber:
+            return std::make_unique<SerialNumberDialog>(parent);
+        case DialogKind::InsertString:
+            return std::make_unique<InsertStringDialog>(parent);
+        case DialogKind::DeleteColumns:
+            return std::make_unique<DeleteColumnsDialog>(parent);
+        case DialogKind::InputString: {
+            auto dlg = std::make_unique<InputStringDialog>(parent);
+            dlg->prompt_ = prompt;
+            return dlg;
+        }
+        case DialogKind::InputNumber: {
+            auto dlg = std::make_unique<InputNumberDialog>(parent);
+            dlg->prompt_ = prompt;
+            return dlg;
+        }
+        case DialogKind::Replace:
+            return std::make_unique<ReplaceDialog>(parent);
+        case DialogKind::RangeReplace:
+            return std::make_unique<RangeReplaceDialog>(parent);
+        case DialogKind::None:
+        case DialogKind::TargetLines:
+            break;
+    }
+    return nullptr;
 }
 
 // ---- character count ----

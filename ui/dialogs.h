@@ -1,9 +1,11 @@
-// The parameter dialogs of the document commands. Fields are public, as the commands fill them
-// before the dialog shows and read them after OK; strings are code page 932 bytes.
+// The parameter dialogs of the document commands. Each takes the Parameters of its kind to
+// open on and gives them back after OK; strings are code page 932 bytes.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 
 class QLabel;
@@ -14,6 +16,33 @@ namespace quillory::ui {
 
 inline constexpr int kRangeMin = 1;
 inline constexpr int kRangeMax = 32767;
+
+// A dialog that asks for an operation's parameters: it opens on what Set gave it (values of
+// another kind leave it at its defaults) and after OK Get gives what the user entered.
+class ParameterDialog : public DialogBase {
+  public:
+    using DialogBase::DialogBase;
+    virtual void Set(const Parameters& parameters) = 0;
+    virtual Parameters Get() const = 0;
+};
+
+template <class Value>
+class ParameterDialogOf : public ParameterDialog {
+  public:
+    using ParameterDialog::ParameterDialog;
+    void Set(const Parameters& parameters) override {
+        if (const Value* v = std::get_if<Value>(&parameters)) value_ = *v;
+    }
+    Parameters Get() const override { return value_; }
+
+  protected:
+    Value value_{};
+};
+
+// The dialog of `kind` (null for None and TargetLines); `prompt` is the number and string
+// dialogs' question.
+std::unique_ptr<ParameterDialog> MakeParameterDialog(DialogKind kind, QWidget* parent,
+                                                     const QString& prompt = {});
 
 // Template 102: the target-line conditions.
 class TargetLinesDialog : public DialogBase {
@@ -39,12 +68,10 @@ class TargetLinesDialog : public DialogBase {
 };
 
 // Template 103.
-class EmbedStringDialog : public DialogBase {
+class EmbedStringDialog : public ParameterDialogOf<TextAt> {
     Q_OBJECT
   public:
     explicit EmbedStringDialog(QWidget* parent = nullptr);
-    int embedPos_ = 1;
-    std::string embed_;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -55,15 +82,10 @@ class EmbedStringDialog : public DialogBase {
 };
 
 // Template 104.
-class SerialNumberDialog : public DialogBase {
+class SerialNumberDialog : public ParameterDialogOf<format::SerialFormat> {
     Q_OBJECT
   public:
     explicit SerialNumberDialog(QWidget* parent = nullptr);
-    int serialPos_ = 1;
-    int serialDigits_ = 1;
-    int serialInitial_ = 1;
-    int serialIncrement_ = 1;
-    int serialSpaceFill_ = 1;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -77,12 +99,10 @@ class SerialNumberDialog : public DialogBase {
 };
 
 // Template 123.
-class InsertStringDialog : public DialogBase {
+class InsertStringDialog : public ParameterDialogOf<TextAt> {
     Q_OBJECT
   public:
     explicit InsertStringDialog(QWidget* parent = nullptr);
-    int insertPos_ = 1;
-    std::string insert_;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -93,12 +113,10 @@ class InsertStringDialog : public DialogBase {
 };
 
 // Template 124. Both columns open at 0, so OK without editing is refused.
-class DeleteColumnsDialog : public DialogBase {
+class DeleteColumnsDialog : public ParameterDialogOf<ColumnRange> {
     Q_OBJECT
   public:
     explicit DeleteColumnsDialog(QWidget* parent = nullptr);
-    int firstColumn_ = 0;
-    int lastColumn_ = 0;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -109,12 +127,11 @@ class DeleteColumnsDialog : public DialogBase {
 };
 
 // Template 121: one line of text under a prompt the command sets.
-class InputStringDialog : public DialogBase {
+class InputStringDialog : public ParameterDialogOf<Text> {
     Q_OBJECT
   public:
     explicit InputStringDialog(QWidget* parent = nullptr);
     QString prompt_;
-    std::string text_;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -126,12 +143,11 @@ class InputStringDialog : public DialogBase {
 };
 
 // Template 122: one integer (no range check) under a prompt the command sets.
-class InputNumberDialog : public DialogBase {
+class InputNumberDialog : public ParameterDialogOf<Columns> {
     Q_OBJECT
   public:
     explicit InputNumberDialog(QWidget* parent = nullptr);
     QString prompt_;
-    int value_ = 0;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -143,12 +159,10 @@ class InputNumberDialog : public DialogBase {
 };
 
 // Template 107.
-class ReplaceDialog : public DialogBase {
+class ReplaceDialog : public ParameterDialogOf<ReplaceText> {
     Q_OBJECT
   public:
     explicit ReplaceDialog(QWidget* parent = nullptr);
-    std::string search_;
-    std::string replace_;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;
@@ -159,13 +173,10 @@ class ReplaceDialog : public DialogBase {
 };
 
 // Template 111.
-class RangeReplaceDialog : public DialogBase {
+class RangeReplaceDialog : public ParameterDialogOf<ReplaceBetween> {
     Q_OBJECT
   public:
     explicit RangeReplaceDialog(QWidget* parent = nullptr);
-    std::string start_;
-    std::string end_;
-    std::string replace_;
 
   protected:
     void DoDataExchange(DataExchange& dx) override;

@@ -8,6 +8,10 @@
 #include "core/profile.h"
 #include "ui/print.h"
 
+namespace quillory::ui {
+class CommandRegistry;
+}
+
 class QPrinter;
 class QWidget;
 
@@ -31,8 +35,8 @@ void OnFilePrintPreview(QWidget* parent, const Document& doc, SettingsStore& pro
 PrintFontChoice& AttachPrintFont(QWidget* view, SettingsStore& profile);
 PrintFontChoice& PrintFontFor(QWidget* view, SettingsStore& profile);
 
-// Registers 57606, 57607, 57608 and 32811 with the command dispatch.
-void RegisterPrintCommands();
+// Adds 57606, 57607, 57608 and 32811 to `commands`.
+void RegisterPrintCommands(ui::CommandRegistry& commands);
 
 // Prints with the printer's own page range (every page when it has none); reports a printer
 // that would not start.

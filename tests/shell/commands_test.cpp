@@ -25,6 +25,7 @@
 #include "shell/settings_dlg.h"
 #include "tests/support/test_doc.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/dialogs.h"
 #include "ui/menus.h"
@@ -366,6 +367,32 @@ void CommandsTest::tableIsConsistent() {
         }
         if (c.dialog == DialogKind::InputNumber || c.dialog == DialogKind::InputString)
             QVERIFY2(c.dialogPrompt, c.symbol);
+        // The parameter kind drives the dialog and the batch arguments: a row that asks for
+        // parameters has one, and what the batch tool parses is what its operation reads.
+        const bool asks =
+            (c.kind == CommandKind::Parameter || c.kind == CommandKind::CountingReplace) &&
+            c.dialog != DialogKind::TargetLines && c.id != ID_FILE_PRINT_FORMAT;
+        QVERIFY2(asks == (c.params != ParameterKind::None), c.symbol);
+        if (c.params == ParameterKind::TextAt)
+            QVERIFY2(c.dialog == DialogKind::EmbedString || c.dialog == DialogKind::InsertString,
+                     c.symbol);
+        else if (c.params != ParameterKind::None)
+            QVERIFY2(c.dialog == DialogFor(c.params), c.symbol);
+        if (c.batch.name && c.params != ParameterKind::None) {
+            QCOMPARE(std::string(c.batch.kinds), std::string(BatchKindsFor(c.params)));
+            MemorySettings profile;
+            Document doc(profile);
+            Prepare(doc);
+            const Parameters p = ParametersFromArguments(c, {1, 2, 3, 4}, {"a", "b", "c"});
+            QVERIFY2(!std::holds_alternative<std::monostate>(p), c.symbol);
+            try {
+                c.run(doc, p);
+            } catch (const std::bad_variant_access&) {
+                QFAIL(c.symbol);
+            }
+        }
+        // A row with a caption sits in a menu, and only such a row.
+        QVERIFY2((c.caption != nullptr) == (c.menu.menu != Menu::None), c.symbol);
     }
     // Every one of the program's own numbers that the command list names is present.
     for (std::uint16_t id :
@@ -1247,16 +1274,27 @@ void CommandsTest::hookedCommands() {
     MemorySettings profile;
     Document doc(profile);
     Fill(doc);
+    const CommandContext withDoc{&doc, nullptr, nullptr};
+    // A hooked command nobody added is disabled and runs nothing; the view leaves it alone.
+    CommandRegistry commands;
+    QVERIFY(!commands.Handles(ID_FILE_PRINT));
+    QVERIFY(!commands.State(ID_FILE_PRINT, withDoc)->enabled);
+    QVERIFY(!commands.Dispatch(ID_FILE_PRINT, withDoc));
     QVERIFY(!HandleViewCommand(doc, ID_FILE_PRINT, nullptr));
-    QVERIFY(!UpdateCommand({&doc, nullptr, nullptr}, ID_FILE_PRINT).enabled);
+
     Document* got = nullptr;
-    RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) { got = c.doc; });
-    QVERIFY(HandleViewCommand(doc, ID_FILE_PRINT, nullptr));
+    commands.Add(ID_FILE_PRINT, [&](const CommandContext& c) { got = c.doc; });
+    QVERIFY(commands.Dispatch(ID_FILE_PRINT, withDoc));
     QCOMPARE(got, &doc);
-    QVERIFY(UpdateCommand({&doc, nullptr, nullptr}, ID_FILE_PRINT).enabled);
+    QVERIFY(commands.State(ID_FILE_PRINT, withDoc)->enabled);
+    // A view's command without a document is not reached, and shows disabled.
+    got = nullptr;
+    QVERIFY(!commands.Dispatch(ID_FILE_PRINT, {}));
+    QVERIFY(!got);
+    QVERIFY(!commands.State(ID_FILE_PRINT, {})->enabled);
 
     int editorRuns = 0;
-    RegisterCommandHandler(
+    commands.Add(
         ID_OPTIONS_RUN_EDITOR, [&](const CommandContext&) { ++editorRuns; },
         [](const CommandContext& c) {
             CommandState s;
@@ -1264,12 +1302,13 @@ void CommandsTest::hookedCommands() {
             return s;
         });
     QVERIFY(!HandleViewCommand(doc, ID_OPTIONS_RUN_EDITOR, nullptr));  // not the view's
-    QVERIFY(HandleHookedCommand(ID_OPTIONS_RUN_EDITOR, {}));
+    QVERIFY(commands.Dispatch(ID_OPTIONS_RUN_EDITOR, {}));
     QCOMPARE(editorRuns, 1);
-    QVERIFY(!UpdateCommand({}, ID_OPTIONS_RUN_EDITOR).enabled);
-    UnregisterCommandHandler(ID_FILE_PRINT);
-    UnregisterCommandHandler(ID_OPTIONS_RUN_EDITOR);
-    QVERIFY(!HasCommandHandler(ID_FILE_PRINT));
+    QVERIFY(!commands.State(ID_OPTIONS_RUN_EDITOR, {})->enabled);
+    // Each registry is its own: another one has none of these.
+    const CommandRegistry other;
+    QVERIFY(!other.Handles(ID_FILE_PRINT));
+    QVERIFY(!other.Handles(ID_OPTIONS_RUN_EDITOR));
     // The view leaves its own scrolling and copy to itself.
     QVERIFY(!HandleViewCommand(doc, ID_VIEW_LINE_DOWN, nullptr));
     QVERIFY(!HandleViewCommand(doc, ID_EDIT_COPY, nullptr));

@@ -23,6 +23,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_doc.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 
@@ -279,28 +280,28 @@ TEST_F(EditorTest, BrowseReplacesTheFieldWithTheFullPath) {
 }
 
 TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
-    RegisterEditorCommands(profile);
-    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_OPTIONS_EDITOR).enabled);
-    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_OPTIONS_RUN_EDITOR).enabled);
+    ui::CommandRegistry commands;
+    EXPECT_FALSE(commands.State(ui::ID_OPTIONS_EDITOR, ui::CommandContext{})->enabled);
+    RegisterEditorCommands(commands, profile);
+    EXPECT_TRUE(commands.State(ui::ID_OPTIONS_EDITOR, ui::CommandContext{})->enabled);
+    EXPECT_TRUE(commands.State(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{})->enabled);
     profile.WriteProfileString("System", "Editor", stub);
-    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{}));
+    EXPECT_TRUE(commands.Dispatch(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{}));
     EXPECT_TRUE(StubArguments().empty());
 
     const std::string path = dir.File("a b.txt");
     WriteFile(path, "x\n");
     Document doc(profile);
     ASSERT_TRUE(doc.OnOpenDocument(path).ok());
-    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{&doc}));
+    EXPECT_TRUE(commands.Dispatch(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{&doc}));
     EXPECT_EQ(StubArguments(), std::vector<std::string>{path});
 
     WhenModal([](QWidget* dlg) {
         dlg->findChild<QLineEdit*>("105")->setText("via dispatch");
         dlg->findChild<QPushButton*>("1")->click();
     });
-    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_OPTIONS_EDITOR, ui::CommandContext{}));
+    EXPECT_TRUE(commands.Dispatch(ui::ID_OPTIONS_EDITOR, ui::CommandContext{}));
     EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), "via dispatch");
-    ui::UnregisterCommandHandler(ui::ID_OPTIONS_EDITOR);
-    ui::UnregisterCommandHandler(ui::ID_OPTIONS_RUN_EDITOR);
 }
 
 }  // namespace

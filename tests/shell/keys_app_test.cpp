@@ -89,12 +89,11 @@ class KeysAppTest : public QObject, protected quillory::testing::ProgramFixture 
         Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 0);
         QCOMPARE(app.CommandNames().GetSize(), 83);
-        QVERIFY(ui::HasCommandHandler(32828));
+        QVERIFY(app.MainFrame()->Commands().Handles(32828));
         const std::string expected = QDir::currentPath().toStdString() + "/quillory.key";
         QCOMPARE(app.KeyBindings().GetPath(), expected);
         Stop();
         QCOMPARE(Stored(), expected);
-        QVERIFY(!ui::HasCommandHandler(32828));
     }
 
     void storedFileLoadsAndItsKeysShowInTheDocumentMenu() {

@@ -3,6 +3,7 @@
 // view, the settings command, and the hooks other parts register.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QMdiArea>
@@ -20,6 +21,7 @@
 #include "shell/app.h"
 #include "shell/mainframe.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/frame.h"
@@ -224,16 +226,43 @@ class WiringTest : public QObject {
         QCOMPARE(app.Profile().GetInt("System", "Verify", 9), 1);
     }
 
+    // The items' states are refreshed after a change they depend on, never by polling after
+    // each command.
+    void statesFollowOneChangeNotification() {
+        Application& app = Start();
+        MainWindow* main = app.MainFrame();
+        QVERIFY(Open("a \r\n"));
+        QAction* undo = FindAction(main->Menu3().at(1), ID_EDIT_UNDO);
+        QVERIFY(undo);
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(main->OnCommand(ID_FORMAT_TRIM_TRAILING));  // a document change
+        QVERIFY(undo->isEnabled());
+
+        // A command that changes nothing they depend on leaves them as they are.
+        undo->setEnabled(false);
+        QVERIFY(main->OnCommand(ID_WINDOW_CASCADE));
+        QVERIFY(!undo->isEnabled());
+        // The clipboard and the bars are such changes.
+        QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+        QVERIFY(undo->isEnabled());
+        undo->setEnabled(false);
+        QVERIFY(main->OnCommand(ID_VIEW_STATUS_BAR));
+        QVERIFY(undo->isEnabled());
+        undo->setEnabled(false);
+        QVERIFY(main->OnCommand(ID_VIEW_TOOLBAR));
+        QVERIFY(undo->isEnabled());
+    }
+
     void hooksGetTheirContext() {
         Application& app = Start();
         MainWindow* main = app.MainFrame();
         CommandContext printed, setup;
         int prints = 0, setups = 0;
-        RegisterCommandHandler(ID_FILE_PRINT, [&](const CommandContext& c) {
+        main->Commands().Add(ID_FILE_PRINT, [&](const CommandContext& c) {
             printed = c;
             ++prints;
         });
-        RegisterCommandHandler(ID_FILE_PRINT_SETUP, [&](const CommandContext& c) {
+        main->Commands().Add(ID_FILE_PRINT_SETUP, [&](const CommandContext& c) {
             setup = c;
             ++setups;
         });
@@ -252,8 +281,6 @@ class WiringTest : public QObject {
         QCOMPARE(printed.view, static_cast<QWidget*>(frame->View()));
         QVERIFY(main->OnCommand(ID_FILE_PRINT_SETUP));
         QCOMPARE(setup.doc, &frame->GetDocument());
-        UnregisterCommandHandler(ID_FILE_PRINT);
-        UnregisterCommandHandler(ID_FILE_PRINT_SETUP);
     }
 
     void acceleratorsScrollTheView() {

@@ -8,9 +8,10 @@
 #include <QtTest>
 #include <set>
 
+#include "core/doc.h"
 #include "keys/command_names.h"
 #include "keys/keycust.h"
-#include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/key_commands.h"
@@ -78,8 +79,10 @@ class KeysWiringTest : public QObject {
         KeyBindingList bindings;
         CommandNameTable names;
         names.AppendStandardCommands();
-        RegisterKeyCustomizeCommand(bindings, names);
-        QVERIFY(ui::HasCommandHandler(ui::ID_OPTIONS_KEY_CUSTOMIZE));
+        ui::CommandRegistry commands;
+        QVERIFY(!commands.Handles(ui::ID_OPTIONS_KEY_CUSTOMIZE));
+        RegisterKeyCustomizeCommand(commands, bindings, names);
+        QVERIFY(commands.Handles(ui::ID_OPTIONS_KEY_CUSTOMIZE));
 
         int runs = 0;
         auto old = ui::SetDialogRunner([&](QDialog& d) {
@@ -93,9 +96,14 @@ class KeysWiringTest : public QObject {
             dlg->CommandList()->setCurrentRow(names.IndexOf(ui::ID_FORMAT_WRAP) + 1);
             return int(QDialog::Rejected);  // Escape: the assignments stay
         });
+        // It is a command of the document menu: the registry passes it on with a document.
+        MemorySettings profile;
+        Document doc(profile);
         ui::CommandContext ctx;
         ctx.parent = view;
-        QVERIFY(ui::HandleHookedCommand(ui::ID_OPTIONS_KEY_CUSTOMIZE, ctx));
+        QVERIFY(!commands.Dispatch(ui::ID_OPTIONS_KEY_CUSTOMIZE, ctx));
+        ctx.doc = &doc;
+        QVERIFY(commands.Dispatch(ui::ID_OPTIONS_KEY_CUSTOMIZE, ctx));
         ui::SetDialogRunner(old);
         QCOMPARE(runs, 1);
         QCOMPARE(bindings.FindCommand(112, 0, 0, 1), uint(ui::ID_FILE_OPEN));
@@ -113,9 +121,6 @@ class KeysWiringTest : public QObject {
         UpdateMenus(bindings, &main);
         QCOMPARE(ActionOf(main.menuBar(), ui::ID_FORMAT_WRAP)->text(),
                  QString::fromUtf8("折り返し(&O)...\tCtrl+A"));
-
-        UnregisterKeyCustomizeCommand();
-        QVERIFY(!ui::HasCommandHandler(ui::ID_OPTIONS_KEY_CUSTOMIZE));
     }
 
     // The dialog's failure messages are the program's message boxes.

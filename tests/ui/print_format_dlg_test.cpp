@@ -14,6 +14,7 @@
 #include "tests/support/requirements.h"
 #include "tests/ui/pdf_probe.h"
 #include "ui/command_dispatch.h"
+#include "ui/command_registry.h"
 #include "ui/command_table.h"
 #include "ui/dialogs_base.h"
 #include "ui/print_commands.h"
@@ -239,16 +240,17 @@ TEST_F(PrintFormatDlgTest, FontButtonChangesOnlyTheViewItCameFrom) {
 
 TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
     QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
-    RegisterPrintCommands();
+    ui::CommandRegistry commands;
+    RegisterPrintCommands(commands);
     QWidget viewWidget;
     PrintFontChoice& font = AttachPrintFont(&viewWidget, profile);
     Document doc(profile);
-    EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT).enabled);
-    EXPECT_FALSE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_FORMAT).enabled);
-    EXPECT_TRUE(ui::UpdateCommand(ui::CommandContext{}, ui::ID_FILE_PRINT_SETUP).enabled);
+    EXPECT_FALSE(commands.State(ui::ID_FILE_PRINT, ui::CommandContext{})->enabled);
+    EXPECT_FALSE(commands.State(ui::ID_FILE_PRINT_FORMAT, ui::CommandContext{})->enabled);
+    EXPECT_TRUE(commands.State(ui::ID_FILE_PRINT_SETUP, ui::CommandContext{})->enabled);
     const ui::CommandContext withDoc{&doc, &viewWidget, &viewWidget};
-    EXPECT_TRUE(ui::UpdateCommand(withDoc, ui::ID_FILE_PRINT).enabled);
-    EXPECT_TRUE(ui::UpdateCommand(withDoc, ui::ID_FILE_PRINT_PREVIEW).enabled);
+    EXPECT_TRUE(commands.State(ui::ID_FILE_PRINT, withDoc)->enabled);
+    EXPECT_TRUE(commands.State(ui::ID_FILE_PRINT_PREVIEW, withDoc)->enabled);
 
     QFont chosen("IPAMincho");
     chosen.setPixelSize(16);
@@ -258,7 +260,7 @@ TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
         Button(dlg, 165)->click();
         Button(dlg, 1)->click();
     });
-    EXPECT_TRUE(ui::HandleViewCommand(doc, ui::ID_FILE_PRINT_FORMAT, &viewWidget));
+    EXPECT_TRUE(commands.Dispatch(ui::ID_FILE_PRINT_FORMAT, withDoc));
     EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 20);
     EXPECT_EQ(font.font->family(), "IPAMincho");  // the view's own font changed
 
@@ -267,7 +269,7 @@ TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
         setupShown = true;
         QMetaObject::invokeMethod(dlg, "reject");
     });
-    EXPECT_TRUE(ui::HandleHookedCommand(ui::ID_FILE_PRINT_SETUP, ui::CommandContext{}));
+    EXPECT_TRUE(commands.Dispatch(ui::ID_FILE_PRINT_SETUP, ui::CommandContext{}));
     EXPECT_TRUE(setupShown);
 }
 
