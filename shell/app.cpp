@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -39,7 +40,6 @@ namespace {
 
 const char kAskToSave[] = "%1 への変更を保存しますか?";
 const char kUntitledBase[] = "NewTxt";
-const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
 const char kTextFilter[] = "テキストファイル (*.txt)";
 const char kAllFilesFilter[] = "すべてのファイル (*)";
 
@@ -53,6 +53,14 @@ std::string ToPath(const QString& path) {
 }
 QString FromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// The guess of a file from its head, as opening it guesses; Binary when it cannot be read.
+codes::EncodingGuess GuessFile(const std::string& path) {
+    QFile f(FromPath(path));
+    if (!f.open(QIODevice::ReadOnly)) return {codes::Encoding::Binary, false};
+    const QByteArray head = f.read(qint64{64} << 10);
+    return codes::GuessEncoding(std::string_view(head.constData(), std::size_t(head.size())));
 }
 
 // Centres a dialog over its parent's client area, as every dialog of the program does.
@@ -340,18 +348,25 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
 }
 
 DocumentWindow* Application::NewDocument(std::string_view text) {
+    return NewDocumentOf([text](Document& doc) {
+        doc.NewFromText(text);
+        return true;
+    });
+}
+
+DocumentWindow* Application::NewDocumentOf(const std::function<bool(Document&)>& fill) {
     if (!mainFrame_) return nullptr;
     auto entry = std::make_unique<DocEntry>();
     entry->doc = std::make_shared<Document>(*store_);
     entry->doc->SetHost(this);
+    // The document has its text before any window shows it.
+    if (!fill(*entry->doc)) return nullptr;
     entry->doc->SetTitle(QStringLiteral("%1%2")
                              .arg(QLatin1String(kUntitledBase))
                              .arg(++untitledCount_)
                              .toStdString());
     Document& doc = *entry->doc;
     docs_.push_back(std::move(entry));
-    // The document has its text before any window shows it.
-    doc.NewFromText(text);
     auto* frame = MakeFrame(doc);
     frame->View()->OnInitialUpdate();
     UpdateFrameTitles(doc);
@@ -362,12 +377,13 @@ DocumentWindow* Application::NewDocument(std::string_view text) {
 
 bool Application::DoSave(Document& doc, bool saveAs) {
     QString path = FromPath(doc.GetPathName());
+    codes::OutputForm form = doc.SaveForm();
     if (saveAs || path.isEmpty()) {
         // An unnamed document proposes its title as a text file: NewTxt1.txt.
         const QString suggested =
             path.isEmpty() ? QString::fromStdString(doc.GetTitle()) + QStringLiteral(".txt") : path;
         path = s_saveFileNameHook ? s_saveFileNameHook(suggested)
-                                  : AskFileName(QFileDialog::AcceptSave, suggested);
+                                  : AskFileName(QFileDialog::AcceptSave, suggested, &form);
         if (path.isEmpty()) return false;
     }
     // Saving over a file another program changed since we read or wrote it: ask first.
@@ -376,7 +392,7 @@ bool Application::DoSave(Document& doc, bool saveAs) {
                         ui::MessageKind::Question) != ui::kIdOk)
         return false;
     // Shift-JIS cannot hold every table code: the user decides whether they become 〓.
-    if (doc.SaveForm().encoding == codes::Encoding::ShiftJis)
+    if (form.encoding == codes::Encoding::ShiftJis)
         if (const std::size_t lost = doc.LostAsShiftJis();
             lost != 0 &&
             ui::ShowMessage(
@@ -384,7 +400,10 @@ bool Application::DoSave(Document& doc, bool saveAs) {
                 QString::fromUtf8(res::kMsgSaveLosesTableCodes).arg(static_cast<qulonglong>(lost)),
                 ui::MessageKind::YesNo) != ui::kIdYes)
             return false;
-    FileResult r = doc.OnSaveDocument(ToPath(path));
+    // Another encoding than the file's: from now on the file is in it.
+    const bool sameForm =
+        form.encoding == doc.SaveForm().encoding && form.bom == doc.SaveForm().bom;
+    FileResult r = sameForm ? doc.OnSaveDocument(ToPath(path)) : doc.SaveIn(ToPath(path), form);
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
         return false;
@@ -395,6 +414,46 @@ bool Application::DoSave(Document& doc, bool saveAs) {
         UpdateFrameTitles(doc);
     }
     return true;
+}
+
+void Application::ReopenInEncoding(Document& doc) {
+    if (doc.GetPathName().empty()) {
+        ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgReopenUnnamed),
+                        ui::MessageKind::Exclamation);
+        return;
+    }
+    // What the guess says of the file now, for a user whose file opened wrong.
+    const codes::EncodingGuess guess = GuessFile(doc.GetPathName());
+    const int current = doc.FileEncoding() == codes::Encoding::ShiftJis
+                            ? 0
+                            : ChoiceOf(codes::OutputForm(doc.FileEncoding(), doc.SaveForm().bom));
+    const std::optional<int> picked =
+        s_reopenEncodingHook ? s_reopenEncodingHook(current, ChoiceOfGuess(guess))
+                             : AskReopenEncoding(mainFrame_.get(), current, ChoiceOfGuess(guess));
+    if (!picked) return;
+    if (doc.IsModified() &&
+        ui::ShowMessage(
+            mainFrame_.get(),
+            QString::fromUtf8(res::kMsgReopenDiscards).arg(QString::fromStdString(doc.GetTitle())),
+            ui::MessageKind::YesNo) != ui::kIdYes)
+        return;
+    codes::OutputForm form = FormOfChoice(*picked, codes::OutputForm(), *store_);
+    // The file's own mark is kept whatever the choice says of one.
+    if (form.encoding == guess.encoding) form.bom = guess.bom;
+    codes::UnconvertibleInText report;
+    const FileResult r = doc.OpenIn(doc.GetPathName(), form, &report);
+    if (!r.ok()) {
+        ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
+        return;
+    }
+    doc.UpdateAllViews();
+    const QString warning =
+        form.encoding == codes::Encoding::ShiftJis ? ui::DroppedBytesText(r.dropped)
+        : report.count ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
+                       : QString();
+    if (mainFrame_) mainFrame_->DocumentChanged();
+    if (!warning.isEmpty())
+        ui::ShowMessage(mainFrame_.get(), warning, ui::MessageKind::Exclamation);
 }
 
 bool Application::SaveModified(Document& doc) {
@@ -477,7 +536,7 @@ void Application::OnFrameClosed(DocumentWindow* frame) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-QString Application::AskFileName(int mode, const QString& suggested) {
+QString Application::AskFileName(int mode, const QString& suggested, codes::OutputForm* form) {
     const bool save = mode == QFileDialog::AcceptSave;
     QFileDialog dialog(mainFrame_.get(),
                        save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
@@ -485,8 +544,10 @@ QString Application::AskFileName(int mode, const QString& suggested) {
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters({QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
     FitFileDialogColumns(dialog);
+    QComboBox* encoding = form ? AddEncodingChoice(dialog, *form) : nullptr;
     if (!suggested.isEmpty()) dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (encoding) *form = FormOfChoice(encoding->currentIndex(), *form, *store_);
     return dialog.selectedFiles().constFirst();
 }
 
@@ -509,12 +570,17 @@ void Application::OnAppAbout() {
 }
 
 DocumentWindow* Application::NewDocumentFromClipboard() {
-    const ui::ClipboardText clip = ui::ReadClipboardText();
-    DocumentWindow* frame = NewDocument(clip.bytes);
-    if (frame && clip.replaced > 0)
-        ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(kPasteReplaced).arg(clip.replaced),
-                        ui::MessageKind::Exclamation);
-    return frame;
+    return NewDocumentOf([this](Document& doc) {
+        // Through the new document's own table, so an emoji pasted is an emoji in it.
+        ui::ClipboardText clip = ui::ReadClipboardText(doc.Codes());
+        if (clip.full) {
+            ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgPasteTableFull),
+                            ui::MessageKind::Exclamation);
+            return false;
+        }
+        doc.NewFromText(clip.bytes);
+        return true;
+    });
 }
 
 void Application::AddToRecentFiles(const std::string& path) {
@@ -545,6 +611,7 @@ void Application::RegisterCommands(ui::CommandRegistry& commands) {
     });
     onDocument(cmd::ID_FILE_SAVE, [this](Document& doc) { DoSave(doc, false); });
     onDocument(cmd::ID_FILE_SAVE_AS, [this](Document& doc) { DoSave(doc, true); });
+    onDocument(cmd::ID_FILE_REOPEN_ENCODING, [this](Document& doc) { ReopenInEncoding(doc); });
 
     for (int i = 0; i < kMaxRecentFiles; ++i)
         commands.Add(
@@ -562,7 +629,7 @@ void Application::RegisterCommands(ui::CommandRegistry& commands) {
             id, [run = std::move(run)](const CommandContext&) { run(); }, always);
     };
     add(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
-    add(cmd::ID_FILE_NEW, [this] { NewDocument(ui::ReadClipboardText().bytes); });
+    add(cmd::ID_FILE_NEW, [this] { NewDocumentFromClipboard(); });
     add(cmd::ID_FILE_OPEN, [this] { OnFileOpen(); });
     add(cmd::ID_APP_EXIT, [this] {
         if (mainFrame_) mainFrame_->close();
