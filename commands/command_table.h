@@ -200,17 +200,17 @@ struct BatchOption {
 
 struct Command {
     std::uint16_t id;
-    const char* symbol;   // "ID_FORMAT_WRAP"
-    const char* caption;  // menu caption with its & mnemonic; nullptr: in no menu
-    const char* prompt;   // status-bar prompt; nullptr: none
-    const char* tooltip;  // toolbar tooltip; nullptr: none
+    const char* symbol;             // "ID_FORMAT_WRAP"
+    const char* caption = nullptr;  // menu caption with its & mnemonic; null: in no menu
+    const char* prompt = nullptr;   // status-bar prompt; null: none
+    const char* tooltip = nullptr;  // toolbar tooltip; null: none
     Route route;
     CommandKind kind;
-    Operation run;          // nullptr for Own and Hooked commands and the target-lines dialog
-    const char* operation;  // the operation's name and mode, for people and tests
-    const char* confirm;    // confirmation text (Confirmed only)
-    DialogKind dialog;
-    const char* dialogPrompt;  // the prompt of the number and string dialogs
+    Operation run = nullptr;  // null for Own and Hooked commands and the target-lines dialog
+    const char* operation = nullptr;  // the operation's name and mode, for people and tests
+    const char* confirm = nullptr;    // confirmation text (Confirmed only)
+    DialogKind dialog = DialogKind::None;
+    const char* dialogPrompt = nullptr;  // the prompt of the number and string dialogs
     Accelerator accelerator{};
     bool bindable = true;           // offered in the key customization list (when in a menu)
     const char* keyName = nullptr;  // the name there; null: the plain caption
