@@ -29,6 +29,7 @@ const MenuEntry kDocumentMenu[] = {
     Item(ID_FILE_SAVE_AS),
     kSep,
     Item(ID_FILE_REVERT),
+    Item(ID_FILE_REOPEN_ENCODING),
     kSep,
     Item(ID_FILE_PRINT),
     Item(ID_FILE_PRINT_PREVIEW),

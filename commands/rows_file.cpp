@@ -22,6 +22,16 @@ constexpr Command kRows[] = {
         .confirm = "最初の状態に戻します",
     },
     {
+        .id = ID_FILE_REOPEN_ENCODING,
+        .symbol = "ID_FILE_REOPEN_ENCODING",
+        .caption = "文字コードを指定して開き直す(&E)...",
+        .prompt = "文字コードを指定してﾌｧｲﾙを読み込み直します",
+        .tooltip = "文字コードを指定して開き直す",
+        .route = R::Document,
+        .kind = K::Own,
+        .operation = "reopen in encoding",
+    },
+    {
         .id = ID_FILE_PRINT_FORMAT,
         .symbol = "ID_FILE_PRINT_FORMAT",
         .caption = "印刷形式(&I)...",
