@@ -24,6 +24,9 @@ inline constexpr const char kMsgOpenUtf16[] =
 // Saving a document with table codes as Shift-JIS: %1 is how many become 〓.
 inline constexpr const char kMsgSaveLosesTableCodes[] =
     "シフトJISで表せない文字が %1 個あります。〓にして保存しますか?";
+// Saving as another encoding than Shift-JIS what it lacks: %1 the encoding, %2 how many.
+inline constexpr const char kMsgSaveLosesIn[] =
+    "%1 で表せない文字が %2 個あります (〓などになります)。保存しますか?";
 // A file the load rules cannot keep whole: %1 is the byte offset of the first byte left out.
 inline constexpr const char kMsgNulBytes[] =
     "このファイルには NUL バイトがあります (最初はオフセット %1)。NUL からその行の終わりまでは"

@@ -55,6 +55,20 @@ QString FromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+// What the lines' encoding in `form` cannot hold (it comes out as 〓 or U+FFFD).
+std::size_t UnholdableIn(const Document& doc, const codes::OutputForm& form) {
+    codes::SjisEncoder encoder(form, &doc.Codes());
+    std::size_t count = 0;
+    std::string out;
+    for (std::size_t i = 0; i < doc.GetLineCount(); ++i) {
+        out.clear();
+        codes::Unconvertible u;
+        encoder.Write(doc.GetLine(i), out, &u);
+        count += u.count;
+    }
+    return count;
+}
+
 // The guess of a file from its head, as opening it guesses; Binary when it cannot be read.
 codes::EncodingGuess GuessFile(const std::string& path) {
     QFile f(FromPath(path));
@@ -400,9 +414,19 @@ bool Application::DoSave(Document& doc, bool saveAs) {
                 QString::fromUtf8(res::kMsgSaveLosesTableCodes).arg(static_cast<qulonglong>(lost)),
                 ui::MessageKind::YesNo) != ui::kIdYes)
             return false;
-    // Another encoding than the file's: from now on the file is in it.
+    // Another encoding than the file's: from now on the file is in it, and what it cannot hold
+    // is the user's to accept (the file's own encoding gives back what was read).
     const bool sameForm =
         form.encoding == doc.SaveForm().encoding && form.bom == doc.SaveForm().bom;
+    if (!sameForm && form.encoding != codes::Encoding::ShiftJis)
+        if (const std::size_t lost = UnholdableIn(doc, form);
+            lost != 0 &&
+            ui::ShowMessage(mainFrame_.get(),
+                            QString::fromUtf8(res::kMsgSaveLosesIn)
+                                .arg(QString::fromUtf8(EncodingChoices()[ChoiceOf(form)].name))
+                                .arg(static_cast<qulonglong>(lost)),
+                            ui::MessageKind::YesNo) != ui::kIdYes)
+            return false;
     FileResult r = sameForm ? doc.OnSaveDocument(ToPath(path)) : doc.SaveIn(ToPath(path), form);
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
