@@ -470,12 +470,11 @@ void Application::ReopenInEncoding(Document& doc) {
         ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
         return;
     }
-    doc.UpdateAllViews();
+    doc.UpdateAllViews();  // the views, and the pane and marks through them
     const QString warning =
         form.encoding == codes::Encoding::ShiftJis ? ui::DroppedBytesText(r.dropped)
         : report.count ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
                        : QString();
-    if (mainFrame_) mainFrame_->DocumentChanged();
     if (!warning.isEmpty())
         ui::ShowMessage(mainFrame_.get(), warning, ui::MessageKind::Exclamation);
 }
