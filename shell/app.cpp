@@ -69,12 +69,24 @@ std::size_t UnholdableIn(const Document& doc, const codes::OutputForm& form) {
     return count;
 }
 
-// The guess of a file from its head, as opening it guesses; Binary when it cannot be read.
-codes::EncodingGuess GuessFile(const std::string& path) {
+// The head of a file, as much as the guess looks at.
+QByteArray FileHead(const std::string& path) {
     QFile f(FromPath(path));
-    if (!f.open(QIODevice::ReadOnly)) return {codes::Encoding::Binary, false};
-    const QByteArray head = f.read(qint64{64} << 10);
-    return codes::GuessEncoding(std::string_view(head.constData(), std::size_t(head.size())));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.read(qint64{64} << 10);
+}
+
+bool StartsWithMark(const QByteArray& head, codes::Encoding e) {
+    switch (e) {
+        case codes::Encoding::Utf8:
+            return head.startsWith("\xEF\xBB\xBF");
+        case codes::Encoding::Utf16Le:
+            return head.startsWith("\xFF\xFE");
+        case codes::Encoding::Utf16Be:
+            return head.startsWith("\xFE\xFF");
+        default:
+            return false;
+    }
 }
 
 // Centres a dialog over its parent's client area, as every dialog of the program does.
@@ -447,7 +459,10 @@ void Application::ReopenInEncoding(Document& doc) {
         return;
     }
     // What the guess says of the file now, for a user whose file opened wrong.
-    const codes::EncodingGuess guess = GuessFile(doc.GetPathName());
+    const QByteArray head = FileHead(doc.GetPathName());
+    // A file that cannot be read says so once the pick is made.
+    const codes::EncodingGuess guess =
+        codes::GuessEncoding(std::string_view(head.constData(), std::size_t(head.size())));
     const int current = doc.FileEncoding() == codes::Encoding::ShiftJis
                             ? 0
                             : ChoiceOf(codes::OutputForm(doc.FileEncoding(), doc.SaveForm().bom));
@@ -463,7 +478,7 @@ void Application::ReopenInEncoding(Document& doc) {
         return;
     codes::OutputForm form = FormOfChoice(*picked, codes::OutputForm(), *store_);
     // The file's own mark is kept whatever the choice says of one.
-    if (form.encoding == guess.encoding) form.bom = guess.bom;
+    form.bom = StartsWithMark(head, form.encoding);
     codes::UnconvertibleInText report;
     const FileResult r = doc.OpenIn(doc.GetPathName(), form, &report);
     if (!r.ok()) {

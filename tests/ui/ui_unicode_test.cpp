@@ -352,6 +352,31 @@ class UiUnicodeTest : public QObject {
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
     }
 
+    // Reopened in UTF-8, a file that starts with the mark is saved with it, whichever UTF-8
+    // was picked; one without, without.
+    void reopenKeepsTheFilesMark_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("mark_plain_pick") << QByteArray("\xEF\xBB\xBF\xE6\x97\xA5\n") << 1;
+        QTest::newRow("no_mark_bom_pick") << QByteArray("\xE6\x97\xA5\n") << 2;
+    }
+    void reopenKeepsTheFilesMark() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, choice);
+        Application& app = Start();
+        app.Profile().WriteProfileInt("System", "OpenEncoding", 1);
+        DocumentWindow* frame = Open(bytes, "m.txt");
+        QVERIFY(frame);
+        Application::s_reopenEncodingHook = [choice](int, std::optional<int>) { return choice; };
+        app.MainFrame()->OnCommand(cmd::ID_FILE_REOPEN_ENCODING);
+        Application::s_reopenEncodingHook = nullptr;
+        QCOMPARE(Shown(frame->GetDocument(), 0), QStringLiteral("日"));
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_CONVERT_ALL_TO_NARROW));
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE));
+        QCOMPARE(ReadBytes(File("m.txt")).toHex(' '), bytes.toHex(' '));
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
+    }
+
     // 設定's 開くときの文字コード シフトJIS opens every file as its bytes.
     void openSettingShiftJisReadsBytes() {
         Application& app = Start();
