@@ -311,6 +311,23 @@ class UiUnicodeTest : public QObject {
                  QByteArray("ff fe e5 65 3d d8 00 de 0a 00"));
     }
 
+    // A save as that cannot write leaves the document in the encoding it had.
+    void failedSaveAsKeepsTheEncoding() {
+        Application& app = Start();
+        DocumentWindow* frame = Open(QStringLiteral("日😀\n").toUtf8(), "k.txt");
+        QVERIFY(frame);
+        Document& doc = frame->GetDocument();
+        const FileResult r = doc.SaveIn(File("k.txt/below.txt").toStdString(),
+                                        codes::OutputForm(codes::Encoding::Utf16Le, true));
+        QVERIFY(!r.ok());
+        QCOMPARE(doc.SaveForm().encoding, codes::Encoding::Utf8);
+        QVERIFY(!doc.EncodingPicked());
+        QCOMPARE(app.MainFrame()->EncodingText(), QStringLiteral("UTF-8 (推定)"));
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_CONVERT_ALL_TO_NARROW));
+        QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE));
+        QCOMPARE(QString::fromUtf8(ReadBytes(File("k.txt"))), QStringLiteral("日😀\n"));
+    }
+
     // A wrong guess put right: the list marks the guess; a modified document asks first.
     void reopenInPickedEncoding() {
         Application& app = Start();
