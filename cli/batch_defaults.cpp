@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -89,11 +90,14 @@ std::optional<codes::EncodingGuess> GuessRegularFile(const std::string& path) {
 }  // namespace
 
 ReplayedInput::ReplayedInput(int fd) : from_(fd) {
+    // An ASCII start says nothing of the text after it: reading on to its first other byte
+    // (and a block past it) keeps a UTF-8 text with a long ASCII head from being read as bytes.
     constexpr std::size_t kBlock = 64 * 1024;
-    head_.resize(kBlock);
-    std::size_t got = 0;
-    while (got < kBlock) {
-        const ssize_t n = ::read(fd, head_.data() + got, kBlock - got);
+    constexpr std::size_t kAsciiHead = 16u << 20;
+    std::size_t want = kBlock, got = 0, ascii = 0;
+    head_.resize(want);
+    while (got < want) {
+        const ssize_t n = ::read(fd, head_.data() + got, want - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok_ = false, error_ = errno;
         if (n <= 0) {
@@ -101,6 +105,15 @@ ReplayedInput::ReplayedInput(int fd) : from_(fd) {
             break;
         }
         got += static_cast<std::size_t>(n);
+        if (got < want || ascii == want) continue;
+        while (ascii < got && static_cast<unsigned char>(head_[ascii]) < 0x80) ++ascii;
+        if (ascii < got) {
+            want = std::min(std::max(want, ascii + kBlock), kAsciiHead + kBlock);
+            ascii = want;  // found: read only to the end of the block past it
+        } else if (want < kAsciiHead) {
+            want = std::min(2 * want, kAsciiHead);
+        }
+        head_.resize(want);
     }
     head_.resize(got);
     if (error_) return;

@@ -188,7 +188,7 @@ class Runner {
                 codes::Unconvertible u;
                 std::string sjis =
                     from == codes::Encoding::EucJp && inv_.inputEuc != codes::EucMapping::Plain
-                        ? codes::EucVariantToSjis(raw, inv_.inputEuc, &u)
+                        ? codes::EucVariantToSjis(raw, inv_.inputEuc, &u, &doc.Codes())
                         : codes::ToSjis(raw, from, &u, &doc.Codes());
                 raw = std::string();
                 if (doc.Codes().Overflowed()) {

@@ -89,8 +89,9 @@ std::uint16_t CodeTable::CodeOf(char32_t c) {
     return Assign(c, e);
 }
 
-std::uint16_t CodeTable::CodeOfBytes(std::string_view bytes, Encoding from) {
+std::uint16_t CodeTable::CodeOfBytes(std::string_view bytes, Encoding from, char32_t c) {
     Entry e;
+    e.c = c;
     e.size = static_cast<std::uint8_t>(bytes.size() < 4 ? bytes.size() : 4);
     e.from = from;
     std::memcpy(e.bytes, bytes.data(), e.size);
@@ -104,7 +105,7 @@ std::uint16_t CodeTable::CodeOfBytes(std::string_view bytes, Encoding from) {
 
 std::uint16_t SjisFormOf(const CodeTable::Entry& e, bool* lossy) {
     std::uint16_t code;
-    if (e.IsChar() && e.c <= 0xFFFF && cp932::detail::kEncodeStored[e.c]) {
+    if (e.c && e.c <= 0xFFFF && cp932::detail::kEncodeStored[e.c]) {
         code = cp932::detail::CodeOfStored(cp932::detail::kEncodeStored[e.c]);
         *lossy = false;
         return code;

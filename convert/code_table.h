@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "convert/codec.h"
+#include "convert/euc_variants.h"
 
 namespace quillory::codes {
 
@@ -31,11 +32,15 @@ class CodeTable {
     static constexpr std::uint16_t kFullMark = 0x81AC;
 
     struct Entry {
-        char32_t c = 0;                    // the character, when size is 0
+        // The character, when size is 0. With raw bytes, the character they stand for if
+        // they have one: a code an encoding has twice for one character, kept for its bytes.
+        char32_t c = 0;
         std::uint8_t size = 0;             // raw bytes: 1-4
         Encoding from = Encoding::Binary;  // the encoding the raw bytes were read in
         unsigned char bytes[4] = {};
         bool IsChar() const { return size == 0; }
+        // The character written to any encoding but the bytes' own; 0: none.
+        char32_t Char() const { return c; }
         std::string_view Bytes() const { return {reinterpret_cast<const char*>(bytes), size}; }
     };
 
@@ -53,8 +58,8 @@ class CodeTable {
     // The code of `c` (which has no exact code page 932 form), assigned on first use; the
     // same character always gets the same code. 0 when the table is full (and Overflowed()).
     std::uint16_t CodeOf(char32_t c);
-    // The same for raw bytes (1-4) read in `from`.
-    std::uint16_t CodeOfBytes(std::string_view bytes, Encoding from);
+    // The same for raw bytes (1-4) read in `from`, standing for `c` when they have a character.
+    std::uint16_t CodeOfBytes(std::string_view bytes, Encoding from, char32_t c = 0);
 
     // The entry of a code, null when the code is not one of this table's.
     const Entry* Find(unsigned char lead, unsigned char trail) const {
@@ -104,9 +109,17 @@ char* JisToSjisTableInto(std::string_view in, char* out, JisState& state, CodeTa
 // a character with a code page 932 form (one-way mappings count) as that form; anything else
 // as 〓, noted.
 void SjisToEucTableLine(std::string_view sjis, std::string& out, const CodeTable& table,
-                        Unconvertible* report);
+                        Unconvertible* report, EucMapping mapping = EucMapping::Plain);
 void SjisToJisTableLine(std::string_view sjis, std::string& out, JisState& state,
                         const JisOptions& options, const CodeTable& table, Unconvertible* report);
+// The document's own conversions to EUC-JP and to JIS: a table code with a form there is
+// written as the encoders write it; any other stays as its two bytes (in JIS, in ASCII state),
+// noted, so the conversion back finds the code again.
+void SjisToEucKeepingCodesLine(std::string_view sjis, std::string& out, const CodeTable& table,
+                               Unconvertible* report);
+void SjisToJisKeepingCodesLine(std::string_view sjis, std::string& out, JisState& state,
+                               const JisOptions& options, const CodeTable& table,
+                               Unconvertible* report);
 // Shift-JIS itself: each table code as its character's code page 932 form, or 〓, noted.
 void SjisWithoutTableLine(std::string_view sjis, std::string& out, const CodeTable& table,
                           Unconvertible* report);

@@ -123,13 +123,13 @@ inline char* PutTableCode(char* p, std::uint16_t code, Unconvertible* report, st
 // The bytes a table code stands for in `to`: the character, or the bytes it was read as when
 // `to` is where they came from; false when it has no form there.
 bool TableUtf8(const CodeTable::Entry& e, char*& p) {
-    if (e.IsChar()) {
-        p = PutUtf8Of(p, e.c);
+    if (!e.IsChar() && e.from == Encoding::Utf8) {
+        std::memcpy(p, e.bytes, e.size);
+        p += e.size;
         return true;
     }
-    if (e.from != Encoding::Utf8) return false;
-    std::memcpy(p, e.bytes, e.size);
-    p += e.size;
+    if (!e.Char()) return false;
+    p = PutUtf8Of(p, e.Char());
     return true;
 }
 
@@ -423,14 +423,14 @@ char* SjisToUtf16(const unsigned char* s, std::size_t n, char* out, Unconvertibl
         if (!c && len == 2 && table) {
             if (const CodeTable::Entry* t = table->Find(s[i], s[i + 1])) {
                 constexpr Encoding kSelf = kBig ? Encoding::Utf16Be : Encoding::Utf16Le;
-                if (t->IsChar() && t->c > 0xFFFF) {
-                    put(0xD800 + ((t->c - 0x10000) >> 10));
-                    put(0xDC00 + ((t->c - 0x10000) & 0x3FF));
-                } else if (t->IsChar()) {
-                    put(t->c);
-                } else if (t->from == kSelf) {
+                if (!t->IsChar() && t->from == kSelf) {
                     std::memcpy(p, t->bytes, t->size);
                     p += t->size;
+                } else if (t->Char() > 0xFFFF) {
+                    put(0xD800 + ((t->Char() - 0x10000) >> 10));
+                    put(0xDC00 + ((t->Char() - 0x10000) & 0x3FF));
+                } else if (t->Char()) {
+                    put(t->Char());
                 } else {
                     Note(report, i, static_cast<std::size_t>(p - out), 0);
                     put(0xFFFD);
@@ -614,10 +614,10 @@ void SjisEncoder::Write(std::string_view sjis, std::string& out, Unconvertible* 
             break;
         }
         case Encoding::EucJp:
-            if (form_.euc != EucMapping::Plain)
+            if (table_ && !table_->empty())
+                SjisToEucTableLine(sjis, out, *table_, report, form_.euc);
+            else if (form_.euc != EucMapping::Plain)
                 SjisToEucVariantLine(sjis, form_.euc, out, report);
-            else if (table_ && !table_->empty())
-                SjisToEucTableLine(sjis, out, *table_, report);
             else
                 SjisToEucReportingLine(sjis, out, report);
             break;

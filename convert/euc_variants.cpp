@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "convert/code_table.h"
 #include "convert/code_tables.h"
 #include "convert/cp932.h"
 #include "convert/sjis.h"
@@ -21,20 +22,50 @@ inline void Note(Unconvertible* report, std::size_t in, std::size_t out, char32_
     if (report) report->Note(in, out, c);
 }
 
+char32_t CharOf(std::uint16_t sjis) {
+    if (!sjis) return 0;
+    const char pair[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis)};
+    std::size_t len;
+    return cp932::DecodeChar(std::string_view(pair, 2), 0, &len);
+}
+
 }  // namespace
 
 char* EucVariantToSjisInto(std::string_view in, EucMapping mapping, char* out,
-                           Unconvertible* report) {
-    if (mapping == EucMapping::Plain) return EucToSjisReportingInto(in, out, report);
+                           Unconvertible* report, CodeTable* table) {
+    if (mapping == EucMapping::Plain)
+        return table ? EucToSjisTableInto(in, out, *table, report)
+                     : EucToSjisReportingInto(in, out, report);
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     const std::uint16_t* two = mapping == EucMapping::EucJpMs ? kEucMsTwo : kCp51932Two;
+    // With a table a code keeps its Shift-JIS form only when that form is written back as the
+    // same code: of two codes for one character, the second would come back as the first.
+    auto exact = [&](std::uint16_t c, std::uint32_t code) {
+        if (!table) return true;
+        const unsigned k = detail::kLeadIndex[c >> 8] * 256u + (c & 0xFF);
+        return (mapping == EucMapping::EucJpMs ? kSjisToEucMs[k] : kSjisToCp51932[k]) == code;
+    };
     char* p = out;
     std::size_t i = 0;
-    auto keep = [&](std::size_t len) {
-        Note(report, i, static_cast<std::size_t>(p - out), 0);
-        std::memcpy(p, s + i, len);
-        p += len;
+    // `ch`: the character the bytes stand for, when the mapping has one.
+    auto keep = [&](std::size_t len, char32_t ch = 0) {
+        // With a table the bytes still come back as they were; the encoders note them where
+        // they cannot.
+        if (!table) Note(report, i, static_cast<std::size_t>(p - out), 0);
+        if (table) {
+            // Kept as bytes, they would read as Shift-JIS characters that were never there.
+            std::uint16_t code = table->CodeOfBytes(in.substr(i, len), Encoding::EucJp, ch);
+            if (!code) {
+                code = CodeTable::kFullMark;
+                Note(report, i, static_cast<std::size_t>(p - out), 0);
+            }
+            detail::Store2(p, code);
+            p += 2;
+        } else {
+            std::memcpy(p, s + i, len);
+            p += len;
+        }
         i += len;
     };
     while (i < n) {
@@ -59,12 +90,14 @@ char* EucVariantToSjisInto(std::string_view in, EucMapping mapping, char* out,
                     mapping == EucMapping::EucJpMs
                         ? kEucMsThree[(s[i + 1] - 0xA1) * 94 + (s[i + 2] - 0xA1)]
                         : 0;
-                if (c) {
+                if (c && exact(c, 0x8F0000u | s[i + 1] << 8 | s[i + 2])) {
                     detail::Store2(p, c);
                     p += 2;
                     i += 3;
                 } else {
-                    keep(3);
+                    keep(3, mapping == EucMapping::EucJpMs
+                                ? kEucMsThreeChar[(s[i + 1] - 0xA1) * 94 + (s[i + 2] - 0xA1)]
+                                : 0);
                 }
             } else {
                 keep(1);
@@ -73,12 +106,14 @@ char* EucVariantToSjisInto(std::string_view in, EucMapping mapping, char* out,
         }
         if (IsEucByte(b) && i + 1 < n && IsEucByte(s[i + 1])) {
             const std::uint16_t c = two[(b - 0xA1) * 94 + (s[i + 1] - 0xA1)];
-            if (c) {
+            if (c && exact(c, static_cast<std::uint32_t>(b) << 8 | s[i + 1])) {
                 detail::Store2(p, c);
                 p += 2;
                 i += 2;
             } else {
-                keep(2);
+                keep(2, mapping == EucMapping::EucJpMs
+                            ? kEucMsTwoChar[(b - 0xA1) * 94 + (s[i + 1] - 0xA1)]
+                            : CharOf(c));
             }
             continue;
         }
@@ -87,10 +122,11 @@ char* EucVariantToSjisInto(std::string_view in, EucMapping mapping, char* out,
     return p;
 }
 
-std::string EucVariantToSjis(std::string_view in, EucMapping mapping, Unconvertible* report) {
+std::string EucVariantToSjis(std::string_view in, EucMapping mapping, Unconvertible* report,
+                             CodeTable* table) {
     std::string out;
     out.resize(EucVariantToSjisBound(in.size()) + kBlockSlack);
-    char* end = EucVariantToSjisInto(in, mapping, out.data(), report);
+    char* end = EucVariantToSjisInto(in, mapping, out.data(), report, table);
     out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }

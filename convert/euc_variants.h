@@ -14,15 +14,19 @@ namespace quillory::codes {
 
 enum class EucMapping { Plain, EucJpMs, Cp51932 };
 
+class CodeTable;  // code_table.h
+
 // EUC bytes to Shift-JIS: ASCII as it is, SS2 katakana, pairs (and for eucJP-ms SS3 triples)
-// by the mapping. A code without a code page 932 form, and bytes that form no code, are kept
-// as they are and noted in `report`. The output never outgrows the input.
+// by the mapping. A code without a code page 932 form, and bytes that form no code, are noted
+// in `report` and, with a `table`, each given a table code that writes them back as they
+// came; without one they are kept as they are. A lone byte's table code takes two bytes.
 inline constexpr std::size_t EucVariantToSjisBound(std::size_t n) {
-    return n;
+    return 2 * n;
 }
 char* EucVariantToSjisInto(std::string_view in, EucMapping mapping, char* out,
-                           Unconvertible* report);
-std::string EucVariantToSjis(std::string_view in, EucMapping mapping, Unconvertible* report);
+                           Unconvertible* report, CodeTable* table = nullptr);
+std::string EucVariantToSjis(std::string_view in, EucMapping mapping, Unconvertible* report,
+                             CodeTable* table = nullptr);
 
 // Shift-JIS to EUC bytes: a character without a code in the mapping (the user area, and for
 // code page 51932 what JIS X 0208 and the NEC rows lack) and bytes that form no character are

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "convert/code_table.h"
 #include "convert/code_tables.h"
 #include "convert/cp932.h"
 #include "convert/cp932_tables.h"
@@ -668,6 +669,20 @@ char* LineToSjisInto(std::string_view in, Encoding from, char* out, JisState& ji
         default:
             if (!in.empty()) std::memcpy(out, in.data(), in.size());
             return out + in.size();
+    }
+}
+
+char* LineToSjisTableInto(std::string_view in, Encoding from, char* out, JisState& jis,
+                          CodeTable& table, Unconvertible* report) {
+    switch (from) {
+        case Encoding::Iso2022Jp:
+            return JisToSjisTableInto(in, out, jis, table, report);
+        case Encoding::EucJp:
+            return EucToSjisTableInto(in, out, table, report);
+        case Encoding::Utf8:
+            return Utf8ToSjisNotingInto(in, out, report, table);
+        default:
+            return LineToSjisInto(in, from, out, jis, report);
     }
 }
 

@@ -63,6 +63,14 @@ char* LineToSjisInto(std::string_view in, Encoding from, char* out, JisState& ji
                      Unconvertible* report);
 void LineToSjisLine(std::string_view in, Encoding from, std::string& out, JisState& jis,
                     Unconvertible* report);
+// The same with the document's table: what has no exact Shift-JIS form, and stray bytes,
+// take table codes (noted as the UTF-8 conversion notes them), so nothing is left as bytes
+// of another encoding.
+inline constexpr std::size_t LineToSjisTableBound(std::size_t n) {
+    return 2 * n + 16 + kBlockSlack;
+}
+char* LineToSjisTableInto(std::string_view in, Encoding from, char* out, JisState& jis,
+                          CodeTable& table, Unconvertible* report);
 
 // Whether `text` is well-formed UTF-8 throughout (what step 5 uses).
 bool IsValidUtf8(std::string_view text);

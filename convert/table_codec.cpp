@@ -2,6 +2,7 @@
 // that holds table codes. The encoders cut a line at its table codes and hand the pieces
 // between them to the ordinary kernels, so a text without table codes costs one walk at most.
 #include <cstring>
+#include <type_traits>
 
 #include "convert/code_table.h"
 #include "convert/code_tables.h"
@@ -73,7 +74,11 @@ void Segmented(std::string_view sjis, std::string& out, const CodeTable& table,
         flush(i);
         Unconvertible local;
         const std::size_t at = out.size() - base;
-        code(*e, report ? &local : nullptr);
+        if constexpr (std::is_invocable_v<Code, const CodeTable::Entry&, Unconvertible*,
+                                          std::string_view>)
+            code(*e, report ? &local : nullptr, sjis.substr(i, 2));
+        else
+            code(*e, report ? &local : nullptr);
         AddAt(report, local, i, at);
         i += 2;
         start = i;
@@ -86,7 +91,7 @@ void Segmented(std::string_view sjis, std::string& out, const CodeTable& table,
 std::string FormOrMark(const CodeTable::Entry& e, Unconvertible* report) {
     bool lossy = false;
     const std::uint16_t code = SjisFormOf(e, &lossy);
-    if (lossy && report) report->Note(0, 0, e.IsChar() ? e.c : 0);
+    if (lossy && report) report->Note(0, 0, e.Char());
     std::string b;
     if (code > 0xFF) b += static_cast<char>(code >> 8);
     b += static_cast<char>(code);
@@ -158,22 +163,25 @@ char* JisToSjisTableInto(std::string_view in, char* out, JisState& state, CodeTa
 }
 
 void SjisToEucTableLine(std::string_view sjis, std::string& out, const CodeTable& table,
-                        Unconvertible* report) {
-    Segmented(
-        sjis, out, table, report,
-        [&](std::string_view piece, Unconvertible* r) { SjisToEucReportingLine(piece, out, r); },
-        [&](const CodeTable::Entry& e, Unconvertible* r) {
-            if (!e.IsChar() && e.from == Encoding::EucJp) {
-                out.append(e.Bytes());
-                return;
-            }
-            if (!e.IsChar() && e.from == Encoding::Iso2022Jp) {
-                out += static_cast<char>(e.bytes[0] | 0x80);
-                out += static_cast<char>(e.bytes[1] | 0x80);
-                return;
-            }
-            SjisToEucReportingLine(FormOrMark(e, r), out, nullptr);
-        });
+                        Unconvertible* report, EucMapping mapping) {
+    auto euc = [&](std::string_view piece, Unconvertible* r) {
+        if (mapping == EucMapping::Plain)
+            SjisToEucReportingLine(piece, out, r);
+        else
+            SjisToEucVariantLine(piece, mapping, out, r);
+    };
+    Segmented(sjis, out, table, report, euc, [&](const CodeTable::Entry& e, Unconvertible* r) {
+        if (!e.IsChar() && e.from == Encoding::EucJp) {
+            out.append(e.Bytes());
+            return;
+        }
+        if (!e.IsChar() && e.from == Encoding::Iso2022Jp) {
+            out += static_cast<char>(e.bytes[0] | 0x80);
+            out += static_cast<char>(e.bytes[1] | 0x80);
+            return;
+        }
+        euc(FormOrMark(e, r), nullptr);
+    });
 }
 
 void SjisToJisTableLine(std::string_view sjis, std::string& out, JisState& state,
@@ -197,6 +205,73 @@ void SjisToJisTableLine(std::string_view sjis, std::string& out, JisState& state
         });
 }
 
+namespace {
+
+// A table code's form in EUC-JP (as its bytes there, or its JIS pair's), when it has one.
+bool EucFormOf(const CodeTable::Entry& e, std::string& form) {
+    form.clear();
+    if (!e.IsChar() && e.from == Encoding::EucJp) {
+        form.assign(e.Bytes());
+        return true;
+    }
+    if (!e.IsChar() && e.from == Encoding::Iso2022Jp) {
+        form = {static_cast<char>(e.bytes[0] | 0x80), static_cast<char>(e.bytes[1] | 0x80)};
+        return true;
+    }
+    bool lossy = false;
+    const std::uint16_t code = SjisFormOf(e, &lossy);
+    if (lossy) return false;
+    std::string sjis;
+    if (code > 0xFF) sjis += static_cast<char>(code >> 8);
+    sjis += static_cast<char>(code);
+    SjisToEucReportingLine(sjis, form, nullptr);
+    return true;
+}
+
+}  // namespace
+
+void SjisToEucKeepingCodesLine(std::string_view sjis, std::string& out, const CodeTable& table,
+                               Unconvertible* report) {
+    std::string form;
+    Segmented(
+        sjis, out, table, report,
+        [&](std::string_view piece, Unconvertible* r) { SjisToEucReportingLine(piece, out, r); },
+        [&](const CodeTable::Entry& e, Unconvertible* r, std::string_view code) {
+            if (EucFormOf(e, form)) {
+                out += form;
+                return;
+            }
+            if (r) r->Note(0, 0, e.Char());
+            out += code;
+        });
+}
+
+void SjisToJisKeepingCodesLine(std::string_view sjis, std::string& out, JisState& state,
+                               const JisOptions& options, const CodeTable& table,
+                               Unconvertible* report) {
+    std::string form;
+    Segmented(
+        sjis, out, table, report,
+        [&](std::string_view piece, Unconvertible* r) {
+            SjisToJisLine(piece, out, state, options, r);
+        },
+        [&](const CodeTable::Entry& e, Unconvertible* r, std::string_view code) {
+            if (EucFormOf(e, form) && form.size() == 2) {
+                // Through the kernel as a Shift-JIS pair, which designates the kanji set.
+                const std::uint16_t pair = sjis::SjisFromJis(form[0] & 0x7F, form[1] & 0x7F);
+                const char two[2] = {static_cast<char>(pair >> 8), static_cast<char>(pair)};
+                SjisToJisLine(std::string_view(two, 2), out, state, options, nullptr);
+                return;
+            }
+            if (r) r->Note(0, 0, e.Char());
+            // Kept in ASCII state, where the way back reads the two bytes as they are.
+            if (state.kana) out += options.kana == KanaMethod::Shift ? "\x0F" : "\x1B(B";
+            if (state.kanji) out += "\x1B(B";
+            state = {};
+            out += code;
+        });
+}
+
 void SjisWithoutTableLine(std::string_view sjis, std::string& out, const CodeTable& table,
                           Unconvertible* report) {
     Segmented(
@@ -214,7 +289,7 @@ std::string LineToUtf8(std::string_view line, const CodeTable* table) {
         if (!c && len == 2 && table) {
             const CodeTable::Entry* e = table->Find(static_cast<unsigned char>(line[i]),
                                                     static_cast<unsigned char>(line[i + 1]));
-            if (e && e->IsChar()) c = e->c;
+            if (e) c = e->Char();
         }
         cp932::AppendUtf8(out, c || line[i] == '\0' ? c : U'\uFFFD');
         i += len;

@@ -180,7 +180,7 @@ void DrawLine(QPainter& p, int x, int y, std::string_view bytes, const QColor& t
         if (!c && len == 2 && table) {
             const codes::CodeTable::Entry* e = table->Find(
                 static_cast<unsigned char>(bytes[i]), static_cast<unsigned char>(bytes[i + 1]));
-            if (e && e->IsChar() && Printable(e->c)) {
+            if (e && e->Char() && Printable(e->Char())) {
                 if (fc.Glyph(e->c) == 0) {
                     const char32_t u = e->c;
                     fallbacks.push_back({cx, 2, QString::fromUcs4(&u, 1)});

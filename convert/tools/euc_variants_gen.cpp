@@ -120,12 +120,15 @@ int main(int argc, char** argv) {
     };
 
     // ---- eucJP-ms ----
-    std::vector<unsigned> msTwo(94 * 94), msThree(94 * 94);
+    std::vector<unsigned> msTwo(94 * 94), msThree(94 * 94), msTwoChar(94 * 94),
+        msThreeChar(94 * 94);
     for (unsigned h = 0; h < 94; ++h)
         for (unsigned l = 0; l < 94; ++l) {
             const char a = static_cast<char>(0xA1 + h), b = static_cast<char>(0xA1 + l);
-            msTwo[h * 94 + l] = sjisOf(Decode(msDec, std::string{a, b}));
-            msThree[h * 94 + l] = sjisOf(Decode(msDec, std::string{'\x8F', a, b}));
+            msTwoChar[h * 94 + l] = Decode(msDec, std::string{a, b});
+            msThreeChar[h * 94 + l] = Decode(msDec, std::string{'\x8F', a, b});
+            msTwo[h * 94 + l] = sjisOf(msTwoChar[h * 94 + l]);
+            msThree[h * 94 + l] = sjisOf(msThreeChar[h * 94 + l]);
         }
     std::vector<unsigned> sjisToMs(leads.size() * 256);
     for (std::size_t i = 0; i < charOfPair.size(); ++i) {
@@ -183,6 +186,9 @@ int main(int argc, char** argv) {
     Table(f, "std::uint16_t", "kEucMsTwo", msTwo);
     Table(f, "std::uint16_t", "kEucMsThree", msThree);
     Table(f, "std::uint32_t", "kSjisToEucMs", sjisToMs);
+    std::fprintf(f, "// The characters of the eucJP-ms codes, 0 for none.\n");
+    Table(f, "std::uint32_t", "kEucMsTwoChar", msTwoChar);
+    Table(f, "std::uint32_t", "kEucMsThreeChar", msThreeChar);
     Table(f, "std::uint16_t", "kCp51932Two", two51932);
     Table(f, "std::uint16_t", "kSjisToCp51932", sjisTo51932);
     return std::fclose(f) == 0 ? 0 : 1;

@@ -282,5 +282,31 @@ TEST(BatchLossless, ShiftJisIsReadAsBytesAsBefore) {
     EXPECT_NE(o.err.find("NUL"), std::string::npos) << o.err;
 }
 
+// A long ASCII start tells nothing: from a pipe as from a file, the text after it decides
+// (a UTF-8 tail stays UTF-8 whole, a Shift-JIS tail is read as bytes as before).
+TEST(BatchLossless, ALongAsciiHeadDoesNotDecideTheReading) {
+    TempDir dir;
+    Iconv toSjis("CP932", "UTF-8");
+    const std::string tail = Repeat("日本語のテキストです", 3) + "\n";
+    for (const std::size_t head : {std::size_t{100} << 10, std::size_t{3} << 20}) {
+        const std::string ascii = Repeat("abc def\n", static_cast<int>(head / 8));
+        const struct {
+            const char* name;
+            std::string input, out;
+        } cases[] = {
+            {"utf8", ascii + tail, ascii + Repeat("日本語のテキストです\n", 3)},
+            {"sjis", ascii + *toSjis(tail), ascii + *toSjis(Repeat("日本語のテキストです\n", 3))},
+        };
+        for (const auto& c : cases) {
+            WriteFile(dir.File("in.txt"), c.input);
+            const Outcome piped = RunTool({"--wrap", "20"}, c.input);
+            EXPECT_EQ(piped.status, 0) << c.name << " " << head << ": " << piped.err;
+            EXPECT_TRUE(piped.out == c.out) << c.name << " " << head;
+            EXPECT_TRUE(RunTool({"--wrap", "20"}, "", dir.File("in.txt")).out == c.out)
+                << c.name << " " << head;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillory

@@ -196,6 +196,43 @@ TEST(TableCodec, IsoJisOutputOfTableCodes) {
     EXPECT_EQ(FromSjis(once, OutputForm(Encoding::Iso2022Jp), nullptr, &j), jis);
 }
 
+// The document's own SJIS -> EUC and SJIS -> JIS conversions leave a table code without a
+// form there as it is (counted), so converting back gives the line exactly; what has a form
+// (raw EUC bytes, a one-way character) is written in it.
+TEST(TableCodec, InDocumentConversionsLeaveCodesTheWayBackFinds) {
+    CodeTable t;
+    const std::string line = ToSjis("a😀‖日本b", Encoding::Utf8, nullptr, &t) +
+                             ToSjis("\xA9\xA1", Encoding::EucJp, nullptr, &t) + "\xB6\xC5";  // ｶﾅ
+    ASSERT_EQ(t.size(), 3u);
+    const struct {
+        const char* name;
+        JisOptions jis;
+    } jisCases[] = {{"shift_kana", {}}, {"escape_kana", {KanaMethod::Escape, 1}}};
+
+    std::string euc;
+    Unconvertible r;
+    SjisToEucKeepingCodesLine(line, euc, t, &r);
+    EXPECT_EQ(r.count, 1u);  // the emoji: ‖ and the EUC pair have forms
+    EXPECT_NE(euc.find("\xA9\xA1"), std::string::npos);
+    std::string back;
+    EucToSjisLine(euc, back);
+    EXPECT_EQ(Hex(back.substr(0, 3)), Hex(line.substr(0, 3)));  // a and the emoji's code
+
+    for (const auto& c : jisCases) {
+        SCOPED_TRACE(c.name);
+        std::string jis;
+        JisState state;
+        Unconvertible rj;
+        SjisToJisKeepingCodesLine(line, jis, state, c.jis, t, &rj);
+        EXPECT_EQ(rj.count, 1u);
+        std::string sjis;
+        JisState in;
+        JisToSjisLine(jis, sjis, in, nullptr);
+        EXPECT_EQ(Hex(sjis.substr(0, 3)), Hex(line.substr(0, 3)));
+        EXPECT_EQ(Hex(sjis.substr(sjis.size() - 2)), Hex(line.substr(line.size() - 2)));
+    }
+}
+
 TEST(TableCodec, DisplayAndTypedText) {
     CodeTable t;
     const std::string line = Utf8ToLine("x\U0001F600\u3042", t);

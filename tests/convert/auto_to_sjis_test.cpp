@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/code_table.h"
 #include "convert/codes.h"
 #include "convert/guess.h"
 #include "core/doc.h"
@@ -166,6 +167,31 @@ TEST(AutoToSjis, AnAmbiguousLineNothingDecidesIsCounted) {
     EXPECT_EQ(r.count, 1u);
     EXPECT_EQ(r.firstLine, 1u);
     EXPECT_EQ(r.firstColumn, 0u);
+}
+
+// With the document's table a line's characters beyond code page 932 and its stray bytes take
+// table codes, in each encoding a line can be read in: written back in that encoding, the line
+// is what it was.
+TEST(AutoToSjisTable, EveryReadingKeepsWhatShiftJisLacks) {
+    const struct {
+        codes::Encoding from;
+        std::string line;
+    } cases[] = {
+        {codes::Encoding::Utf8, "a😀𠮷é 日本\xFF"},
+        {codes::Encoding::EucJp, "\xA9\xA1 \x8F\xB0\xA1 \xC6\xFC"},
+        {codes::Encoding::Iso2022Jp, "\x1B$B)!F|\x1B(B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(codes::EncodingName(c.from));
+        codes::CodeTable table;
+        codes::JisState jis;
+        std::string sjis(codes::LineToSjisTableBound(c.line.size()), '\0');
+        sjis.resize(static_cast<std::size_t>(
+            codes::LineToSjisTableInto(c.line, c.from, sjis.data(), jis, table, nullptr) -
+            sjis.data()));
+        EXPECT_FALSE(table.empty());
+        EXPECT_EQ(codes::FromSjis(sjis, codes::OutputForm(c.from), nullptr, &table), c.line);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <set>
 #include <string>
 
+#include "convert/code_table.h"
 #include "convert/code_tables.h"
+#include "convert/codec.h"
 #include "convert/cp932.h"
 #include "convert/euc_variants.h"
 #include "convert/sjis.h"
@@ -191,6 +193,59 @@ TEST(EucVariants, BadBytesAreKeptAndReported) {
         codes::Unconvertible r;
         EXPECT_EQ(codes::EucVariantToSjis(c.in, c.mapping, &r), c.expected) << c.name;
         EXPECT_EQ(r.count, c.count) << c.name;
+    }
+}
+
+// Read with the document's table and written back, every code of the charmap and every bad
+// byte comes back exactly; written as UTF-8, every code is the charmap's character, also where
+// eucJP-ms has two codes for one character.
+TEST(EucVariants, ThroughTheTableEveryCodeComesBackExactly) {
+    QUILLORY_REQUIRE(MissingFile(kCharmap, "locales"));
+    QUILLORY_REQUIRE(MissingTool("zcat", "gzip"));
+    const Charmap m = ReadCharmap();
+    ASSERT_GT(m.charOf.size(), 12000u);
+    codes::OutputForm ms(codes::Encoding::EucJp);
+    ms.euc = EucMapping::EucJpMs;
+    std::size_t twins = 0;
+    for (const auto& [bytes, u] : m.charOf) {
+        codes::CodeTable table;
+        codes::Unconvertible in, back, utf8;
+        const std::string sjis = codes::EucVariantToSjis(bytes, EucMapping::EucJpMs, &in, &table);
+        EXPECT_EQ(in.count, 0u) << std::hex << static_cast<unsigned>(u);
+        EXPECT_EQ(codes::FromSjis(sjis, ms, &back, &table), bytes)
+            << std::hex << static_cast<unsigned>(u);
+        std::string expected;
+        cp932::AppendUtf8(expected, u);
+        EXPECT_EQ(codes::FromSjis(sjis, codes::OutputForm(codes::Encoding::Utf8), &utf8, &table),
+                  expected)
+            << std::hex << static_cast<unsigned>(u);
+        EXPECT_EQ(back.count + utf8.count, 0u) << std::hex << static_cast<unsigned>(u);
+        twins += !table.empty();
+    }
+    EXPECT_GT(twins, 0u);  // the second codes of one character took table codes
+
+    struct Case {
+        const char* name;
+        EucMapping mapping;
+        std::string in;
+    };
+    const Case bad[] = {
+        {"ss3_in_cp51932", EucMapping::Cp51932, "a\x8F\xB0\xA1z"},
+        {"lone_lead_at_end", EucMapping::EucJpMs, "x\xB0"},
+        {"c1_byte", EucMapping::EucJpMs, "\x85\x86"},
+        {"empty_row_in_cp51932", EucMapping::Cp51932, "\xA9\xA1\xA4\xA2"},
+    };
+    for (const Case& c : bad) {
+        codes::CodeTable table;
+        codes::Unconvertible in, back, utf8;
+        codes::OutputForm same(codes::Encoding::EucJp);
+        same.euc = c.mapping;
+        const std::string sjis = codes::EucVariantToSjis(c.in, c.mapping, &in, &table);
+        EXPECT_EQ(codes::FromSjis(sjis, same, &back, &table), c.in) << c.name;
+        EXPECT_EQ(in.count + back.count, 0u) << c.name;
+        // Elsewhere the bytes have no form: noted, never written as Shift-JIS bytes.
+        codes::FromSjis(sjis, codes::OutputForm(codes::Encoding::Utf8), &utf8, &table);
+        EXPECT_GT(utf8.count, 0u) << c.name;
     }
 }
 
