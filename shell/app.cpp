@@ -649,7 +649,17 @@ void Application::RegisterCommands(ui::CommandRegistry& commands) {
     });
     onDocument(cmd::ID_FILE_SAVE, [this](Document& doc) { DoSave(doc, false); });
     onDocument(cmd::ID_FILE_SAVE_AS, [this](Document& doc) { DoSave(doc, true); });
-    onDocument(cmd::ID_FILE_REOPEN_ENCODING, [this](Document& doc) { ReopenInEncoding(doc); });
+    // A document never saved has no file to read again.
+    commands.Add(
+        cmd::ID_FILE_REOPEN_ENCODING,
+        [this](const CommandContext& c) {
+            if (c.doc) ReopenInEncoding(*c.doc);
+        },
+        [](const CommandContext& c) {
+            ui::CommandState s;
+            s.enabled = c.doc && !c.doc->GetPathName().empty();
+            return s;
+        });
 
     for (int i = 0; i < kMaxRecentFiles; ++i)
         commands.Add(

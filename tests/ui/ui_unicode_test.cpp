@@ -337,6 +337,9 @@ class UiUnicodeTest : public QObject {
         Document& doc = frame->GetDocument();
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_CONVERT_ALL_TO_NARROW));
         QVERIFY(doc.IsModified());
+        CommandUi state;
+        QVERIFY(app.MainFrame()->OnUpdateCommand(cmd::ID_FILE_REOPEN_ENCODING, state));
+        QVERIFY(state.enabled);
 
         answer_ = ui::kIdNo;
         int selected = -1;
@@ -437,6 +440,13 @@ class UiUnicodeTest : public QObject {
         Document& doc = app.MainFrame()->ActiveFrame()->GetDocument();
         QCOMPARE(Shown(doc, 0), QStringLiteral("🍣と😀"));
         QCOMPARE(Shown(doc, 1), QStringLiteral("𠮷"));
+        // Never saved: nothing to read again.
+        CommandUi state;
+        QVERIFY(app.MainFrame()->OnUpdateCommand(cmd::ID_FILE_REOPEN_ENCODING, state));
+        QVERIFY(!state.enabled);
+        app.MainFrame()->OnCommand(cmd::ID_FILE_REOPEN_ENCODING);  // a key bound to it
+        QCOMPARE(messages_, QStringList{QString::fromUtf8(res::kMsgReopenUnnamed)});
+        messages_.clear();
         SaveAsThroughDialog(1, File("p.txt"));
         QCOMPARE(QString::fromUtf8(ReadBytes(File("p.txt"))), QStringLiteral("🍣と😀\r\n𠮷\r\n"));
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
