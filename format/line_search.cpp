@@ -37,7 +37,7 @@ const char* FindBytes(const char* p, std::size_t n, std::string_view needle) {
     // where both agree.
     const __m128i f = _mm_set1_epi8(first);
     const __m128i l = _mm_set1_epi8(last);
-    for (; i + 16 <= starts; i += 16) {
+    for (const bool sse = simd::Enabled(); sse && i + 16 <= starts; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
         auto mask = static_cast<unsigned>(

@@ -20,7 +20,7 @@
 
 #include "core/doc.h"
 #include "core/profile.h"
-#include "tests/codec/iconv_helper.h"
+#include "tests/support/iconv_helper.h"
 #include "tests/support/requirements.h"
 #include "tests/support/temp_dir.h"
 

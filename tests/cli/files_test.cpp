@@ -16,7 +16,7 @@
 #include "cli/batch_files.h"
 #include "settings/plain_settings.h"
 #include "settings/settings_store.h"
-#include "tests/cli/run_tool.h"
+#include "tests/support/run_tool.h"
 
 namespace quillory {
 namespace {

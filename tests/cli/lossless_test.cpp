@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/codec/iconv_helper.h"
+#include "tests/support/iconv_helper.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

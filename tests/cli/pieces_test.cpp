@@ -10,7 +10,7 @@
 
 #include "cli/batch_files.h"
 #include "commands/command_table.h"
-#include "tests/cli/run_tool.h"
+#include "tests/support/run_tool.h"
 
 namespace quillory {
 namespace {

@@ -1,11 +1,10 @@
-// Helpers for the conversion tests: documents and hex dumps from the test support, and a call of
-// a line converter on one string.
+// Helpers for the conversion tests: hex dumps from the test support and a call of a line
+// converter on one string (the tests that drive a document add tests/support/test_doc.h).
 #pragma once
 
 #include <string>
 
 #include "tests/support/hex.h"
-#include "tests/support/test_doc.h"
 
 namespace quillory::testing {
 
