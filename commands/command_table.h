@@ -94,6 +94,7 @@ inline constexpr std::uint16_t ID_CONVERT_SJIS_TO_MIME = 32837;
 inline constexpr std::uint16_t ID_CONVERT_QP_TO_BYTES = 32838;
 inline constexpr std::uint16_t ID_CONVERT_BASE64_TO_BYTES = 32839;
 inline constexpr std::uint16_t ID_CONVERT_URL_PERCENT_UTF8 = 32840;
+inline constexpr std::uint16_t ID_FILE_REOPEN_ENCODING = 32841;
 // The standard commands, with the numbers every key-definition file already uses.
 inline constexpr std::uint16_t ID_FILE_NEW = 57600;
 inline constexpr std::uint16_t ID_FILE_OPEN = 57601;

@@ -63,12 +63,22 @@ constexpr Command kRows[] = {
         .tooltip = "最初の状態に戻す",
         .route = R::View,
         .kind = K::Confirmed,
-        // A reload that cannot read the file returns -1, which the handler reports.
         .run = QL_OPA(return ops::Revert(d)),
         .operation = "ReloadFile",
         .confirm = "最初の状態に戻します",
         .menu = {M::File},
         .separatorBefore = true,
+    },
+    {
+        .id = ID_FILE_REOPEN_ENCODING,
+        .symbol = "ID_FILE_REOPEN_ENCODING",
+        .caption = "文字コードを指定して開き直す(&E)...",
+        .prompt = "文字コードを指定してﾌｧｲﾙを読み込み直します",
+        .tooltip = "文字コードを指定して開き直す",
+        .route = R::Document,
+        .kind = K::Own,
+        .operation = "reopen in encoding",
+        .menu = {M::File},
     },
     {
         .id = ID_FILE_PRINT,

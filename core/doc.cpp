@@ -106,6 +106,7 @@ FileResult Document::AdoptBytes(const std::string& path, LineList lines,
     openedFrom_ = codes::Encoding::ShiftJis;
     saveForm_ = codes::OutputForm();
     fileEnd_.clear();
+    encodingPicked_ = false;
     codes_ = std::make_shared<codes::CodeTable>();
     fileStamp_ = r.stamp;
     lines_ = std::move(lines);
@@ -138,6 +139,7 @@ FileResult Document::OpenGuessed(const std::string& path, codes::UnconvertibleIn
         openedFrom_ = guess.encoding;
         saveForm_ = codes::OutputForm(guess.encoding, guess.bom);
         fileEnd_ = std::move(end);
+        encodingPicked_ = false;
         guess_ = guess;
         guessStale_ = false;
         fileStamp_ = r.stamp;
@@ -146,6 +148,76 @@ FileResult Document::OpenGuessed(const std::string& path, codes::UnconvertibleIn
     SetRangeToAllLines();
     SetPathName(path, true);
     SetModifiedFlag(false);
+    return r;
+}
+
+FileResult Document::OpenIn(const std::string& path, const codes::OutputForm& form,
+                            codes::UnconvertibleInText* report) {
+    LineList lines;
+    FileResult r;
+    codes::EncodingGuess guess;
+    auto table = std::make_shared<codes::CodeTable>();
+    std::string end(Terminator());
+    const bool bytes = form.encoding == codes::Encoding::ShiftJis;
+    {
+        WaitCursor wait(*this);
+        if (bytes)
+            r = ReadTextFile(path, lines, fileAccess_,
+                             [&guess](std::string_view raw) { guess = codes::GuessEncoding(raw); });
+        else
+            r = ReadConverted(path, form.encoding, lines, report, *table, &end);
+    }
+    if (!r.ok()) return r;
+    // The old lines' table codes mean nothing in the new table.
+    undoAvailable_ = 0;
+    undoLines_ = LineList();
+    if (bytes) {
+        r = AdoptBytes(path, std::move(lines), guess, r);
+    } else {
+        codes_ = std::move(table);
+        openedFrom_ = form.encoding;
+        saveForm_ = form;
+        fileEnd_ = std::move(end);
+        guessStale_ = true;
+        fileStamp_ = r.stamp;
+        lines_ = std::move(lines);
+        SetRangeToAllLines();
+        SetPathName(path, true);
+        SetModifiedFlag(false);
+    }
+    encodingPicked_ = true;
+    return r;
+}
+
+void Document::SetSaveForm(const codes::OutputForm& form) {
+    if (form.encoding == codes::Encoding::ShiftJis) {
+        openedFrom_ = codes::Encoding::ShiftJis;
+        saveForm_ = codes::OutputForm();
+        fileEnd_.clear();
+    } else {
+        if (saveForm_.encoding == codes::Encoding::ShiftJis) fileEnd_ = std::string(Terminator());
+        openedFrom_ = form.encoding;
+        saveForm_ = form;
+    }
+    guessStale_ = true;
+    encodingPicked_ = true;
+}
+
+FileResult Document::SaveIn(const std::string& path, const codes::OutputForm& form,
+                            codes::UnconvertibleInText* lost) {
+    const codes::OutputForm oldForm = saveForm_;
+    const codes::Encoding oldFrom = openedFrom_;
+    std::string oldEnd = fileEnd_;
+    const bool oldPicked = encodingPicked_, oldStale = guessStale_;
+    SetSaveForm(form);
+    FileResult r = OnSaveDocument(path, lost);
+    if (!r.ok()) {
+        saveForm_ = oldForm;
+        openedFrom_ = oldFrom;
+        fileEnd_ = std::move(oldEnd);
+        encodingPicked_ = oldPicked;
+        guessStale_ = oldStale;
+    }
     return r;
 }
 
@@ -176,6 +248,7 @@ FileResult Document::OpenConverted(const std::string& path, codes::Encoding from
     openedFrom_ = from;
     saveForm_ = codes::OutputForm();
     fileEnd_.clear();
+    encodingPicked_ = false;
     guessStale_ = true;
     fileStamp_ = r.stamp;
     lines_ = std::move(lines);

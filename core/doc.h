@@ -41,9 +41,21 @@ class Document : public DocumentBase {
     // UTF-8, UTF-16 and EUC-JP decoded (with table codes). A decoded file is not modified: it
     // is saved back in its own encoding, byte order mark and line end (SaveForm).
     FileResult OpenGuessed(const std::string& path, codes::UnconvertibleInText* report);
+    // Opens `path` as `form` says it is, for a file the guess got wrong: Shift-JIS as its
+    // bytes, anything else decoded and saved back in `form`. A new table and no undo; when
+    // the file cannot be read or held whole the document stays as it was.
+    FileResult OpenIn(const std::string& path, const codes::OutputForm& form,
+                      codes::UnconvertibleInText* report);
     // How OnSaveDocument writes: the file's own encoding after OpenGuessed decoded it, else
     // Shift-JIS with the settings' terminator.
     const codes::OutputForm& SaveForm() const { return saveForm_; }
+    // OnSaveDocument in `form`, which the file is in from then on (later saves and revert),
+    // keeping the line end the file had, or the settings' for a file held as bytes. A save
+    // that fails leaves the form as it was.
+    FileResult SaveIn(const std::string& path, const codes::OutputForm& form,
+                      codes::UnconvertibleInText* lost = nullptr);
+    // Whether the file's encoding was named by the user (OpenIn, SaveIn), not guessed.
+    bool EncodingPicked() const { return encodingPicked_; }
     // The table codes that would become 〓 if the lines were written as Shift-JIS.
     std::size_t LostAsShiftJis() const;
     // A new, unnamed document of `text` (the clipboard's, split at CR LF).
@@ -255,6 +267,7 @@ class Document : public DocumentBase {
     FileResult AdoptBytes(const std::string& path, LineList lines,
                           const codes::EncodingGuess& guess, const FileResult& r);
     void SetRangeToAllLines();
+    void SetSaveForm(const codes::OutputForm& form);
     SettingsStore& profile_;
     TargetLines target_;
     LastParameters last_;
@@ -268,6 +281,7 @@ class Document : public DocumentBase {
     // Set by OpenGuessed for a decoded file: its form and its own line end.
     codes::OutputForm saveForm_;
     std::string fileEnd_;
+    bool encodingPicked_ = false;
 };
 
 }  // namespace quillory

@@ -24,6 +24,9 @@ inline constexpr const char kMsgOpenUtf16[] =
 // Saving a document with table codes as Shift-JIS: %1 is how many become 〓.
 inline constexpr const char kMsgSaveLosesTableCodes[] =
     "シフトJISで表せない文字が %1 個あります。〓にして保存しますか?";
+// Saving as another encoding than Shift-JIS what it lacks: %1 the encoding, %2 how many.
+inline constexpr const char kMsgSaveLosesIn[] =
+    "%1 で表せない文字が %2 個あります (〓などになります)。保存しますか?";
 // A file the load rules cannot keep whole: %1 is the byte offset of the first byte left out.
 inline constexpr const char kMsgNulBytes[] =
     "このファイルには NUL バイトがあります (最初はオフセット %1)。NUL からその行の終わりまでは"
@@ -64,5 +67,35 @@ inline constexpr const char kEncodingUtf16Be[] = "UTF-16BE";
 inline constexpr const char kEncodingBinary[] = "バイナリ";
 // A text the guess calls binary that is mostly one encoding: "ほぼEUC".
 inline constexpr const char kEncodingMostly[] = "ほぼ%1";
+// A file decoded on open: its encoding as guessed ("UTF-8 (推定)") or as the user named it.
+inline constexpr const char kEncodingGuessed[] = "%1 (推定)";
+inline constexpr const char kEncodingPicked[] = "%1 (指定)";
+
+// The encodings a file is saved in or reopened in, as 名前を付けて保存 and
+// 文字コードを指定して開き直す list them.
+inline constexpr const char kChoiceShiftJis[] = "シフトJIS";
+inline constexpr const char kChoiceUtf8[] = "UTF-8";
+inline constexpr const char kChoiceUtf8Bom[] = "UTF-8 (BOM付き)";
+inline constexpr const char kChoiceUtf16Le[] = "UTF-16LE";
+inline constexpr const char kChoiceUtf16Be[] = "UTF-16BE";
+inline constexpr const char kChoiceEucJp[] = "EUC-JP";
+inline constexpr const char kChoiceJis[] = "JIS";
+// The one the guess names for the file: "UTF-8 (自動判別)".
+inline constexpr const char kChoiceGuessed[] = "%1 (自動判別)";
+inline constexpr const char kSaveEncodingLabel[] = "文字コード(&E):";
+inline constexpr const char kReopenTitle[] = "文字コードを指定して開き直す";
+inline constexpr const char kReopenLabel[] = "開き直す文字コード(&E):";
+// %1: the file's name.
+inline constexpr const char kMsgReopenDiscards[] =
+    "%1 への変更は失われます。文字コードを指定して開き直しますか?";
+inline constexpr const char kMsgReopenUnnamed[] = "ファイルに保存されていない文書は開き直せません";
+// A paste whose characters beyond code page 932 do not fit the document's table.
+inline constexpr const char kMsgPasteTableFull[] =
+    "コード表外の文字が多すぎます (940 種類まで)。貼り付けていません";
+
+// 設定's 開くときの文字コード ("System"/"OpenEncoding" 0 and 1).
+inline constexpr const char kOpenEncodingLabel[] = "開くときの文字コード";
+inline constexpr const char kOpenEncodingAuto[] = "自動判別";
+inline constexpr const char kOpenEncodingShiftJis[] = "シフトJIS";
 
 }  // namespace quillory::res

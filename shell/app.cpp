@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -39,7 +40,6 @@ namespace {
 
 const char kAskToSave[] = "%1 への変更を保存しますか?";
 const char kUntitledBase[] = "NewTxt";
-const char kPasteReplaced[] = "シフトJISにない文字 %1 個を「?」に置き換えました";
 const char kTextFilter[] = "テキストファイル (*.txt)";
 const char kAllFilesFilter[] = "すべてのファイル (*)";
 
@@ -53,6 +53,40 @@ std::string ToPath(const QString& path) {
 }
 QString FromPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// What the lines' encoding in `form` cannot hold (it comes out as 〓 or U+FFFD).
+std::size_t UnholdableIn(const Document& doc, const codes::OutputForm& form) {
+    codes::SjisEncoder encoder(form, &doc.Codes());
+    std::size_t count = 0;
+    std::string out;
+    for (std::size_t i = 0; i < doc.GetLineCount(); ++i) {
+        out.clear();
+        codes::Unconvertible u;
+        encoder.Write(doc.GetLine(i), out, &u);
+        count += u.count;
+    }
+    return count;
+}
+
+// The head of a file, as much as the guess looks at.
+QByteArray FileHead(const std::string& path) {
+    QFile f(FromPath(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.read(qint64{64} << 10);
+}
+
+bool StartsWithMark(const QByteArray& head, codes::Encoding e) {
+    switch (e) {
+        case codes::Encoding::Utf8:
+            return head.startsWith("\xEF\xBB\xBF");
+        case codes::Encoding::Utf16Le:
+            return head.startsWith("\xFF\xFE");
+        case codes::Encoding::Utf16Be:
+            return head.startsWith("\xFE\xFF");
+        default:
+            return false;
+    }
 }
 
 // Centres a dialog over its parent's client area, as every dialog of the program does.
@@ -333,18 +367,25 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
 }
 
 DocumentWindow* Application::NewDocument(std::string_view text) {
+    return NewDocumentOf([text](Document& doc) {
+        doc.NewFromText(text);
+        return true;
+    });
+}
+
+DocumentWindow* Application::NewDocumentOf(const std::function<bool(Document&)>& fill) {
     if (!mainFrame_) return nullptr;
     auto entry = std::make_unique<DocEntry>();
     entry->doc = std::make_shared<Document>(*store_);
     entry->doc->SetHost(this);
+    // The document has its text before any window shows it.
+    if (!fill(*entry->doc)) return nullptr;
     entry->doc->SetTitle(QStringLiteral("%1%2")
                              .arg(QLatin1String(kUntitledBase))
                              .arg(++untitledCount_)
                              .toStdString());
     Document& doc = *entry->doc;
     docs_.push_back(std::move(entry));
-    // The document has its text before any window shows it.
-    doc.NewFromText(text);
     auto* frame = MakeFrame(doc);
     frame->View()->OnInitialUpdate();
     UpdateFrameTitles(doc);
@@ -355,12 +396,13 @@ DocumentWindow* Application::NewDocument(std::string_view text) {
 
 bool Application::DoSave(Document& doc, bool saveAs) {
     QString path = FromPath(doc.GetPathName());
+    codes::OutputForm form = doc.SaveForm();
     if (saveAs || path.isEmpty()) {
         // An unnamed document proposes its title as a text file: NewTxt1.txt.
         const QString suggested =
             path.isEmpty() ? QString::fromStdString(doc.GetTitle()) + QStringLiteral(".txt") : path;
         path = s_saveFileNameHook ? s_saveFileNameHook(suggested)
-                                  : AskFileName(QFileDialog::AcceptSave, suggested);
+                                  : AskFileName(QFileDialog::AcceptSave, suggested, &form);
         if (path.isEmpty()) return false;
     }
     // Saving over a file another program changed since we read or wrote it: ask first.
@@ -369,7 +411,7 @@ bool Application::DoSave(Document& doc, bool saveAs) {
                         ui::MessageKind::Question) != ui::kIdOk)
         return false;
     // Shift-JIS cannot hold every table code: the user decides whether they become 〓.
-    if (doc.SaveForm().encoding == codes::Encoding::ShiftJis)
+    if (form.encoding == codes::Encoding::ShiftJis)
         if (const std::size_t lost = doc.LostAsShiftJis();
             lost != 0 &&
             ui::ShowMessage(
@@ -377,7 +419,20 @@ bool Application::DoSave(Document& doc, bool saveAs) {
                 QString::fromUtf8(res::kMsgSaveLosesTableCodes).arg(static_cast<qulonglong>(lost)),
                 ui::MessageKind::YesNo) != ui::kIdYes)
             return false;
-    FileResult r = doc.OnSaveDocument(ToPath(path));
+    // Another encoding than the file's: from now on the file is in it, and what it cannot hold
+    // is the user's to accept (the file's own encoding gives back what was read).
+    const bool sameForm =
+        form.encoding == doc.SaveForm().encoding && form.bom == doc.SaveForm().bom;
+    if (!sameForm && form.encoding != codes::Encoding::ShiftJis)
+        if (const std::size_t lost = UnholdableIn(doc, form);
+            lost != 0 &&
+            ui::ShowMessage(mainFrame_.get(),
+                            QString::fromUtf8(res::kMsgSaveLosesIn)
+                                .arg(QString::fromUtf8(EncodingChoices()[ChoiceOf(form)].name))
+                                .arg(static_cast<qulonglong>(lost)),
+                            ui::MessageKind::YesNo) != ui::kIdYes)
+            return false;
+    FileResult r = sameForm ? doc.OnSaveDocument(ToPath(path)) : doc.SaveIn(ToPath(path), form);
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
         return false;
@@ -388,6 +443,48 @@ bool Application::DoSave(Document& doc, bool saveAs) {
         UpdateFrameTitles(doc);
     }
     return true;
+}
+
+void Application::ReopenInEncoding(Document& doc) {
+    if (doc.GetPathName().empty()) {
+        ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgReopenUnnamed),
+                        ui::MessageKind::Exclamation);
+        return;
+    }
+    // What the guess says of the file now, for a user whose file opened wrong.
+    const QByteArray head = FileHead(doc.GetPathName());
+    // A file that cannot be read says so once the pick is made.
+    const codes::EncodingGuess guess =
+        codes::GuessEncoding(std::string_view(head.constData(), std::size_t(head.size())));
+    const int current = doc.FileEncoding() == codes::Encoding::ShiftJis
+                            ? 0
+                            : ChoiceOf(codes::OutputForm(doc.FileEncoding(), doc.SaveForm().bom));
+    const std::optional<int> picked =
+        s_reopenEncodingHook ? s_reopenEncodingHook(current, ChoiceOfGuess(guess))
+                             : AskReopenEncoding(mainFrame_.get(), current, ChoiceOfGuess(guess));
+    if (!picked) return;
+    if (doc.IsModified() &&
+        ui::ShowMessage(
+            mainFrame_.get(),
+            QString::fromUtf8(res::kMsgReopenDiscards).arg(QString::fromStdString(doc.GetTitle())),
+            ui::MessageKind::YesNo) != ui::kIdYes)
+        return;
+    codes::OutputForm form = FormOfChoice(*picked, codes::OutputForm(), *store_);
+    // The file's own mark is kept whatever the choice says of one.
+    form.bom = StartsWithMark(head, form.encoding);
+    codes::UnconvertibleInText report;
+    const FileResult r = doc.OpenIn(doc.GetPathName(), form, &report);
+    if (!r.ok()) {
+        ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
+        return;
+    }
+    doc.UpdateAllViews();  // the views, and the pane and marks through them
+    const QString warning =
+        form.encoding == codes::Encoding::ShiftJis ? ui::DroppedBytesText(r.dropped)
+        : report.count ? ui::UnconvertibleText(Outcome::NotConverted(report).unconvertible)
+                       : QString();
+    if (!warning.isEmpty())
+        ui::ShowMessage(mainFrame_.get(), warning, ui::MessageKind::Exclamation);
 }
 
 bool Application::SaveModified(Document& doc) {
@@ -470,7 +567,7 @@ void Application::OnFrameClosed(DocumentWindow* frame) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-QString Application::AskFileName(int mode, const QString& suggested) {
+QString Application::AskFileName(int mode, const QString& suggested, codes::OutputForm* form) {
     const bool save = mode == QFileDialog::AcceptSave;
     QFileDialog dialog(mainFrame_.get(),
                        save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
@@ -478,8 +575,10 @@ QString Application::AskFileName(int mode, const QString& suggested) {
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters({QString::fromUtf8(kTextFilter), QString::fromUtf8(kAllFilesFilter)});
     FitFileDialogColumns(dialog);
+    QComboBox* encoding = form ? AddEncodingChoice(dialog, *form) : nullptr;
     if (!suggested.isEmpty()) dialog.selectFile(suggested);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (encoding) *form = FormOfChoice(encoding->currentIndex(), *form, *store_);
     return dialog.selectedFiles().constFirst();
 }
 
@@ -502,12 +601,17 @@ void Application::OnAppAbout() {
 }
 
 DocumentWindow* Application::NewDocumentFromClipboard() {
-    const ui::ClipboardText clip = ui::ReadClipboardText();
-    DocumentWindow* frame = NewDocument(clip.bytes);
-    if (frame && clip.replaced > 0)
-        ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(kPasteReplaced).arg(clip.replaced),
-                        ui::MessageKind::Exclamation);
-    return frame;
+    return NewDocumentOf([this](Document& doc) {
+        // Through the new document's own table, so an emoji pasted is an emoji in it.
+        ui::ClipboardText clip = ui::ReadClipboardText(doc.Codes());
+        if (clip.full) {
+            ui::ShowMessage(mainFrame_.get(), QString::fromUtf8(res::kMsgPasteTableFull),
+                            ui::MessageKind::Exclamation);
+            return false;
+        }
+        doc.NewFromText(clip.bytes);
+        return true;
+    });
 }
 
 void Application::AddToRecentFiles(const std::string& path) {
@@ -542,6 +646,17 @@ void Application::RegisterCommands(ui::CommandRegistry& commands) {
     });
     onDocument(cmd::ID_FILE_SAVE, [this](Document& doc) { DoSave(doc, false); });
     onDocument(cmd::ID_FILE_SAVE_AS, [this](Document& doc) { DoSave(doc, true); });
+    // A document never saved has no file to read again.
+    commands.Add(
+        cmd::ID_FILE_REOPEN_ENCODING,
+        [this](const CommandContext& c) {
+            if (c.doc) ReopenInEncoding(*c.doc);
+        },
+        [](const CommandContext& c) {
+            ui::CommandState s;
+            s.enabled = c.doc && !c.doc->GetPathName().empty();
+            return s;
+        });
 
     for (int i = 0; i < kMaxRecentFiles; ++i)
         commands.Add(
@@ -559,7 +674,7 @@ void Application::RegisterCommands(ui::CommandRegistry& commands) {
             id, [run = std::move(run)](const CommandContext&) { run(); }, always);
     };
     add(cmd::ID_APP_ABOUT, [this] { OnAppAbout(); });
-    add(cmd::ID_FILE_NEW, [this] { NewDocument(ui::ReadClipboardText().bytes); });
+    add(cmd::ID_FILE_NEW, [this] { NewDocumentFromClipboard(); });
     add(cmd::ID_FILE_OPEN, [this] { OnFileOpen(); });
     add(cmd::ID_APP_EXIT, [this] {
         if (mainFrame_) mainFrame_->close();

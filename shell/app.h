@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,8 @@ class Application : public DocumentManager, private DocumentHost {
     void CloseAllDocuments();
     bool SaveModified(Document& doc);
     bool DoSave(Document& doc, bool saveAs);
+    // 文字コードを指定して開き直す: the file again, decoded as the user picks.
+    void ReopenInEncoding(Document& doc);
 
     // ---- recent files ----
     const QStringList& RecentFiles() const { return recentFiles_; }
@@ -92,6 +95,9 @@ class Application : public DocumentManager, private DocumentHost {
     // Chooses file names for the open and save dialogs; tests replace them.
     static inline std::function<QString()> s_openFileNameHook;
     static inline std::function<QString(const QString& suggested)> s_saveFileNameHook;
+    // Picks the encoding of 文字コードを指定して開き直す (an index of EncodingChoices()).
+    static inline std::function<std::optional<int>(int current, std::optional<int> guessed)>
+        s_reopenEncodingHook;
 
   private:
     // DocumentHost
@@ -104,7 +110,11 @@ class Application : public DocumentManager, private DocumentHost {
     };
     DocEntry* Find(const Document& doc) const;
     // The open or save dialog (a QFileDialog::AcceptMode); empty when cancelled.
-    QString AskFileName(int mode, const QString& suggested);
+    // With `form`, the save dialog offers the encodings too, showing it and returning the
+    // choice in it.
+    QString AskFileName(int mode, const QString& suggested, codes::OutputForm* form = nullptr);
+    // A new, unnamed document that `fill` gives its text, then its window; none when it fails.
+    DocumentWindow* NewDocumentOf(const std::function<bool(Document&)>& fill);
     // quillory.key in the settings folder.
     std::string SettingsKeyFilePath() const;
     void LoadRecentFileList();

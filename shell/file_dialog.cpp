@@ -1,14 +1,27 @@
 #include "shell/file_dialog.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
 #include <QTreeView>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "convert/codes.h"
+#include "res/strings.h"
+#include "settings/settings_store.h"
 
 namespace quillory {
 
@@ -46,7 +59,103 @@ class JapaneseSizesAndDates : public QIdentityProxyModel {
     }
 };
 
+using codes::Encoding;
+
+constexpr std::array<EncodingChoice, 7> kChoices = {{
+    {res::kChoiceShiftJis, Encoding::ShiftJis, false},
+    {res::kChoiceUtf8, Encoding::Utf8, false},
+    {res::kChoiceUtf8Bom, Encoding::Utf8, true},
+    {res::kChoiceUtf16Le, Encoding::Utf16Le, true},
+    {res::kChoiceUtf16Be, Encoding::Utf16Be, true},
+    {res::kChoiceEucJp, Encoding::EucJp, false},
+    {res::kChoiceJis, Encoding::Iso2022Jp, false},
+}};
+
+int ChoiceOfEncoding(Encoding e, bool bom) {
+    for (std::size_t i = 0; i < kChoices.size(); ++i)
+        if (kChoices[i].encoding == e && (e != Encoding::Utf8 || kChoices[i].bom == bom))
+            return static_cast<int>(i);
+    return 0;
+}
+
 }  // namespace
+
+std::span<const EncodingChoice> EncodingChoices() {
+    return kChoices;
+}
+
+int ChoiceOf(const codes::OutputForm& form) {
+    return ChoiceOfEncoding(form.encoding, form.bom);
+}
+
+std::optional<int> ChoiceOfGuess(const codes::EncodingGuess& guess) {
+    if (guess.encoding == Encoding::Binary) return std::nullopt;
+    // ASCII is Shift-JIS as it stands.
+    return ChoiceOfEncoding(guess.encoding, guess.bom);
+}
+
+codes::OutputForm FormOfChoice(int index, const codes::OutputForm& current,
+                               SettingsStore& settings) {
+    if (index < 0 || index >= static_cast<int>(kChoices.size())) index = 0;
+    const EncodingChoice& c = kChoices[static_cast<std::size_t>(index)];
+    if (c.encoding == Encoding::ShiftJis) return codes::OutputForm();
+    if (current.encoding == c.encoding && (c.encoding != Encoding::Utf8 || current.bom == c.bom))
+        return current;
+    codes::OutputForm form(c.encoding, c.bom);
+    if (c.encoding == Encoding::Iso2022Jp) {
+        form.jis.kana = codes::KanaMethodFromSetting(settings.GetInt("Jis", "Kana", 0));
+        form.jis.designation = settings.GetInt("Jis", "Jis", 1);
+        form.jis.asciiAtLineEnd = settings.GetInt("System", "JisAsciiEol", 0) != 0;
+    }
+    return form;
+}
+
+QComboBox* AddEncodingChoice(QFileDialog& dialog, const codes::OutputForm& current) {
+    auto* combo = new QComboBox(&dialog);
+    combo->setObjectName(QStringLiteral("encodingCombo"));
+    for (const EncodingChoice& c : kChoices) combo->addItem(QString::fromUtf8(c.name));
+    combo->setCurrentIndex(ChoiceOf(current));
+    auto* label = new QLabel(QString::fromUtf8(res::kSaveEncodingLabel), &dialog);
+    label->setBuddy(combo);
+    // Qt's own dialog lays its rows out in a grid: the encoding goes below the file type.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(combo, row, 1);
+    } else if (dialog.layout()) {
+        dialog.layout()->addWidget(label);
+        dialog.layout()->addWidget(combo);
+    }
+    return combo;
+}
+
+std::optional<int> AskReopenEncoding(QWidget* parent, int current, std::optional<int> guessed) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("reopenEncoding"));
+    dialog.setWindowTitle(QString::fromUtf8(res::kReopenTitle));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("encodingList"));
+    for (std::size_t i = 0; i < kChoices.size(); ++i) {
+        QString name = QString::fromUtf8(kChoices[i].name);
+        if (guessed && *guessed == static_cast<int>(i))
+            name = QString::fromUtf8(res::kChoiceGuessed).arg(name);
+        list->addItem(name);
+    }
+    list->setCurrentRow(current);
+    auto* label = new QLabel(QString::fromUtf8(res::kReopenLabel), &dialog);
+    label->setBuddy(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    list->setMinimumHeight(list->sizeHintForRow(0) * static_cast<int>(kChoices.size() + 1));
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return std::nullopt;
+    return list->currentRow();
+}
 
 void FitFileDialogColumns(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);

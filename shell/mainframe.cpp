@@ -143,6 +143,9 @@ void MainWindow::BuildStatusBar() {
     int widest = 0;
     for (const char* name : {res::kEncodingShiftJis, res::kEncodingUtf16Le, res::kEncodingBinary})
         widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(name)));
+    for (const char* form : {res::kEncodingMostly, res::kEncodingGuessed, res::kEncodingPicked})
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromUtf8(form).arg(
+                                      QString::fromUtf8(res::kEncodingUtf16Le))));
     widest =
         std::max(widest, fm.horizontalAdvance(QString::fromUtf8(res::kEncodingMostly)
                                                   .arg(QString::fromUtf8(res::kEncodingShiftJis))));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/profile.h"
+#include "res/strings.h"
 #include "ui/display.h"
 
 namespace quillory {
@@ -86,6 +87,14 @@ SettingsDialog::SettingsDialog(QWidget* parent)
     yenSignBox_ = new QCheckBox(QStringLiteral("0x5C を ¥ で表示"), this);
     yenSignBox_->setObjectName(QStringLiteral("120"));
     AddToButtonColumn(yenSignBox_);
+    auto* openLabel = new QLabel(QString::fromUtf8(res::kOpenEncodingLabel), this);
+    AddToButtonColumn(openLabel);
+    openEncodingCombo_ = new QComboBox(this);
+    openEncodingCombo_->setObjectName(QStringLiteral("121"));
+    openEncodingCombo_->addItem(QString::fromUtf8(res::kOpenEncodingAuto));
+    openEncodingCombo_->addItem(QString::fromUtf8(res::kOpenEncodingShiftJis));
+    openLabel->setBuddy(openEncodingCombo_);
+    AddToButtonColumn(openEncodingCombo_);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -98,6 +107,7 @@ void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
         crLf_ = crLfCombo_->currentIndex();
         jisAsciiEol_ = jisAsciiEolBox_->isChecked() ? 1 : 0;
         yenSign_ = yenSignBox_->isChecked() ? 1 : 0;
+        openEncoding_ = openEncodingCombo_->currentIndex() == 1 ? 1 : 0;
     } else {
         jisAsciiEolBox_->setChecked(jisAsciiEol_ != 0);
         yenSignBox_->setChecked(yenSign_ != 0);
@@ -105,6 +115,8 @@ void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
         // 2 is the "indeterminate" state, which a two-state box shows as set.
         verifyBox_->setChecked(verify_ != 0);
         crLfCombo_->setCurrentIndex(crLf_ >= 0 && crLf_ <= 2 ? crLf_ : -1);
+        // Opening reads bytes for 1 only: anything else guesses.
+        openEncodingCombo_->setCurrentIndex(openEncoding_ == 1 ? 1 : 0);
     }
 }
 
@@ -116,6 +128,7 @@ bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     dlg.crLf_ = profile.GetInt("System", "CrLf", 0);
     dlg.jisAsciiEol_ = profile.GetInt("System", "JisAsciiEol", 0);
     dlg.yenSign_ = profile.GetInt("System", display::kYenSignKey, 0);
+    dlg.openEncoding_ = profile.GetInt("System", "OpenEncoding", 0);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
     profile.WriteProfileInt("Jis", "Kana", dlg.kana_);
     profile.WriteProfileInt("Jis", "Jis", dlg.jis_);
@@ -123,6 +136,7 @@ bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     profile.WriteProfileInt("System", "CrLf", dlg.crLf_);
     profile.WriteProfileInt("System", "JisAsciiEol", dlg.jisAsciiEol_);
     profile.WriteProfileInt("System", display::kYenSignKey, dlg.yenSign_);
+    profile.WriteProfileInt("System", "OpenEncoding", dlg.openEncoding_);
     return true;
 }
 

@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "convert/cp932.h"
+#include "convert/code_table.h"
 
 namespace quillory::ui {
 
-ClipboardText ReadClipboardText() {
+ClipboardText ReadClipboardText(codes::CodeTable& table) {
     QString text = QGuiApplication::clipboard()->text();
     if (text.isEmpty()) return {};
     // Text from other programs here ends its lines with LF alone; lines are split at CR LF.
@@ -21,8 +21,12 @@ ClipboardText ReadClipboardText() {
             normalized += QLatin1Char('\r');
         normalized += c;
     }
-    cp932::EncodeResult r = cp932::FromUtf8(normalized.toStdString(), '?');
-    return {std::move(r.bytes), static_cast<int>(r.unencodable.size())};
+    const bool wasFull = table.Overflowed();
+    codes::Unconvertible u;
+    ClipboardText clip;
+    clip.bytes = codes::Utf8ToLine(normalized.toStdString(), table, &u);
+    clip.full = u.count != 0 || (!wasFull && table.Overflowed());
+    return clip;
 }
 
 }  // namespace quillory::ui

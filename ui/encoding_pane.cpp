@@ -52,9 +52,12 @@ std::optional<codes::Encoding> MostlyEncoding(const Document& doc) {
 }
 
 QString EncodingPaneText(Document& doc) {
-    // A file decoded on open is held in its own encoding whatever its lines now read as.
+    // A file decoded on open is held in its own encoding whatever its lines now read as; a
+    // wrong guess would garble it unnoticed, so the pane says whether it was one.
     if (doc.SaveForm().encoding != codes::Encoding::ShiftJis)
-        return EncodingPaneText(doc.SaveForm().encoding);
+        return QString::fromUtf8(doc.EncodingPicked() ? res::kEncodingPicked
+                                                      : res::kEncodingGuessed)
+            .arg(EncodingPaneText(doc.SaveForm().encoding));
     const codes::Encoding guess = doc.Guess().encoding;
     if (guess == codes::Encoding::Binary)
         if (const std::optional<codes::Encoding> mostly = MostlyEncoding(doc))

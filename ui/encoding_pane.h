@@ -19,7 +19,9 @@ namespace quillory::ui {
 // Looks at no more than a few thousand lines spread over the document.
 std::optional<codes::Encoding> MostlyEncoding(const Document& doc);
 
-// The pane's text for the document: its guess, or "ほぼ" and the encoding it mostly is.
+// The pane's text for the document: for a file decoded on open its encoding, guessed
+// ("UTF-8 (推定)") or named by the user ("UTF-8 (指定)"); else its guess, or "ほぼ" and the
+// encoding it mostly is.
 QString EncodingPaneText(Document& doc);
 
 }  // namespace quillory::ui

@@ -296,7 +296,7 @@ TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
         EXPECT_FALSE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.GetSize(), 0);
         EXPECT_EQ(list.GetPath(), Settings() + "/quillory.key");
-        EXPECT_EQ(commands.GetSize(), 83);
+        EXPECT_EQ(commands.GetSize(), 84);
         EXPECT_FALSE(profile.HasString("System", "Keycust"));
     }
     EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Settings() + "/quillory.key");
@@ -351,31 +351,32 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST(CommandNames, EightyThreeAssignableCommandsInOrder) {
+TEST(CommandNames, EightyFourAssignableCommandsInOrder) {
     CommandNameTable t;
     t.AppendStandardCommands();
-    ASSERT_EQ(t.GetSize(), 83);
+    ASSERT_EQ(t.GetSize(), 84);
     struct Entry {
         int pos;
         const char* name;
         std::uint32_t id;
     } kEntries[] = {{0, "開く", 57601},
                     {4, "最初の状態に戻す", 32807},
-                    {14, "対象行選択", 32769},
-                    {35, "全て変換", 32829},
-                    {39, "全て変換", 32830},
-                    {53, "UTF-8→シフトJIS", 32833},
-                    {54, "シフトJIS→UTF-8", 32834},
-                    {55, "自動判別→シフトJIS", 32835},
-                    {56, "URL形式", 32787},
-                    {57, "URL形式", 32796},
-                    {58, "URL形式(UTF-8)→シフトJIS", 32840},
-                    {59, "MIME→シフトJIS", 32836},
-                    {62, "Base64→バイト", 32839},
-                    {68, "JIS", 32805},
-                    {71, "ステータス バー", 59393},
-                    {72, "設定", 32806},
-                    {82, "バージョン情報", 57664}};
+                    {5, "文字コードを指定して開き直す", 32841},
+                    {15, "対象行選択", 32769},
+                    {36, "全て変換", 32829},
+                    {40, "全て変換", 32830},
+                    {54, "UTF-8→シフトJIS", 32833},
+                    {55, "シフトJIS→UTF-8", 32834},
+                    {56, "自動判別→シフトJIS", 32835},
+                    {57, "URL形式", 32787},
+                    {58, "URL形式", 32796},
+                    {59, "URL形式(UTF-8)→シフトJIS", 32840},
+                    {60, "MIME→シフトJIS", 32836},
+                    {63, "Base64→バイト", 32839},
+                    {69, "JIS", 32805},
+                    {72, "ステータス バー", 59393},
+                    {73, "設定", 32806},
+                    {83, "バージョン情報", 57664}};
     for (const auto& e : kEntries) {
         EXPECT_EQ(t.Names()[e.pos], e.name) << e.pos;
         EXPECT_EQ(t.Ids()[e.pos], e.id) << e.pos;
@@ -384,7 +385,7 @@ TEST(CommandNames, EightyThreeAssignableCommandsInOrder) {
     for (std::uint32_t id : {32828u, 32812u, 32813u, 32814u, 32815u}) EXPECT_EQ(t.IndexOf(id), -1);
     for (int i = 0; i < t.GetSize(); ++i) EXPECT_EQ(t.IndexOf(t.Ids()[i]), i);
     t.AppendCommand("x", 1);
-    EXPECT_EQ(t.GetSize(), 84);
+    EXPECT_EQ(t.GetSize(), 85);
     EXPECT_EQ(t.Names().back(), "x");
 }
 

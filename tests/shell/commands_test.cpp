@@ -347,7 +347,7 @@ void CommandsTest::tableIsConsistent() {
     for (const Command& c : Commands()) {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
-        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32840, c.symbol);
+        if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32841, c.symbol);
         switch (c.kind) {
             case CommandKind::Confirmed:
                 QVERIFY2(c.confirm && c.run, c.symbol);
@@ -431,6 +431,7 @@ void CommandsTest::documentMenuOrderAndCaptions() {
                                   "名前を付けて保存(&A)...|57604",
                                   "-",
                                   "最初の状態に戻す(&F)|32807",
+                                  "文字コードを指定して開き直す(&E)...|32841",
                                   "-",
                                   "印刷(&P)...\tCtrl+P|57607",
                                   "印刷プレビュー(&V)|57608",

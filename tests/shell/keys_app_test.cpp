@@ -88,7 +88,7 @@ class KeysAppTest : public QObject, protected quillory::testing::ProgramFixture 
     void missingDefaultFileStartsEmptyAndIsRemembered() {
         Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 0);
-        QCOMPARE(app.CommandNames().GetSize(), 83);
+        QCOMPARE(app.CommandNames().GetSize(), 84);
         QVERIFY(app.MainFrame()->Commands().Handles(32828));
         const std::string expected = QDir::currentPath().toStdString() + "/quillory.key";
         QCOMPARE(app.KeyBindings().GetPath(), expected);

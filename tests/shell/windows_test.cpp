@@ -509,23 +509,24 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         // LF alone (as other programs here write it) and CR LF both end a line.
         QCOMPARE(doc.GetLineCount(), std::size_t{4});
         QCOMPARE(QByteArray(doc.GetLine(0).data(), int(doc.GetLine(0).size())), Sjis("あい"));
-        QCOMPARE(std::string(doc.GetLine(1)), std::string("?x?"));
+        // ☃ and 😀 take table codes, and are themselves again on the way out.
+        QCOMPARE(codes::LineToUtf8(doc.GetLine(1), &doc.Codes()), std::string("☃x😀"));
+        QCOMPARE(doc.Codes().size(), std::size_t{2});
         QCOMPARE(std::string(doc.GetLine(2)), std::string(""));
         QCOMPARE(std::string(doc.GetLine(3)), std::string("z"));
         QCOMPARE(doc.Target().start(), 1);
         QCOMPARE(doc.Target().end(), 4);
         QVERIFY(!doc.IsModified());
-        QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_[0].contains(QStringLiteral(" 2 ")), qPrintable(messages_[0]));
+        QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
         QCOMPARE(main->CurrentMenu(), 3);
 
-        // Another paste: a second window, the first document unchanged; no message this time.
+        // Another paste: a second window, the first document unchanged.
         cb->setText("plain");
         main->OnCommand(cmd::ID_EDIT_PASTE);
         QCOMPARE(main->MdiArea()->subWindowList().size(), 2);
         QCOMPARE(ShownTitle(main->ActiveFrame()), QString("NewTxt2"));
         QCOMPARE(doc.GetLineCount(), std::size_t{4});
-        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_.isEmpty());
 
         cb->clear();
         main->OnCommand(cmd::ID_EDIT_PASTE);
@@ -534,14 +535,23 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         QCOMPARE(main->ActiveFrame()->GetDocument().Target().end(), 0);
     }
 
-    // Typed and pasted text takes the forms other programs here write for these eight.
+    // Pasted text keeps these eight as they were; saved as Shift-JIS they take the forms other
+    // programs here write for them, without a question (nothing becomes 〓).
     void pasteTakesTheOneWayForms() {
         Application& app = Start();
-        QGuiApplication::clipboard()->setText(QStringLiteral("〜—−‖¢£¬¥"));
+        const QString eight = QStringLiteral("〜—−‖¢£¬¥");
+        QGuiApplication::clipboard()->setText(eight);
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_EDIT_PASTE));
-        const Document& doc = app.MainFrame()->ActiveFrame()->GetDocument();
-        QCOMPARE(QByteArray(doc.GetLine(0).data(), int(doc.GetLine(0).size())).toHex(' '),
-                 QByteArray("81 60 81 5c 81 7c 81 61 81 91 81 92 81 ca 5c"));
+        Document& doc = app.MainFrame()->ActiveFrame()->GetDocument();
+        QCOMPARE(QString::fromStdString(codes::LineToUtf8(doc.GetLine(0), &doc.Codes())), eight);
+        Application::s_saveFileNameHook = [this](const QString&) { return File("eight.txt"); };
+        const bool saved = app.DoSave(doc, false);
+        Application::s_saveFileNameHook = nullptr;
+        QVERIFY(saved);
+        QFile f(File("eight.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().toHex(' '),
+                 QByteArray("81 60 81 5c 81 7c 81 61 81 91 81 92 81 ca 5c 0d 0a"));
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
     }
 
@@ -587,8 +597,9 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         // "あa" then a line with an emoji, which has no Shift-JIS form.
         const QByteArray le = QByteArray::fromHex("fffe423061000d000a003dd801de0d000a00");
         const QByteArray be = QByteArray::fromHex("30420061000d000ad83dde01000d000a");
-        QTest::newRow("le_bom") << le << QString::fromUtf8(res::kEncodingUtf16Le);
-        QTest::newRow("be_guessed") << be << QString::fromUtf8(res::kEncodingUtf16Be);
+        const QString guessed = QString::fromUtf8(res::kEncodingGuessed);
+        QTest::newRow("le_bom") << le << guessed.arg(QString::fromUtf8(res::kEncodingUtf16Le));
+        QTest::newRow("be_guessed") << be << guessed.arg(QString::fromUtf8(res::kEncodingUtf16Be));
     }
     void utf16OpensDecoded() {
         QFETCH(QByteArray, bytes);

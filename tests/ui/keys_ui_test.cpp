@@ -112,7 +112,7 @@ class KeysUiTest : public QObject {
         for (int i = 1; i <= 12; ++i) fkeys << QString("F%1").arg(i);
         QCOMPARE(Items(dlg.KeyList()), fkeys);
         QCOMPARE(dlg.KeyList()->currentRow(), 0);
-        QCOMPARE(dlg.CommandList()->count(), 84);
+        QCOMPARE(dlg.CommandList()->count(), 85);
         QCOMPARE(dlg.CommandList()->item(0)->text(), QString::fromUtf8("（なし）"));
         QCOMPARE(dlg.CommandList()->item(1)->text(), QString::fromUtf8("開く"));
         QCOMPARE(dlg.CommandList()->currentRow(), 0);
