@@ -309,4 +309,131 @@ QpLine QpDecodeLineAppend(std::string_view in, std::string& out) {
     return r;
 }
 
+namespace {
+
+// The lines of `text` at LF, a CR before it going with it; `last` keeps the piece after the
+// last LF even when it is empty.
+void PutSplit(std::string_view text, bool last, DecodedLines& out) {
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', from);
+        if (lf == std::string_view::npos) break;
+        std::size_t end = lf;
+        if (end > from && text[end - 1] == '\r') --end;
+        out.push_back(text.substr(from, end - from));
+        from = lf + 1;
+    }
+    if (from < text.size() || last) out.push_back(text.substr(from));
+}
+
+}  // namespace
+
+void Base64Stream::Emit(std::string_view line, DecodedLines& out) {
+    out.push_back(line);
+    ++put_;
+}
+
+void Base64Stream::Kept(DecodedLines& out) {
+    Unconvertible u;
+    u.Note(0, 0, 0);
+    report_.Add(u, put_);
+    for (std::size_t k = 0; k < held_.size(); ++k) Emit(held_[k], out);
+}
+
+void Base64Stream::EndBody(DecodedLines& out) {
+    open_ = false;
+    const bool ok = Base64Finish(decoded_, state_);
+    if (!ok || decoded_.find('\0') != std::string::npos) {
+        Kept(out);
+    } else if (decoded_.empty()) {
+        for (std::size_t k = 0; k < held_.size(); ++k) Emit(held_[k], out);
+    } else {
+        const std::size_t before = out.size();
+        PutSplit(decoded_, false, out);
+        put_ += out.size() - before;
+    }
+    held_.clear();
+    decoded_.clear();
+    state_ = {};
+}
+
+void Base64Stream::Feed(std::string_view line, bool target, DecodedLines& out) {
+    if (open_) {
+        if (!line.empty() && target &&
+            !(state_.padded && line.find_first_not_of(" \t=") != std::string_view::npos)) {
+            const Base64State before = state_;
+            const std::size_t size = decoded_.size();
+            if (Base64DecodeAppend(line, decoded_, state_)) {
+                held_.push_back(line);
+                return;
+            }
+            state_ = before;
+            decoded_.resize(size);
+        }
+        EndBody(out);  // and the line is read afresh
+    }
+    if (line.empty() || !target) {
+        Emit(line, out);
+        return;
+    }
+    if (!Base64DecodeAppend(line, decoded_, state_)) {  // no base64
+        decoded_.clear();
+        state_ = {};
+        held_.push_back(line);
+        Kept(out);
+        held_.clear();
+        return;
+    }
+    open_ = true;
+    held_.push_back(line);
+}
+
+void Base64Stream::Finish(DecodedLines& out) {
+    if (open_) EndBody(out);
+}
+
+void QpStream::Decode(std::string_view line, std::size_t index) {
+    const std::size_t at = decoded_.size();
+    const QpLine r = QpDecodeLineAppend(line, decoded_);
+    if (r.bad) {
+        const std::size_t more = join_.count ? r.bad : r.bad - 1;
+        if (!join_.count) join_.Note(index, at + r.firstBad, 0);
+        join_.count += more;
+    }
+    joining_ = r.softBreak;
+}
+
+void QpStream::EndJoin(DecodedLines& out) {
+    const std::size_t before = out.size();
+    PutSplit(decoded_, true, out);
+    report_.Add(join_, put_);  // the column is that of the joined text
+    put_ += out.size() - before;
+    decoded_.clear();
+    join_ = {};
+    joining_ = false;
+}
+
+void QpStream::Feed(std::string_view line, bool target, DecodedLines& out) {
+    const std::size_t index = fed_++;
+    if (joining_) {
+        if (target) {
+            Decode(line, index);
+            if (!joining_) EndJoin(out);
+            return;
+        }
+        EndJoin(out);
+    }
+    if (line.empty() || !target) {
+        out.push_back(line);
+        ++put_;
+        return;
+    }
+    Decode(line, index);
+    if (!joining_) EndJoin(out);
+}
+
+void QpStream::Finish(DecodedLines& out) {
+    if (joining_) EndJoin(out);
+}
+
 }  // namespace quillory::codes
