@@ -10,6 +10,7 @@
 
 #include "bench/bench_util.h"
 #include "convert/body.h"
+#include "convert/simd.h"
 
 using namespace quillory;
 
@@ -48,24 +49,34 @@ int main(int argc, char** argv) {
     std::string out;
     out.reserve(b64.size());
     std::size_t sink = 0;
-    bench::Report("base64 lines", static_cast<double>(b64.size()), bench::Best(3, [&] {
-                      out.clear();
-                      codes::Base64State state;
-                      for (const auto l : b64Lines) codes::Base64DecodeAppend(l, out, state);
-                      codes::Base64Finish(out, state);
-                      sink += out.size();
-                  }));
+    auto base64Lines = [&] {
+        out.clear();
+        codes::Base64State state;
+        for (const auto l : b64Lines) codes::Base64DecodeAppend(l, out, state);
+        codes::Base64Finish(out, state);
+        sink += out.size();
+    };
+    auto qpLinesDecode = [&] {
+        out.clear();
+        for (const auto l : qpLines) codes::QpDecodeLineAppend(l, out);
+        sink += out.size();
+    };
+    // The plain paths in the same run, for the gain of the SSE2 ones.
+    for (const bool plain : {false, true}) {
+        const std::string tag = plain ? " (plain)" : "";
+        simd::PlainScope* scope = plain ? new simd::PlainScope : nullptr;
+        bench::Report("base64 lines" + tag, static_cast<double>(b64.size()),
+                      bench::Best(3, base64Lines));
+        bench::Report("qp lines" + tag, static_cast<double>(qp.size()),
+                      bench::Best(3, qpLinesDecode));
+        delete scope;
+    }
     bench::Report("base64 streamed", static_cast<double>(b64.size()), bench::Best(3, [&] {
                       codes::Base64Stream stream;
                       codes::DecodedLines lines;
                       for (const auto l : b64Lines) stream.Feed(l, true, lines);
                       stream.Finish(lines);
                       sink += lines.size();
-                  }));
-    bench::Report("qp lines", static_cast<double>(qp.size()), bench::Best(3, [&] {
-                      out.clear();
-                      for (const auto l : qpLines) codes::QpDecodeLineAppend(l, out);
-                      sink += out.size();
                   }));
     bench::Report("qp streamed", static_cast<double>(qp.size()), bench::Best(3, [&] {
                       codes::QpStream stream;
