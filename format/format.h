@@ -152,8 +152,8 @@ Replaced ReplaceRangeByLines(const LineList& in, TargetFn target, std::string_vi
 // from the first line's start to the last line's end (a loaded file, a streamed block): one
 // scan of the block finds the start string's bytes, each hit is mapped to its line, and only
 // a target line with a hit is walked by characters. Every line is asked whether it is a
-// target, once, in order. The new lines are one copy of the block, the bytes between lines
-// included; with no match the list comes back as it was.
+// target, once, in order. Lines that stay are shared with `in`; with no match the list comes
+// back as it was.
 Replaced ReplaceInBlock(const LineList& in, TargetFn target, std::string_view startString,
                         std::string_view endString, std::string_view replacement);
 

@@ -63,33 +63,6 @@ std::size_t CharAlignedFrom(std::string_view line, std::size_t from, std::size_t
     return npos;
 }
 
-// Output bytes that grow as needed; the lines are kept as offsets until the bytes are final.
-class Grown {
-  public:
-    explicit Grown(std::size_t capacity)
-        : bytes_(new char[capacity ? capacity : 1]), capacity_(capacity ? capacity : 1) {}
-    char* Room(std::size_t n) {
-        if (capacity_ - used_ < n) {
-            const std::size_t want = std::max(capacity_ * 2, used_ + n);
-            std::unique_ptr<char[]> bigger(new char[want]);
-            std::memcpy(bigger.get(), bytes_.get(), used_);
-            bytes_ = std::move(bigger);
-            capacity_ = want;
-        }
-        return bytes_.get() + used_;
-    }
-    void Append(const char* p, std::size_t n) {
-        if (n) std::memcpy(Room(n), p, n);
-        used_ += n;
-    }
-    std::size_t used() const { return used_; }
-    std::unique_ptr<char[]> Take() { return std::move(bytes_); }
-
-  private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t capacity_, used_ = 0;
-};
-
 }  // namespace
 
 Replaced ReplaceString(const LineList& in, TargetFn target, std::string_view search,
@@ -153,30 +126,25 @@ Replaced ReplaceInBlock(const LineList& in, TargetFn target, std::string_view st
     if (startString.empty() || in.empty()) return {in, 0};
     const std::size_t n = in.size();
     const std::size_t m = startString.size();
-    const char* const from = in[0].data();
     const char* const to = in[n - 1].data() + in[n - 1].size();
-    // The lines' bytes and what lies between them are copied in stretches up to each line that
-    // changes; lines are kept as offsets into the copy.
-    Grown out(static_cast<std::size_t>(to - from) + (replacement.size() > m ? 4096 : 0));
-    std::vector<std::pair<std::size_t, std::size_t>> at(n);
-    const char* copied = from;  // the input is copied up to here
-    std::size_t asked = 0;      // lines asked whether they are targets so far
-    long long count = 0;
-    auto copyUpTo = [&](const char* p) {
-        out.Append(copied, static_cast<std::size_t>(p - copied));
-        copied = p;
+    // The new list is made only once a line changes; lines that stay are shared.
+    LineList out;
+    bool made = false;
+    std::size_t asked = 0, put = 0;  // lines asked whether they are targets, lines put out
+    auto askUpTo = [&](std::size_t k) {
+        for (; asked < k; ++asked) (void)target(asked);
     };
-    // Lines up to `k` (not included) are left as they are: their places in the copy.
-    auto keepUpTo = [&](std::size_t k) {
-        const std::size_t shift = out.used() - static_cast<std::size_t>(copied - from);
-        for (; asked < k; ++asked) {
-            (void)target(asked);
-            at[asked] = {static_cast<std::size_t>(in[asked].data() - from) + shift,
-                         in[asked].size()};
+    auto shareUpTo = [&](std::size_t k) {
+        if (!made) {
+            out.reserve(n);
+            made = true;
         }
+        for (; put < k; ++put) out.push_back_shared(in, put);
     };
+    long long count = 0;
+    std::string buf;
     std::size_t k = 0;  // the line the scan is in or before
-    const char* scan = from;
+    const char* scan = in[0].data();
     while (k < n) {
         const char* hit = FindBytes(scan, static_cast<std::size_t>(to - scan), startString);
         if (!hit) break;
@@ -189,27 +157,23 @@ Replaced ReplaceInBlock(const LineList& in, TargetFn target, std::string_view st
         }
         scan = line.data() + line.size();
         if (Before(scan, hit + m)) continue;  // runs over the line's end: none lies in it
-        keepUpTo(k);
+        askUpTo(k);
         ++asked;
         std::size_t match = npos;
         if (target(k))
             match =
                 CharAlignedFrom(line, 0, static_cast<std::size_t>(hit - line.data()), startString);
         if (match == npos) {
-            // Left as it is; the next stretch of copy takes it.
-            at[k] = {static_cast<std::size_t>(line.data() - from) + out.used() -
-                         static_cast<std::size_t>(copied - from),
-                     line.size()};
             ++k;
             continue;
         }
-        copyUpTo(line.data());
-        const std::size_t start = out.used();
+        shareUpTo(k);
+        buf.clear();
         std::size_t done = 0;
         do {
             ++count;
-            out.Append(line.data() + done, match - done);
-            out.Append(replacement.data(), replacement.size());
+            buf.append(line, done, match - done);
+            buf.append(replacement);
             // The replacement is never searched again: go on in the line after the match.
             done = match + m;
             if (!endString.empty()) {
@@ -218,23 +182,15 @@ Replaced ReplaceInBlock(const LineList& in, TargetFn target, std::string_view st
             }
             match = FindCharAligned(line, done, startString);
         } while (match != npos);
-        out.Append(line.data() + done, line.size() - done);
-        at[k] = {start, out.used() - start};
-        copied = line.data() + line.size();
+        buf.append(line, done);
+        out.push_back(buf);
+        ++put;
         ++k;
     }
-    if (count == 0) {
-        for (; asked < n; ++asked) (void)target(asked);
-        return {in, 0};
-    }
-    keepUpTo(n);
-    copyUpTo(to);
-    const std::size_t used = out.used();
-    std::unique_ptr<char[]> bytes = out.Take();
-    std::vector<std::string_view> views;
-    views.reserve(n);
-    for (const auto& [offset, size] : at) views.emplace_back(bytes.get() + offset, size);
-    return {LineList::Adopt(std::move(bytes), used, std::move(views)), Saturated(count)};
+    askUpTo(n);
+    if (!made) return {in, 0};
+    shareUpTo(n);
+    return {std::move(out), Saturated(count)};
 }
 
 }  // namespace quillory::format

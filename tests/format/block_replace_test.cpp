@@ -81,22 +81,8 @@ TEST(BlockReplace, RandomBlocksAsLineByLine) {
     EXPECT_GT(replaced, 1000);
 }
 
-TEST(BlockReplace, NewLinesOutliveTheBlock) {
-    // The result owns its bytes: the block may go once the replace is done, as a streamed
-    // block's buffer is reused.
-    Replaced r;
-    {
-        Laid laid({"abc", "xbx", "", "b"}, "\r\n");
-        r = ReplaceInBlock(
-            laid.lines, [](std::size_t i) { return i != 1; }, "b", "", "<\x82\xa0>");
-    }
-    EXPECT_EQ(r.lines.ToStrings(),
-              (std::vector<std::string>{"a<\x82\xa0>c", "xbx", "", "<\x82\xa0>"}));
-    EXPECT_EQ(r.count, 2);
-}
-
-TEST(BlockReplace, GrowsPastTheBlock) {
-    // Every byte a match and the replacement far longer: the copy grows as it goes.
+TEST(BlockReplace, EveryByteAMatch) {
+    // Every byte a match and the replacement far longer.
     std::vector<std::string> text(300, std::string(50, 'a'));
     Laid laid(text, "\n");
     const std::string longer(40, 'z');
