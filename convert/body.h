@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "convert/codes.h"
 
 namespace quillory::codes {
 
@@ -55,5 +58,84 @@ struct QpLine {
 // (blanks after it allowed: transport padding) as a soft line break. Other blanks at the end
 // stay. An escape that is no byte, or would be a NUL, is kept as it was and counted.
 QpLine QpDecodeLineAppend(std::string_view in, std::string& out);
+
+// ---- bodies streamed a line at a time ----
+//
+// The document's base64 and quoted-printable decoding of a list of lines, fed one line at a
+// time in order (each with whether it is a target line) so that a text of any size can be
+// decoded in pieces: the lines the decoder has finished come out as they are done, and what
+// is not finished (a body still open, a soft line break waiting for the next line) stays in
+// the decoder until a later Feed or Finish. Fed every line of a text and then Finish, the
+// lines that came out are the document's result byte for byte, however the feeding was cut.
+
+// Finished lines, in order; a caller takes them (and may clear them) between calls.
+struct DecodedLines {
+    std::string bytes;              // the lines one after another, without line ends
+    std::vector<std::size_t> ends;  // line k is bytes[ends[k - 1], ends[k]) (ends[-1] = 0)
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view operator[](std::size_t k) const {
+        const std::size_t from = k ? ends[k - 1] : 0;
+        return std::string_view(bytes).substr(from, ends[k] - from);
+    }
+    void clear() {
+        bytes.clear();
+        ends.clear();
+    }
+    void push_back(std::string_view line) {
+        bytes.append(line);
+        ends.push_back(bytes.size());
+    }
+};
+
+// Base64 bodies: a body is the target lines from one that is base64 up to the first that is
+// empty, no target, no base64, or holds data after the padding; it becomes its decoded text's
+// lines (LF, a CR before it going with it). A body that ends in a lone sextet or decodes to a
+// NUL, and a target line that is no base64, stay as they were and are counted once each.
+// State: the open body's sextets, its decoded bytes and its lines as they came (until it
+// ends it may still have to stay as it was, so a body is held whole).
+class Base64Stream {
+  public:
+    void Feed(std::string_view line, bool target, DecodedLines& out);
+    // The text has ended: the open body is finished.
+    void Finish(DecodedLines& out);
+    // What stayed as it was, with the index of its first line among all lines put out.
+    const UnconvertibleInText& report() const { return report_; }
+
+  private:
+    void Emit(std::string_view line, DecodedLines& out);
+    void Kept(DecodedLines& out);
+    void EndBody(DecodedLines& out);
+
+    bool open_ = false;
+    Base64State state_;
+    std::string decoded_;
+    DecodedLines held_;
+    std::size_t put_ = 0;  // lines put out so far
+    UnconvertibleInText report_;
+};
+
+// Quoted-printable: each target line decoded (QpDecodeLineAppend), a soft line break joining
+// the next line while it is a target line; the joined text becomes its lines at LF (a CR
+// before it going with it), an empty piece after the last LF included. Other lines stay.
+// State: the decoded text of lines joined by soft breaks so far.
+class QpStream {
+  public:
+    void Feed(std::string_view line, bool target, DecodedLines& out);
+    void Finish(DecodedLines& out);
+    // Escapes left as they were: the first's line among all lines put out, its column in the
+    // joined text.
+    const UnconvertibleInText& report() const { return report_; }
+
+  private:
+    void Decode(std::string_view line, std::size_t index);
+    void EndJoin(DecodedLines& out);
+
+    bool joining_ = false;
+    std::string decoded_;
+    Unconvertible join_;
+    std::size_t fed_ = 0, put_ = 0;
+    UnconvertibleInText report_;
+};
 
 }  // namespace quillory::codes

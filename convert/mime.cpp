@@ -350,19 +350,26 @@ bool FitsJis(std::string_view run) {
 
 constexpr std::string_view kJisOpen = "=?ISO-2022-JP?B?", kUtf8Open = "=?UTF-8?B?", kClose = "?=";
 constexpr std::size_t kMaxWord = 75;
+constexpr std::size_t kMaxFoldedLine = 76;
 // Raw bytes a word of each kind holds: the base64 of at most 75 less the frame, in quanta.
 constexpr std::size_t kJisBytes = (kMaxWord - 16 - 2) / 4 * 3;   // 42
 constexpr std::size_t kUtf8Bytes = (kMaxWord - 10 - 2) / 4 * 3;  // 45
 
-void PutWord(std::string& out, std::string_view open, std::string_view bytes, bool& first) {
-    if (!first) out += ' ';
+// `folds` (when given) gets the place of each space between two words of a run: where a
+// header that grows too long may be folded.
+void PutWord(std::string& out, std::string_view open, std::string_view bytes, bool& first,
+             std::vector<std::size_t>* folds) {
+    if (!first) {
+        if (folds) folds->push_back(out.size());
+        out += ' ';
+    }
     first = false;
     out += open;
     Base64EncodeAppend(bytes, out);
     out += kClose;
 }
 
-void EncodeJisRun(std::string_view run, std::string& out) {
+void EncodeJisRun(std::string_view run, std::string& out, std::vector<std::size_t>* folds) {
     std::string word;
     bool kanji = false, first = true;
     for (std::size_t i = 0; i < run.size();) {
@@ -385,7 +392,7 @@ void EncodeJisRun(std::string_view run, std::string& out) {
         // The word must still end in ASCII: room for the return after this character.
         if (word.size() + piece.size() + (kanjiAfter ? 3 : 0) > kJisBytes && !word.empty()) {
             if (kanji) word += "\x1B(B";
-            PutWord(out, kJisOpen, word, first);
+            PutWord(out, kJisOpen, word, first, folds);
             word.clear();
             kanji = false;
             i -= b < 0x80 ? 1 : 2;  // this character starts the next word afresh
@@ -395,11 +402,11 @@ void EncodeJisRun(std::string_view run, std::string& out) {
         kanji = kanjiAfter;
     }
     if (kanji) word += "\x1B(B";
-    if (!word.empty()) PutWord(out, kJisOpen, word, first);
+    if (!word.empty()) PutWord(out, kJisOpen, word, first, folds);
 }
 
 void EncodeUtf8Run(std::string_view run, std::string& out, std::size_t at, std::size_t outBase,
-                   Unconvertible* report, const CodeTable* table) {
+                   Unconvertible* report, const CodeTable* table, std::vector<std::size_t>* folds) {
     std::string word, ch;
     bool first = true;
     for (std::size_t i = 0; i < run.size();) {
@@ -432,13 +439,13 @@ void EncodeUtf8Run(std::string_view run, std::string& out, std::size_t at, std::
             if (!len) len = 1;
         }
         if (word.size() + ch.size() > kUtf8Bytes && !word.empty()) {
-            PutWord(out, kUtf8Open, word, first);
+            PutWord(out, kUtf8Open, word, first, folds);
             word.clear();
         }
         word += ch;
         i += len;
     }
-    if (!word.empty()) PutWord(out, kUtf8Open, word, first);
+    if (!word.empty()) PutWord(out, kUtf8Open, word, first, folds);
 }
 
 // Whether the blank-delimited word needs encoding: a byte above ASCII, or ASCII that a decoder
@@ -449,10 +456,8 @@ bool NeedsEncoding(std::string_view word) {
     return word.find("=?") != std::string_view::npos;
 }
 
-}  // namespace
-
-void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
-                    Unconvertible* report, const CodeTable* table) {
+void EncodeLine(std::string_view in, std::string& out, MimeCharset charset, Unconvertible* report,
+                const CodeTable* table, std::vector<std::size_t>* folds) {
     const std::size_t n = in.size();
     std::size_t i = 0;
     // Words end at blanks that are at a character boundary (a blank byte is never a second
@@ -489,11 +494,40 @@ void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
         out.append(in.substr(i, runStart - i));
         const std::string_view run = in.substr(runStart, runEnd - runStart);
         if (charset == MimeCharset::Auto && FitsJis(run))
-            EncodeJisRun(run, out);
+            EncodeJisRun(run, out, folds);
         else
-            EncodeUtf8Run(run, out, runStart, out.size(), report, table);
+            EncodeUtf8Run(run, out, runStart, out.size(), report, table, folds);
         i = runEnd;
     }
+}
+
+}  // namespace
+
+void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
+                    Unconvertible* report, const CodeTable* table) {
+    EncodeLine(in, out, charset, report, table, nullptr);
+}
+
+void MimeEncodeFolded(std::string_view in, std::vector<std::string>& lines, MimeCharset charset,
+                      Unconvertible* report, const CodeTable* table) {
+    std::string out;
+    std::vector<std::size_t> folds;
+    EncodeLine(in, out, charset, report, table, &folds);
+    // Each line as long as it may be: it breaks at the last place that keeps it within the
+    // limit (a word and its space are never longer, so the next line fits from there).
+    std::size_t start = 0, last = std::string::npos;
+    auto breakAtLast = [&](std::size_t end) {
+        if (end - start > kMaxFoldedLine && last != std::string::npos && last > start) {
+            lines.push_back(out.substr(start, last - start));
+            start = last;
+        }
+    };
+    for (const std::size_t at : folds) {
+        breakAtLast(at);
+        last = at;
+    }
+    breakAtLast(out.size());
+    lines.push_back(out.substr(start));
 }
 
 char* MimeEncodeInto(std::string_view in, char* out, MimeCharset charset, Unconvertible* report,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/codes.h"
 
@@ -60,6 +61,13 @@ enum class MimeCharset { Auto, Utf8 };
 void MimeEncodeLine(std::string_view in, std::string& out, MimeCharset charset,
                     Unconvertible* report, const CodeTable* table = nullptr);
 
+// The same, folded where the line grows past 76 characters: at a space between two encoded
+// words of one run the line breaks, and the next line starts with that space (RFC 5322
+// folding, which readers undo; our decoder, see MimeContinues, and Python's email read the
+// lines back as the one line). A line with no such place to break stays as it is. Appends
+// one line or more to `lines`.
+void MimeEncodeFolded(std::string_view in, std::vector<std::string>& lines, MimeCharset charset,
+                      Unconvertible* report, const CodeTable* table = nullptr);
 // A line grows at most to this: every byte of it in a word of its own.
 inline constexpr std::size_t MimeEncodeBound(std::size_t n) {
     return 12 * n + 80;

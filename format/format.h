@@ -143,5 +143,18 @@ Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view star
 Replaced ReplaceRange(const LineList& in, TargetFn target, std::string_view startString,
                       std::string_view endString, std::string_view replacement,
                       const std::vector<std::string_view>& storage);
+// That walk with each line rebuilt one at a time (the lines that may hold the start string
+// found with LinesContaining): the measure of the block replace below.
+Replaced ReplaceRangeByLines(const LineList& in, TargetFn target, std::string_view startString,
+                             std::string_view endString, std::string_view replacement,
+                             const std::vector<std::string_view>& storage);
+// The same over a block whose lines lie one after another in bytes that may be read whole
+// from the first line's start to the last line's end (a loaded file, a streamed block): one
+// scan of the block finds the start string's bytes, each hit is mapped to its line, and only
+// a target line with a hit is walked by characters. Every line is asked whether it is a
+// target, once, in order. Lines that stay are shared with `in`; with no match the list comes
+// back as it was.
+Replaced ReplaceInBlock(const LineList& in, TargetFn target, std::string_view startString,
+                        std::string_view endString, std::string_view replacement);
 
 }  // namespace quillory::format

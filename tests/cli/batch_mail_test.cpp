@@ -112,5 +112,64 @@ TEST_F(BatchMail, AMailFromItsWireFormToShiftJis) {
               "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>");
 }
 
+TEST_F(BatchMail, WhatTheOutputCannotHoldIsCountedAlike) {
+    // An emoji and 𠮷 (no code page 932 form) and é through each mail and form decoder: kept
+    // as table codes, so UTF-8 output writes them back and exits 0, while Shift-JIS output
+    // counts each once, writes 〓 in its place and exits 3. Bytes that are no code page
+    // 932 in a line to encode go into the UTF-8 word as they are and are counted too.
+    const std::string word = "=?UTF-8?B?5pyI8J+YgPCgrrfDqQ==?=\n";  // 月😀𠮷é
+    const std::string b64 = "8J+YgPCgrrfDqQo=\n";                   // 😀𠮷é LF
+    const std::string qp = "=F0=9F=98=80=F0=A0=AE=B7=C3=A9\n";
+    const std::string form = "a=%F0%9F%98%80%F0%A0%AE%B7%C3%A9\n";
+    const std::string geta = "\x81\xAC";  // 〓, what stands in for what is lost
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input, expected;
+        int status;
+        std::size_t count = 3;  // as the message gives it
+    };
+    const Case cases[] = {
+        {"mime_decode_sjis", {"--mime-decode"}, word, S("月") + geta + geta + geta + "\n", 3},
+        {"mime_decode_utf8",
+         {"--mime-decode", "--output-encoding", "utf-8"},
+         word,
+         "\xE6\x9C\x88\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7\xC3\xA9\n",
+         0},
+        {"base64_then_utf8_sjis",
+         {"--base64-decode", "--utf8-to-sjis"},
+         b64,
+         geta + geta + geta + "\n",
+         3},
+        {"qp_then_utf8_sjis", {"--qp-decode", "--utf8-to-sjis"}, qp, geta + geta + geta + "\n", 3},
+        {"url_percent_utf8_sjis",
+         {"--url-percent-utf8"},
+         form,
+         "a=" + geta + geta + geta + "\n",
+         3},
+        {"url_percent_utf8_utf8",
+         {"--url-percent-utf8", "--output-encoding", "utf-8"},
+         form,
+         "a=\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7\xC3\xA9\n",
+         0},
+        {"mime_encode_stray_bytes",
+         {"--mime-encode"},
+         "a\xA0\x80"
+         "b\n",
+         "=?UTF-8?B?YaCAYg==?=\n",
+         3,
+         2},
+    };
+    for (const auto& c : cases) {
+        const Result r = Batch(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.name;
+        if (c.status == 3) {
+            EXPECT_NE(r.err.find(std::to_string(c.count) + " "), std::string::npos)
+                << c.name << ": " << r.err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillory

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/stream.h"
+#include "convert/body.h"
 #include "convert/codec.h"
 #include "convert/codes.h"
 #include "convert/forms.h"
@@ -390,6 +391,51 @@ std::vector<Kernel> Kernels() {
                                  needle.back() = static_cast<char>(needle.back() ^ 0x41);
                              }
                          }
+                     }
+                     return r;
+                 }});
+    // The body decoders: the input's base64 form (whole, broken by spaces, with one letter
+    // made a stray byte) and the input itself, and the input's quoted-printable form with
+    // runs of escapes, some of them broken.
+    k.push_back({"Base64Decode", [](std::string_view in) {
+                     std::string encoded;
+                     codes::Base64EncodeAppend(in, encoded);
+                     std::string spaced = encoded;
+                     for (std::size_t at = 7; at < spaced.size(); at += 23) spaced.insert(at, " ");
+                     std::string broken = encoded;
+                     if (!broken.empty()) broken[broken.size() * 2 / 3] = '\x80';
+                     Result r;
+                     for (const std::string_view text :
+                          {std::string_view(encoded), std::string_view(spaced),
+                           std::string_view(broken), in}) {
+                         codes::Base64State state;
+                         const bool ok = codes::Base64DecodeAppend(text, r.out, state);
+                         const bool end = codes::Base64Finish(r.out, state);
+                         r.out += '|';
+                         r.report += std::string(ok ? "1" : "0") + (end ? "1 " : "0 ");
+                     }
+                     return r;
+                 }});
+    k.push_back({"QpDecodeLine", [](std::string_view in) {
+                     std::string qp;
+                     for (std::size_t i = 0; i < in.size(); ++i) {
+                         const auto c = static_cast<unsigned char>(in[i]);
+                         if (c >= 0x20 && c < 0x7F && c != '=') {
+                             qp += static_cast<char>(c);
+                         } else {
+                             static constexpr char kDigits[] = "0123456789ABCDEFabcdefXY";
+                             qp += '=';
+                             qp += kDigits[c >> 4];
+                             qp += kDigits[i % 7 == 3 ? 22 + (c & 1) : c & 15];
+                         }
+                     }
+                     Result r;
+                     for (const std::string_view text : {std::string_view(qp), in}) {
+                         const codes::QpLine line = codes::QpDecodeLineAppend(text, r.out);
+                         r.out += '|';
+                         r.report += std::to_string(line.softBreak) + " " +
+                                     std::to_string(line.bad) + " " +
+                                     std::to_string(line.firstBad) + " ";
                      }
                      return r;
                  }});

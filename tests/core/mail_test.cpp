@@ -161,6 +161,69 @@ TEST(MimeEncode, LongRunsSplitIntoWordsOf75AtMost) {
     }
 }
 
+TEST(MimeEncode, LongHeadersFoldBetweenWords) {
+    // Long subjects fold at the spaces between their words into lines of 76 at most (the
+    // first may hold its field name and one word more), each further line starting with the
+    // space; short ones and ASCII stay one line. Our decoder joins the lines back into the
+    // line, and Python's email reads the folded header as the text.
+    std::string long1;
+    for (int i = 0; i < 12; ++i) long1 += "【重要】来週の会議について";
+    const std::vector<std::string> subjects = {
+        "Subject: " + long1,
+        "Subject: Re: 見積書の件 (No.1234) " + long1 + " ｶﾅ付き",  // half-width kana: UTF-8
+        "Subject: 短い件名",
+        "Subject: only ASCII words, which are never encoded nor folded, however long the line "
+        "may grow",
+    };
+    const std::size_t lines[] = {0, 0, 1, 1};  // 0: more than one
+    std::string records;
+    std::vector<std::string> want;
+    for (const codes::MimeCharset cs : {codes::MimeCharset::Auto, codes::MimeCharset::Utf8}) {
+        for (std::size_t k = 0; k < subjects.size(); ++k) {
+            const std::string in = S(subjects[k]);
+            std::vector<std::string> folded;
+            codes::MimeEncodeFolded(in, folded, cs, nullptr);
+            if (lines[k]) {
+                EXPECT_EQ(folded.size(), lines[k]) << subjects[k];
+            } else {
+                EXPECT_GT(folded.size(), 2u) << subjects[k];
+            }
+            std::string one;
+            codes::MimeEncodeLine(in, one, cs, nullptr);
+            std::string joined;
+            for (std::size_t i = 0; i < folded.size(); ++i) {
+                joined += folded[i];
+                if (i == 0) continue;
+                EXPECT_EQ(folded[i][0], ' ') << folded[i];
+                EXPECT_LE(folded[i].size(), 76u) << folded[i];
+            }
+            EXPECT_EQ(joined, one);  // the folds are the spaces between words
+            if (k == 0) {            // no ASCII word before the first encoded one
+                EXPECT_LE(folded[0].size(), std::string("Subject: ").size() + 75);
+            }
+            TestDoc t(folded);
+            ops::MimeDecode(t.doc);
+            EXPECT_EQ(t.lines(), Lines{in}) << subjects[k];
+            std::string wire;
+            for (const auto& l : folded) wire += (wire.empty() ? "" : "\r\n") + l;
+            records += wire + '\0';
+            want.push_back(subjects[k].substr(9));
+        }
+    }
+    bool ok = false;
+    const std::string python = RunPython(
+        "import sys\n"
+        "from email.header import decode_header, make_header\n"
+        "for r in open(sys.argv[1], 'rb').read().decode('ascii').split('\\0')[:-1]:\n"
+        "    value = r.split(':', 1)[1].lstrip()\n"
+        "    sys.stdout.buffer.write(str(make_header(decode_header(value))).encode() + b'\\n')\n",
+        records, &ok);
+    ASSERT_TRUE(ok);
+    std::string expected;
+    for (const auto& w : want) expected += w + "\n";
+    EXPECT_EQ(python, expected);
+}
+
 TEST(MimeRoundTrip, DecodeOfEncodeIsTheText) {
     const std::vector<std::string> lines = {
         S("Subject: 【重要】 来週の会議について (再送)"),
