@@ -263,7 +263,16 @@ const Index& TheIndex() {
     return *index;
 }
 
+std::vector<Command>& TestRows() {
+    static std::vector<Command> rows;
+    return rows;
+}
+
 }  // namespace
+
+void AddRowsForTesting(std::span<const Command> rows) {
+    TestRows().insert(TestRows().end(), rows.begin(), rows.end());
+}
 
 std::span<const Command> Commands() {
     // The menus' files in this order keep the batch options in the order --help lists them.
@@ -274,9 +283,16 @@ std::span<const Command> Commands() {
             const std::span<const Command> r = part();
             rows.insert(rows.end(), r.begin(), r.end());
         }
+        rows.insert(rows.end(), TestRows().begin(), TestRows().end());
         return rows;
     }();
     return all;
+}
+
+Outcome Run(const Command& command, Document& doc, const Parameters& parameters) {
+    if (command.run) return command.run(doc, parameters);
+    if (command.kernel) return core::RunKernel(doc, *command.kernel, parameters);
+    return {};
 }
 
 const Command* FindCommand(std::uint16_t id) {

@@ -13,7 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/kernels.h"
 #include "core/outcome.h"
+#include "core/parameters.h"
 #include "format/format.h"
 
 namespace quillory {
@@ -150,28 +152,14 @@ enum class DialogKind {
     RangeReplace,
 };
 
-// ---- the parameters an operation takes, filled by a dialog or by batch arguments ----
-struct Columns {
-    int count = 0;  // wrap, indent-wrap, cut and indent widths
-};
-struct TextAt {
-    int position = 1;  // 1-based byte column
-    std::string text;  // code page 932 bytes
-};
-struct ColumnRange {
-    int first = 0, last = 0;
-};
-struct Text {
-    std::string text;
-};
-struct ReplaceText {
-    std::string search, replacement;
-};
-struct ReplaceBetween {
-    std::string start, end, replacement;
-};
-using Parameters = std::variant<std::monostate, Columns, TextAt, format::SerialFormat, ColumnRange,
-                                Text, ReplaceText, ReplaceBetween>;
+// ---- the parameters an operation takes (core/parameters.h) ----
+using core::ColumnRange;
+using core::Columns;
+using core::Parameters;
+using core::ReplaceBetween;
+using core::ReplaceText;
+using core::Text;
+using core::TextAt;
 
 using Operation = Outcome (*)(Document& doc, const Parameters& parameters);
 
@@ -206,8 +194,9 @@ struct Command {
     Route route;
     CommandKind kind;
     Operation run = nullptr;  // null for Own and Hooked commands and the target-lines dialog
-    const char* operation = nullptr;  // the operation's name and mode, for people and tests
-    const char* confirm = nullptr;    // confirmation text (Confirmed only)
+    const core::Kernel* kernel = nullptr;  // the operation as a kernel both engines run
+    const char* operation = nullptr;       // the operation's name and mode, for people and tests
+    const char* confirm = nullptr;         // confirmation text (Confirmed only)
     DialogKind dialog = DialogKind::None;
     const char* dialogPrompt = nullptr;  // the prompt of the number and string dialogs
     Accelerator accelerator{};
@@ -221,6 +210,11 @@ struct Command {
 };
 
 std::span<const Command> Commands();
+// Runs the row's operation on the document: its kernel, or its own `run`.
+Outcome Run(const Command& command, Document& doc, const Parameters& parameters);
+// Rows a test adds to the table, as if they were the program's own; before the first use of
+// the table only.
+void AddRowsForTesting(std::span<const Command> rows);
 // One lookup in a table indexed by identifier; null for an unknown one.
 const Command* FindCommand(std::uint16_t id);
 

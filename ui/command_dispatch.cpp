@@ -43,7 +43,7 @@ void Repaint(Document& doc) {
 // and the user is told; false then.
 bool Run(Document& doc, const Command& c, const Parameters& parameters, QWidget* parent,
          Outcome& outcome) {
-    if (RunOrRollBack(doc, [&] { outcome = c.run(doc, parameters); })) return true;
+    if (RunOrRollBack(doc, [&] { outcome = commands::Run(c, doc, parameters); })) return true;
     ShowMessage(parent, QString::fromUtf8(res::kMsgOutOfMemory), MessageKind::Exclamation);
     return false;
 }

@@ -346,22 +346,25 @@ void CommandsTest::tableIsConsistent() {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
         if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32840, c.symbol);
+        // One operation a row: a kernel both engines run, or its own code.
+        QVERIFY2(!(c.run && c.kernel), c.symbol);
+        const bool runs = c.run || c.kernel;
         switch (c.kind) {
             case CommandKind::Confirmed:
-                QVERIFY2(c.confirm && c.run, c.symbol);
+                QVERIFY2(c.confirm && runs, c.symbol);
                 break;
             case CommandKind::Parameter:
             case CommandKind::CountingReplace:
                 QVERIFY2(c.dialog != DialogKind::None || c.id == ID_FILE_PRINT_FORMAT, c.symbol);
-                QVERIFY2(c.run || c.dialog == DialogKind::TargetLines, c.symbol);
+                QVERIFY2(runs || c.dialog == DialogKind::TargetLines, c.symbol);
                 QVERIFY2(!c.confirm, c.symbol);
                 break;
             case CommandKind::Immediate:
             case CommandKind::CharCount:
-                QVERIFY2(c.run && !c.confirm, c.symbol);
+                QVERIFY2(runs && !c.confirm, c.symbol);
                 break;
             default:
-                QVERIFY2(!c.run && !c.confirm, c.symbol);
+                QVERIFY2(!runs && !c.confirm, c.symbol);
         }
         if (c.dialog == DialogKind::InputNumber || c.dialog == DialogKind::InputString)
             QVERIFY2(c.dialogPrompt, c.symbol);
