@@ -212,7 +212,7 @@ bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent) {
             return true;
         case CommandKind::CharCount: {
             CharCountDialog dlg(DialogParent(parent));
-            dlg.count_ = doc.CountChars();
+            dlg.count_ = static_cast<int>(commands::Run(*c, doc, Parameters{}).count);
             RunDialog(dlg);
             return true;
         }
