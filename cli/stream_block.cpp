@@ -57,6 +57,7 @@ class BlockTargets final : public core::Targets {
         return searched_ ? targets_.TestFound(base_ + i, scratch_.found[i] != 0)
                          : targets_.Test(base_ + i, (*lines_)[i]);
     }
+    format::TargetFn Fn() const override { return format::TargetFn(*this); }
 
   private:
     const StreamTargets& targets_;
@@ -99,7 +100,12 @@ LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& c
     Run r(op, scratch);
     Carry carry = in;
     int endLine = 0;  // the range of a streamed run never moves (see PlanStream)
-    core::RunBlock(*op.kernel, lines, target, endLine, carry, r.run);
+    if (op.kernel->IsLineKernel()) {
+        core::ListSink sink{lines};
+        core::RunLineKernel(*op.kernel, lines, sink, target, carry, r.run);
+    } else {
+        core::RunBlock(*op.kernel, lines, target, endLine, carry, r.run);
+    }
     count += r.run.count;
     return lines;
 }

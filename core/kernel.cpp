@@ -57,6 +57,7 @@ class DocumentTargets final : public Targets {
     DocumentTargets(const TargetLines& t, const LineList& lines) : t_(t), lines_(&lines) {}
     void Over(const LineList& lines) override { lines_ = &lines; }
     bool operator()(std::size_t i) const override { return t_.IsTarget(i, (*lines_)[i]); }
+    format::TargetFn Fn() const override { return format::TargetFn(*this); }
 
   private:
     const TargetLines& t_;

@@ -61,6 +61,8 @@ class Targets {
     virtual ~Targets() = default;
     virtual void Over(const LineList& lines) = 0;
     virtual bool operator()(std::size_t i) const = 0;
+    // The test as format/'s operations take it, calling the concrete test directly.
+    virtual format::TargetFn Fn() const = 0;
 };
 
 // Everything a kernel reads besides the lines and the carry, and what it reports.
@@ -134,8 +136,9 @@ struct Kernel {
 
 // Runs a line kernel over `lines`: `keep(i)` for a line it leaves, `write(i, bound, w)` for a
 // line written in place by `w(p)`, `set(i, bytes)` for one given whole.
-template <class Sink>
-void RunLineKernel(const Kernel& k, const LineList& lines, Sink& sink, const Targets& target,
+// `target` is a Targets, or its concrete type for a direct call per line.
+template <class Sink, class Target>
+void RunLineKernel(const Kernel& k, const LineList& lines, Sink& sink, const Target& target,
                    Carry& carry, KernelRun& run) {
     const std::size_t n = lines.size();
     if (k.line.write) {

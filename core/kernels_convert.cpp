@@ -107,12 +107,12 @@ LineList DecodeAndSplit(const LineList& in, Targets& target, int& endLine, Carry
     core::ListSink sink{lines};
     core::RunLineKernel(Decode, in, sink, target, carry, run);
     target.Over(lines);
-    return format::SplitLines(lines, target, codes::Separator::CrLf, endLine);
+    return format::SplitLines(lines, target.Fn(), codes::Separator::CrLf, endLine);
 }
 
 template <codes::Separator S>
 LineList Split(const LineList& in, Targets& target, int& endLine, Carry&, KernelRun&) {
-    return format::SplitLines(in, target, S, endLine);
+    return format::SplitLines(in, target.Fn(), S, endLine);
 }
 
 LineList Count(const LineList& in, Targets& target, int&, Carry&, KernelRun& run) {

@@ -30,35 +30,35 @@ constexpr Kernel Listing(const char* name, core::ListKernel list, bool movesLine
 // The operations that read only the list and the target test.
 template <LineList (*F)(const LineList&, format::TargetFn)>
 LineList Plain(const LineList& in, Targets& t, int&, Carry&, KernelRun&) {
-    return F(in, t);
+    return F(in, t.Fn());
 }
 template <LineList (*F)(const LineList&, format::TargetFn, int&)>
 LineList Moving(const LineList& in, Targets& t, int& end, Carry&, KernelRun&) {
-    return F(in, t, end);
+    return F(in, t.Fn(), end);
 }
 // The same with a width.
 template <LineList (*F)(const LineList&, format::TargetFn, int)>
 LineList Width(const LineList& in, Targets& t, int&, Carry&, KernelRun& run) {
-    return F(in, t, Get<core::Columns>(run).count);
+    return F(in, t.Fn(), Get<core::Columns>(run).count);
 }
 template <LineList (*F)(const LineList&, format::TargetFn, int, int&)>
 LineList MovingWidth(const LineList& in, Targets& t, int& end, Carry&, KernelRun& run) {
-    return F(in, t, Get<core::Columns>(run).count, end);
+    return F(in, t.Fn(), Get<core::Columns>(run).count, end);
 }
 template <LineList (*F)(const LineList&, format::TargetFn, int, std::string_view)>
 LineList AtColumn(const LineList& in, Targets& t, int&, Carry&, KernelRun& run) {
     const auto& a = Get<core::TextAt>(run);
-    return F(in, t, a.position, a.text);
+    return F(in, t.Fn(), a.position, a.text);
 }
 
 LineList Join(const LineList& in, Targets& t, int&, Carry& carry, KernelRun& run) {
     if (!carry.join) carry.join = std::make_shared<format::JoinCarry>();
-    return format::JoinLines(in, t, *carry.join, run.last);
+    return format::JoinLines(in, t.Fn(), *carry.join, run.last);
 }
 
 LineList Collapse(const LineList& in, Targets& t, int& end, Carry& carry, KernelRun&) {
     bool blankRun = carry.blankRun;
-    return format::CollapseBlankLines(in, t, end, blankRun);
+    return format::CollapseBlankLines(in, t.Fn(), end, blankRun);
 }
 
 void SummarizeCollapse(const LineList& lines, const Targets& target, const KernelRun&, Summary& s) {
@@ -74,7 +74,7 @@ LineList Serial(const LineList& in, Targets& t, int&, Carry& carry, KernelRun& r
     // whole text gives its next target line.
     format::SerialFormat f = Get<format::SerialFormat>(run);
     f.initial = format::SerialValue(f.initial, f.increment, carry.targets + 1);
-    return format::EmbedSerialNumbers(in, t, f);
+    return format::EmbedSerialNumbers(in, t.Fn(), f);
 }
 
 void SummarizeSerial(const LineList& lines, const Targets& target, const KernelRun&, Summary& s) {
@@ -83,18 +83,18 @@ void SummarizeSerial(const LineList& lines, const Targets& target, const KernelR
 
 LineList Columns(const LineList& in, Targets& t, int&, Carry&, KernelRun& run) {
     const auto& r = Get<core::ColumnRange>(run);
-    return format::DeleteColumns(in, t, r.first, r.last);
+    return format::DeleteColumns(in, t.Fn(), r.first, r.last);
 }
 
 LineList Append(const LineList& in, Targets& t, int&, Carry&, KernelRun& run) {
-    return format::AppendString(in, t, Get<core::Text>(run).text);
+    return format::AppendString(in, t.Fn(), Get<core::Text>(run).text);
 }
 
 format::Replaced Replace(const LineList& in, Targets& t, std::string_view start,
                          std::string_view end, std::string_view replacement, KernelRun& run) {
     std::vector<std::string_view> storage = in.StorageInUse();
     if (!run.input.empty()) storage.push_back(run.input);
-    format::Replaced r = format::ReplaceRange(in, t, start, end, replacement, storage);
+    format::Replaced r = format::ReplaceRange(in, t.Fn(), start, end, replacement, storage);
     run.count += r.count;
     return r;
 }
