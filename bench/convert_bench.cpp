@@ -14,6 +14,7 @@
 #include "convert/codes.h"
 #include "core/doc.h"
 #include "core/operations.h"
+#include "tests/support/test_doc.h"
 
 using namespace quillory;
 
@@ -104,11 +105,11 @@ int main(int argc, char** argv) {
         op(doc);
         return Copy(doc);
     };
-    const LineList euc = formOf(&Document::SjisToEuc);
-    const LineList jis = formOf(&Document::SjisToJis);
+    const LineList euc = formOf(&ops::SjisToEuc);
+    const LineList jis = formOf(&ops::SjisToJis);
     const LineList utf8 = formOf(&ops::SjisToUtf8);
-    const LineList hex = formOf(&Document::CharsToHex);
-    const LineList jisHex = formOf(&Document::CharsToJisHex);
+    const LineList hex = formOf(&ops::CharsToHex);
+    const LineList jisHex = formOf(&ops::CharsToJisHex);
     const LineList percent = Encode(sjis, PercentEncode);
     const LineList equals = Encode(sjis, EqualsEncode);
     const LineList crJoined = Join(sjis, "\r", 20);
@@ -151,13 +152,13 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     codes::JisState state;
-    measure("SjisToEuc", sjis, &Document::SjisToEuc, codes::SjisToEucLine);
-    measure("EucToSjis", euc, &Document::EucToSjis, codes::EucToSjisLine);
-    measure("SjisToJis", sjis, &Document::SjisToJis, [&](std::string_view in, std::string& out) {
+    measure("SjisToEuc", sjis, &ops::SjisToEuc, codes::SjisToEucLine);
+    measure("EucToSjis", euc, &ops::EucToSjis, codes::EucToSjisLine);
+    measure("SjisToJis", sjis, &ops::SjisToJis, [&](std::string_view in, std::string& out) {
         codes::SjisToJisLine(in, out, state, {});
     });
     state = {};
-    measure("JisToSjis", jis, &Document::JisToSjis,
+    measure("JisToSjis", jis, &ops::JisToSjis,
             [&](std::string_view in, std::string& out) { codes::JisToSjisLine(in, out, state); });
     // The same two with a report of what has no JIS code, line converters alone: the counting
     // must cost next to nothing over the rows above.
@@ -191,18 +192,18 @@ int main(int argc, char** argv) {
         codes::Utf8ToSjisLine(in, out, &ignored);
     });
     measure("AutoToSjis(UTF-8)", utf8, &ops::AutoToSjis, nullptr);
-    measure("UrlPercentToSjis", percent, &Document::UrlPercentToSjis, codes::UrlPercentLine);
-    measure("UrlEqualsToSjis", equals, &Document::UrlEqualsToSjis, codes::UrlEqualsLine);
-    measure("CrToLineBreak", crJoined, &Document::CrToLineBreak, nullptr);
-    measure("LfToLineBreak", lfJoined, &Document::LfToLineBreak, nullptr);
-    measure("CharsToHex", sjis, &Document::CharsToHex, codes::CharsToHexLine);
-    measure("CharsToJisHex", sjis, &Document::CharsToJisHex, codes::CharsToJisHexLine);
-    measure("HexToChars", hex, &Document::HexToChars, codes::HexToCharsLine);
-    measure("JisHexToChars", jisHex, &Document::JisHexToChars, codes::JisHexToCharsLine);
+    measure("UrlPercentToSjis", percent, &ops::UrlPercentToSjis, codes::UrlPercentLine);
+    measure("UrlEqualsToSjis", equals, &ops::UrlEqualsToSjis, codes::UrlEqualsLine);
+    measure("CrToLineBreak", crJoined, &ops::CrToLineBreak, nullptr);
+    measure("LfToLineBreak", lfJoined, &ops::LfToLineBreak, nullptr);
+    measure("CharsToHex", sjis, &ops::CharsToHex, codes::CharsToHexLine);
+    measure("CharsToJisHex", sjis, &ops::CharsToJisHex, codes::CharsToJisHexLine);
+    measure("HexToChars", hex, &ops::HexToChars, codes::HexToCharsLine);
+    measure("JisHexToChars", jisHex, &ops::JisHexToChars, codes::JisHexToCharsLine);
     {
         doc.SetLines(sjis);
         std::int32_t count = 0;
-        const double s = bench::Best(reps, [&] { count = doc.CountChars(); });
+        const double s = bench::Best(reps, [&] { count = ops::CountChars(doc); });
         std::printf("%-18s %9.1f %9.3f %12.1f %12.1f   (%d characters)\n", "CountChars",
                     sjisBytes / 1048576.0, s, sjisBytes / 1048576.0 / s, sjisBytes / 1048576.0 / s,
                     count);

@@ -12,6 +12,7 @@
 
 #include "bench/bench_util.h"
 #include "core/doc.h"
+#include "tests/support/test_doc.h"
 
 using namespace quillory;
 
@@ -37,16 +38,16 @@ int main(int argc, char** argv) {
     int replaced = 0;
     std::size_t linesAfter = 0;
     const std::vector<std::pair<std::string, std::function<void()>>> ops = {
-        {"WrapLines (72)", [&] { doc.Wrap(72); }},
-        {"TrimTrailingBlanks", [&] { doc.TrimTrailingBlanks(); }},
-        {"DeleteBlankLines", [&] { doc.DeleteBlankLines(); }},
-        {"ReplaceString (abc->xyz)", [&] { replaced = doc.ReplaceString("abc", "xyz"); }},
-        {"JoinLines", [&] { doc.JoinLines(); }},
-        {"TrimLeadingBlanks", [&] { doc.TrimLeadingBlanks(); }},
-        {"CollapseBlankLines", [&] { doc.CollapseBlankLines(); }},
-        {"IndentWrapLines (40)", [&] { doc.IndentWrap(40); }},
-        {"CutLines (40)", [&] { doc.Cut(40); }},
-        {"ReplaceRange (ID .. space)", [&] { replaced = doc.ReplaceRange("ID", " ", ""); }},
+        {"WrapLines (72)", [&] { ops::Wrap(doc, 72); }},
+        {"TrimTrailingBlanks", [&] { ops::TrimTrailingBlanks(doc); }},
+        {"DeleteBlankLines", [&] { ops::DeleteBlankLines(doc); }},
+        {"ReplaceString (abc->xyz)", [&] { replaced = ops::ReplaceString(doc, "abc", "xyz"); }},
+        {"JoinLines", [&] { ops::JoinLines(doc); }},
+        {"TrimLeadingBlanks", [&] { ops::TrimLeadingBlanks(doc); }},
+        {"CollapseBlankLines", [&] { ops::CollapseBlankLines(doc); }},
+        {"IndentWrapLines (40)", [&] { ops::IndentWrap(doc, 40); }},
+        {"CutLines (40)", [&] { ops::Cut(doc, 40); }},
+        {"ReplaceRange (ID .. space)", [&] { replaced = ops::ReplaceRange(doc, "ID", " ", ""); }},
     };
     for (const auto& [name, op] : ops) {
         // Each run starts from the loaded text: undo (not timed) brings it back.

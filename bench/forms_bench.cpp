@@ -13,6 +13,7 @@
 #include "bench/bench_util.h"
 #include "convert/forms.h"
 #include "core/doc.h"
+#include "tests/support/test_doc.h"
 
 using namespace quillory;
 
@@ -63,27 +64,29 @@ int main(int argc, char** argv) {
         return [m](std::string_view in, std::string& out) { forms::ToFullWidth(in, out, m); };
     };
     const std::vector<Operation> ops = {
-        {"ToHalfWidth(All)", [](Document& d) { d.ToHalfWidth(WidthMode::All); }, half(Width::All)},
-        {"ToHalfWidth(Alphabet)", [](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); },
+        {"ToHalfWidth(All)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::All); },
+         half(Width::All)},
+        {"ToHalfWidth(Alphabet)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::Alphabet); },
          half(Width::Alphabet)},
-        {"ToHalfWidth(Digits)", [](Document& d) { d.ToHalfWidth(WidthMode::Digits); },
+        {"ToHalfWidth(Digits)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::Digits); },
          half(Width::Digits)},
-        {"ToHalfWidth(Kana)", [](Document& d) { d.ToHalfWidth(WidthMode::Kana); },
+        {"ToHalfWidth(Kana)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::Kana); },
          half(Width::Kana)},
-        {"ToFullWidth(All)", [](Document& d) { d.ToFullWidth(WidthMode::All); }, full(Width::All)},
-        {"ToFullWidth(Alphabet)", [](Document& d) { d.ToFullWidth(WidthMode::Alphabet); },
+        {"ToFullWidth(All)", [](Document& d) { ops::ToFullWidth(d, WidthMode::All); },
+         full(Width::All)},
+        {"ToFullWidth(Alphabet)", [](Document& d) { ops::ToFullWidth(d, WidthMode::Alphabet); },
          full(Width::Alphabet)},
-        {"ToFullWidth(Digits)", [](Document& d) { d.ToFullWidth(WidthMode::Digits); },
+        {"ToFullWidth(Digits)", [](Document& d) { ops::ToFullWidth(d, WidthMode::Digits); },
          full(Width::Digits)},
-        {"ToFullWidth(Kana)", [](Document& d) { d.ToFullWidth(WidthMode::Kana); },
+        {"ToFullWidth(Kana)", [](Document& d) { ops::ToFullWidth(d, WidthMode::Kana); },
          full(Width::Kana)},
-        {"UpperAscii", [](Document& d) { d.UpperAscii(); }, InPlace(forms::UpperAsciiInPlace)},
-        {"LowerAscii", [](Document& d) { d.LowerAscii(); }, InPlace(forms::LowerAsciiInPlace)},
-        {"UpperWide", [](Document& d) { d.UpperWide(); }, forms::UpperWide},
-        {"LowerWide", [](Document& d) { d.LowerWide(); }, forms::LowerWide},
-        {"HiraganaToKatakana", [](Document& d) { d.HiraganaToKatakana(); },
+        {"UpperAscii", [](Document& d) { ops::UpperAscii(d); }, InPlace(forms::UpperAsciiInPlace)},
+        {"LowerAscii", [](Document& d) { ops::LowerAscii(d); }, InPlace(forms::LowerAsciiInPlace)},
+        {"UpperWide", [](Document& d) { ops::UpperWide(d); }, forms::UpperWide},
+        {"LowerWide", [](Document& d) { ops::LowerWide(d); }, forms::LowerWide},
+        {"HiraganaToKatakana", [](Document& d) { ops::HiraganaToKatakana(d); },
          forms::HiraganaToKatakana},
-        {"KatakanaToHiragana", [](Document& d) { d.KatakanaToHiragana(); },
+        {"KatakanaToHiragana", [](Document& d) { ops::KatakanaToHiragana(d); },
          forms::KatakanaToHiragana},
     };
 

@@ -356,7 +356,7 @@ class Runner {
                     const std::string& prefix) {
         commands::Parameters p = commands::ParametersFromArguments(c, s.numbers, TextsFor(doc, s));
         if (auto* serial = std::get_if<format::SerialFormat>(&p)) serial->spaceFill = spaceFill_;
-        const Outcome outcome = c.run(doc, p);
+        const Outcome outcome = commands::Run(c, doc, p);
         // What --utf8-to-sjis gave table codes is not lost yet: the output encoding tells.
         if (s.option != "--utf8-to-sjis") Unconverted(outcome.unconvertible, prefix);
         if (c.kind == commands::CommandKind::CountingReplace) {

@@ -101,7 +101,7 @@ class PlanWork final : public streaming::BlockWork {
         // The UTF-8 %-form gives table codes to what code page 932 lacks: written as the
         // document writes them.
         for (const StreamOp& op : plan_.ops)
-            if (op.action == Op::UrlPercentUtf8ToSjis && !encode_) encode_ = codes::OutputForm();
+            if (op.kernel->givesCodes && !encode_) encode_ = codes::OutputForm();
     }
 
     // The input's line end, found before the run (a file's first break).
@@ -224,7 +224,7 @@ class PlanWork final : public streaming::BlockWork {
         for (std::size_t k = 0; k < last; ++k) {
             const StreamOp& op = plan_.ops[k];
             Carry in;
-            if (op.action == Op::JoinLines) {
+            if (op.kernel->sequential) {
                 // A joined line may run on over blocks: its text is the carry, so the join
                 // waits for the block before's.
                 Carry after;
@@ -459,16 +459,15 @@ int RunOne(const StreamPlan& plan, const std::string& input, const std::string* 
                     Utf8ToLocale(UnconvertibleMessage(Outcome::NotConverted(u).unconvertible)) +
                     "\n");
         }
-        switch (plan.ops[k].action) {
-            case Op::ReplaceString:
-            case Op::ReplaceRange:
+        switch (plan.ops[k].command->kind) {
+            case commands::CommandKind::CountingReplace:
                 WriteAll(streams.err,
                          prefix +
                              Utf8ToLocale(c > 0 ? Replaced(std::min<long long>(c, INT_MAX))
                                                 : std::string(MessageText(kMsgNotFound))) +
                              "\n");
                 break;
-            case Op::CountChars:
+            case commands::CommandKind::CharCount:
                 WriteAll(streams.err,
                          prefix + std::to_string(std::min<long long>(c, INT32_MAX)) + "\n");
                 break;

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "cli/batch_args.h"
+#include "commands/command_table.h"
 #include "convert/codec.h"
 #include "convert/codes.h"
 #include "convert/guess.h"
+#include "core/kernel.h"
+#include "core/parameters.h"
 #include "core/profile.h"
 #include "format/format.h"
 
@@ -39,73 +42,15 @@ struct StreamTargets {
     bool TestFound(unsigned long long index, bool holds) const;
 };
 
-// What a step does, as the stream's kernels tell steps apart.
-enum class Op {
-    Lines,
-    Search,
-    Interval,
-    Exclusive,
-    SelectAll,
-    Eol,
-    JisKana,
-    JisDesignation,
-    ZeroFill,
-    SpaceFill,
-    JisToSjis,
-    SjisToJis,
-    EucToSjis,
-    SjisToEuc,
-    UrlPercentToSjis,
-    UrlEqualsToSjis,
-    CrToLineBreak,
-    LfToLineBreak,
-    CharsToHex,
-    CharsToJisHex,
-    HexToChars,
-    JisHexToChars,
-    ToHalfWidth,
-    ToFullWidth,
-    UpperAscii,
-    LowerAscii,
-    UpperWide,
-    LowerWide,
-    HiraganaToKatakana,
-    KatakanaToHiragana,
-    WrapLines,
-    IndentWrapLines,
-    CutLines,
-    IndentLines,
-    JoinLines,
-    DeleteTargetLines,
-    DeleteBlankLines,
-    CollapseBlankLines,
-    ClearBlankOnlyLines,
-    TrimLeadingBlanks,
-    TrimTrailingBlanks,
-    AppendString,
-    EmbedString,
-    InsertString,
-    DeleteColumns,
-    EmbedSerialNumbers,
-    ReplaceString,
-    ReplaceRange,
-    CountChars,
-    MimeCharset,
-    JisAsciiEol,
-    MimeEncode,
-    UrlPercentUtf8ToSjis,
-};
-
-// One document operation of the run with everything it reads fixed when the run is planned.
+// One command of the run, its kernel with everything it reads fixed when the run is planned.
 struct StreamOp {
-    Op action;
+    const commands::Command* command = nullptr;
+    const core::Kernel* kernel = nullptr;  // the command's
+    core::Parameters parameters;
+    core::KernelSettings settings;  // as the steps before it left them
     StreamTargets targets;
-    std::vector<int> numbers;  // as the step gives them
-    std::vector<std::string> texts;
-    codes::JisOptions jis;        // SJIS -> JIS
-    format::SerialFormat serial;  // serial numbers
-    // State runs on from the lines before: the JIS shift state, the serial count, a run of
-    // blank lines, or the line number the target test needs.
+    // State runs on from the lines before: the kernel's own, or the line number the target
+    // test or a report needs.
     bool carries = false;
 };
 

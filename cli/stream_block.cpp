@@ -1,14 +1,10 @@
 #include "cli/stream_block.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <utility>
 
-#include "convert/forms.h"
-#include "convert/mime.h"
-#include "convert/sjis.h"
 #include "format/format.h"
 #include "format/line_search.h"
 
@@ -16,31 +12,8 @@ namespace quillory::cli::stream {
 
 namespace {
 
-forms::Width FormsWidth(int mode) {
-    switch (mode) {
-        case 1:
-            return forms::Width::Alphabet;
-        case 2:
-            return forms::Width::Digits;
-        case 3:
-            return forms::Width::Kana;
-        default:
-            return forms::Width::All;
-    }
-}
-
-// Where a frame puts its lines: back into the block's list (for the operations after it) or
-// straight into the block's output (the last operation).
-struct ListSink {
-    LineList& lines;
-    void Keep(std::size_t) {}
-    template <class Writer>
-    void Write(std::size_t i, std::size_t bound, Writer&& write) {
-        lines.rewrite(i, bound, write);
-    }
-    void Set(std::size_t i, std::string_view bytes) { lines.set(i, bytes); }
-};
-
+// Where a line kernel puts the lines of the run's last command: straight into the block's
+// output.
 struct OutputSink {
     const LineList& lines;
     OutputBuilder& out;
@@ -57,161 +30,6 @@ struct OutputSink {
     }
 };
 
-// The document's frames around the line converters, over a block.
-template <class Sink, class Target, class Bound, class Writer>
-void ConvertInto(const LineList& lines, Sink& sink, const Target& target, Bound&& bound,
-                 Writer&& write) {
-    for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
-        const std::string_view line = lines[i];
-        if (line.empty() || !target(i)) {
-            sink.Keep(i);
-            continue;
-        }
-        sink.Write(i, bound(line.size()), [&](char* p) { return write(line, p); });
-    }
-}
-
-// The same for a converter that notes what it cannot convert, line `base + i` for line i.
-template <class Sink, class Target, class Bound, class Writer>
-void ConvertIntoReporting(const LineList& lines, Sink& sink, const Target& target, Bound&& bound,
-                          unsigned long long base, codes::UnconvertibleInText* total,
-                          Writer&& write) {
-    for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
-        const std::string_view line = lines[i];
-        if (line.empty() || !target(i)) {
-            sink.Keep(i);
-            continue;
-        }
-        codes::Unconvertible report;
-        sink.Write(i, bound(line.size()), [&](char* p) { return write(line, p, &report); });
-        if (report.count && total) total->Add(report, static_cast<std::size_t>(base + i));
-    }
-}
-
-template <class Sink, class Target, class Converter>
-void ConvertAppending(const LineList& lines, Sink& sink, const Target& target, Converter&& convert,
-                      std::string& buffer) {
-    for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
-        const std::string_view line = lines[i];
-        if (line.empty() || !target(i)) {
-            sink.Keep(i);
-            continue;
-        }
-        buffer.clear();
-        convert(line, buffer);
-        if (buffer != line)
-            sink.Set(i, buffer);
-        else
-            sink.Keep(i);
-    }
-}
-
-template <class Sink, class Target>
-void ChangeCase(const LineList& lines, Sink& sink, const Target& target,
-                bool (*change)(char*, std::size_t), std::string& buffer) {
-    for (std::size_t i = 0, n = lines.size(); i < n; ++i) {
-        if (!target(i)) {
-            sink.Keep(i);
-            continue;
-        }
-        buffer.assign(lines[i]);
-        if (change(buffer.data(), buffer.size()))
-            sink.Set(i, buffer);
-        else
-            sink.Keep(i);
-    }
-}
-
-// The operations that convert line by line, through `sink`; false for the others.
-template <class Sink, class Target>
-bool ConvertLines(const StreamOp& op, const LineList& lines, Sink& sink, const Target& target,
-                  const Carry& in, std::string& buffer, codes::UnconvertibleInText* report,
-                  const codes::CodeTable* table) {
-    switch (op.action) {
-        case Op::JisToSjis: {
-            codes::JisState state = in.jis;
-            ConvertInto(
-                lines, sink, target, codes::JisToSjisBound,
-                [&](std::string_view l, char* p) { return codes::JisToSjisInto(l, p, state); });
-            return true;
-        }
-        case Op::SjisToJis: {
-            codes::JisState state = in.jis;
-            ConvertIntoReporting(lines, sink, target, codes::SjisToJisBound, in.index, report,
-                                 [&](std::string_view l, char* p, codes::Unconvertible* r) {
-                                     return codes::SjisToJisInto(l, p, state, op.jis, r);
-                                 });
-            return true;
-        }
-        case Op::EucToSjis:
-            ConvertInto(lines, sink, target, codes::EucToSjisBound, codes::EucToSjisInto);
-            return true;
-        case Op::SjisToEuc:
-            ConvertIntoReporting(lines, sink, target, codes::SjisToEucBound, in.index, report,
-                                 codes::SjisToEucReportingInto);
-            return true;
-        case Op::UrlEqualsToSjis:
-            ConvertInto(lines, sink, target, codes::UrlEqualsBound, codes::UrlEqualsInto);
-            return true;
-        case Op::MimeEncode: {
-            const auto charset =
-                op.numbers[0] == 1 ? codes::MimeCharset::Utf8 : codes::MimeCharset::Auto;
-            ConvertIntoReporting(
-                lines, sink, target, codes::MimeEncodeBound, in.index, report,
-                [charset, table](std::string_view l, char* p, codes::Unconvertible* r) {
-                    return codes::MimeEncodeInto(l, p, charset, r, table);
-                });
-            return true;
-        }
-        case Op::CharsToHex:
-            ConvertInto(lines, sink, target, codes::CharsToHexBound, codes::CharsToHexInto);
-            return true;
-        case Op::CharsToJisHex:
-            ConvertInto(lines, sink, target, codes::CharsToJisHexBound, codes::CharsToJisHexInto);
-            return true;
-        case Op::HexToChars:
-            ConvertInto(lines, sink, target, codes::HexToCharsBound, codes::HexToCharsInto);
-            return true;
-        case Op::JisHexToChars:
-            ConvertInto(lines, sink, target, codes::JisHexToCharsBound, codes::JisHexToCharsInto);
-            return true;
-        case Op::ToHalfWidth: {
-            const forms::Width w = FormsWidth(op.numbers[0]);
-            ConvertAppending(
-                lines, sink, target,
-                [w](std::string_view l, std::string& o) { forms::ToHalfWidth(l, o, w); }, buffer);
-            return true;
-        }
-        case Op::ToFullWidth: {
-            const forms::Width w = FormsWidth(op.numbers[0]);
-            ConvertAppending(
-                lines, sink, target,
-                [w](std::string_view l, std::string& o) { forms::ToFullWidth(l, o, w); }, buffer);
-            return true;
-        }
-        case Op::UpperAscii:
-            ChangeCase(lines, sink, target, forms::UpperAsciiInPlace, buffer);
-            return true;
-        case Op::LowerAscii:
-            ChangeCase(lines, sink, target, forms::LowerAsciiInPlace, buffer);
-            return true;
-        case Op::UpperWide:
-            ConvertAppending(lines, sink, target, forms::UpperWide, buffer);
-            return true;
-        case Op::LowerWide:
-            ConvertAppending(lines, sink, target, forms::LowerWide, buffer);
-            return true;
-        case Op::HiraganaToKatakana:
-            ConvertAppending(lines, sink, target, forms::HiraganaToKatakana, buffer);
-            return true;
-        case Op::KatakanaToHiragana:
-            ConvertAppending(lines, sink, target, forms::KatakanaToHiragana, buffer);
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Where a block's lines may lie: in the block's input or in storage of their list.
 std::vector<std::string_view> StorageOf(const LineList& lines, const Scratch& scratch) {
     std::vector<std::string_view> storage = lines.StorageInUse();
@@ -221,205 +39,86 @@ std::vector<std::string_view> StorageOf(const LineList& lines, const Scratch& sc
 
 // The target test over a block's lines with a search text answered for all of them in one
 // scan first; lines numbered from `base`.
-class BlockTargets {
+class BlockTargets final : public core::Targets {
   public:
     BlockTargets(const StreamOp& op, const LineList& lines, unsigned long long base,
                  Scratch& scratch)
-        : targets_(op.targets), lines_(lines), base_(base), found_(scratch.found) {
+        : targets_(op.targets), base_(base), scratch_(scratch) {
         searched_ = !targets_.search.empty();
+        Over(lines);
+    }
+    void Over(const LineList& lines) override {
+        lines_ = &lines;
         if (searched_)
-            format::LinesContaining(lines, targets_.search, StorageOf(lines, scratch), found_);
+            format::LinesContaining(lines, targets_.search, StorageOf(lines, scratch_),
+                                    scratch_.found);
     }
-    bool operator()(std::size_t i) const {
-        return searched_ ? targets_.TestFound(base_ + i, found_[i] != 0)
-                         : targets_.Test(base_ + i, lines_[i]);
+    bool operator()(std::size_t i) const override {
+        return searched_ ? targets_.TestFound(base_ + i, scratch_.found[i] != 0)
+                         : targets_.Test(base_ + i, (*lines_)[i]);
     }
+    format::TargetFn Fn() const override { return format::TargetFn(*this); }
 
   private:
     const StreamTargets& targets_;
-    const LineList& lines_;
+    const LineList* lines_ = nullptr;
     unsigned long long base_;
-    std::vector<char>& found_;  // the scratch vector: one BlockTargets in use at a time
+    Scratch& scratch_;  // its `found`: one BlockTargets in use at a time
     bool searched_ = false;
 };
 
-bool HasShiftByte(std::string_view line) {
-    for (char c : line)
-        if (c == 0x1B || c == 0x0E || c == 0x0F) return true;
-    return false;
-}
+// What a kernel reads besides the lines, with the thread's scratch text lent for the block.
+class Run {
+  public:
+    Run(const StreamOp& op, Scratch& scratch) : run(op.parameters, op.settings), scratch_(scratch) {
+        run.table = scratch.table;
+        run.unconvertible = scratch.unconvertible;
+        run.input = scratch.input;
+        run.scratch.swap(scratch.text);
+    }
+    ~Run() { run.scratch.swap(scratch_.text); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    core::KernelRun run;
 
-bool SameState(codes::JisState a, codes::JisState b) {
-    return a.kanji == b.kanji && a.kana == b.kana;
-}
+  private:
+    Scratch& scratch_;
+};
 
 }  // namespace
 
 Summary Summarize(const StreamOp& op, const LineList& lines, unsigned long long index,
                   Scratch& scratch) {
-    Summary s;
-    const std::size_t n = lines.size();
-    s.lines = n;
     const BlockTargets target(op, lines, index, scratch);
-    switch (op.action) {
-        case Op::JisToSjis:
-        case Op::SjisToJis: {
-            // Every line either sets the shift state whatever it was (it holds a shift, or a
-            // character that leaves or enters one) or leaves it alone; converting it from two
-            // different states tells which. The last line that sets it decides the block.
-            const bool toSjis = op.action == Op::JisToSjis;
-            for (std::size_t i = n; i-- > 0;) {
-                const std::string_view line = lines[i];
-                if (line.empty() || !target(i)) continue;
-                if (toSjis && !HasShiftByte(line)) continue;
-                scratch.text.resize(toSjis ? codes::JisToSjisBound(line.size())
-                                           : codes::SjisToJisBound(line.size()));
-                codes::JisState a{false, false};
-                codes::JisState b{true, false};
-                for (codes::JisState* st : {&a, &b}) {
-                    if (toSjis)
-                        codes::JisToSjisInto(line, scratch.text.data(), *st);
-                    else
-                        codes::SjisToJisInto(line, scratch.text.data(), *st, op.jis);
-                }
-                if (SameState(a, b)) {
-                    s.jis = a;
-                    break;
-                }
-            }
-            break;
-        }
-        case Op::CollapseBlankLines:
-            for (std::size_t i = n; i-- > 0;)
-                if (target(i)) {
-                    s.blankRun = format::IsBlankLine(lines[i]);
-                    break;
-                }
-            break;
-        case Op::EmbedSerialNumbers:
-            for (std::size_t i = 0; i < n; ++i) s.targets += target(i) ? 1 : 0;
-            break;
-        default:
-            break;
-    }
-    return s;
-}
-
-Carry Compose(const Carry& in, const Summary& s) {
-    Carry out = in;
-    out.index += s.lines;
-    out.targets += s.targets;
-    if (s.jis) out.jis = *s.jis;
-    if (s.blankRun) out.blankRun = *s.blankRun;
-    return out;
+    Run r(op, scratch);
+    return core::Summarize(*op.kernel, lines, target, r.run);
 }
 
 LineList RunOp(const StreamOp& op, LineList lines, const Carry& in, long long& count,
                Scratch& scratch) {
-    const unsigned long long base = in.index;
-    const BlockTargets target(op, lines, base, scratch);
-    auto n = [&op](std::size_t i) { return op.numbers[i]; };
-    auto t = [&op](std::size_t i) -> const std::string& { return op.texts[i]; };
+    BlockTargets target(op, lines, in.index, scratch);
+    Run r(op, scratch);
+    Carry carry = in;
     int endLine = 0;  // the range of a streamed run never moves (see PlanStream)
-    std::string& buffer = scratch.text;
-    {
-        ListSink sink{lines};
-        if (ConvertLines(op, lines, sink, target, in, buffer, scratch.unconvertible, scratch.table))
-            return lines;
+    if (op.kernel->IsLineKernel()) {
+        core::ListSink sink{lines};
+        core::RunLineKernel(*op.kernel, lines, sink, target, carry, r.run);
+    } else {
+        core::RunBlock(*op.kernel, lines, target, endLine, carry, r.run);
     }
-    switch (op.action) {
-        case Op::UrlPercentToSjis: {
-            ListSink sink{lines};
-            ConvertInto(lines, sink, target, codes::UrlPercentBound, codes::UrlPercentInto);
-            // The split asks the target test again, of the decoded lines.
-            const BlockTargets decoded(op, lines, base, scratch);
-            return format::SplitLines(lines, decoded, codes::Separator::CrLf, endLine);
-        }
-        case Op::UrlPercentUtf8ToSjis: {
-            ListSink sink{lines};
-            // With the run's table, as the document's conversion (the engine then encodes).
-            codes::CodeTable* const table = scratch.table;
-            ConvertIntoReporting(
-                lines, sink, target,
-                table ? codes::UrlPercentUtf8TableBound : codes::UrlPercentUtf8Bound, base,
-                scratch.unconvertible,
-                [table](std::string_view l, char* p, codes::Unconvertible* r) {
-                    return codes::UrlPercentUtf8Into(l, p, r, table);
-                });
-            // As for the %-form: the split asks the target test again, of the decoded lines.
-            const BlockTargets decoded(op, lines, base, scratch);
-            return format::SplitLines(lines, decoded, codes::Separator::CrLf, endLine);
-        }
-        case Op::CrToLineBreak:
-            return format::SplitLines(lines, target, codes::Separator::Cr, endLine);
-        case Op::LfToLineBreak:
-            return format::SplitLines(lines, target, codes::Separator::Lf, endLine);
-        case Op::WrapLines:
-            return format::WrapLines(lines, target, n(0), endLine);
-        case Op::IndentWrapLines:
-            return format::IndentWrapLines(lines, target, n(0), endLine);
-        case Op::CutLines:
-            return format::CutLines(lines, target, n(0));
-        case Op::IndentLines:
-            return format::IndentLines(lines, target, n(0));
-        case Op::DeleteTargetLines:
-            return format::DeleteTargetLines(lines, target, endLine);
-        case Op::DeleteBlankLines:
-            return format::DeleteBlankLines(lines, target, endLine);
-        case Op::CollapseBlankLines: {
-            bool run = in.blankRun;
-            return format::CollapseBlankLines(lines, target, endLine, run);
-        }
-        case Op::ClearBlankOnlyLines:
-            return format::ClearBlankOnlyLines(lines, target);
-        case Op::TrimLeadingBlanks:
-            return format::TrimLeadingBlanks(lines, target);
-        case Op::TrimTrailingBlanks:
-            return format::TrimTrailingBlanks(lines, target);
-        case Op::AppendString:
-            return format::AppendString(lines, target, t(0));
-        case Op::EmbedString:
-            return format::EmbedString(lines, target, n(0), t(0));
-        case Op::InsertString:
-            return format::InsertString(lines, target, n(0), t(0));
-        case Op::DeleteColumns:
-            return format::DeleteColumns(lines, target, n(0), n(1));
-        case Op::EmbedSerialNumbers: {
-            // Numbering goes on from the target lines before: the block's first number is the
-            // one the whole text gives its next target line.
-            format::SerialFormat f = op.serial;
-            f.initial = format::SerialValue(f.initial, f.increment, in.targets + 1);
-            return format::EmbedSerialNumbers(lines, target, f);
-        }
-        case Op::ReplaceString: {
-            format::Replaced r =
-                format::ReplaceRange(lines, target, t(0), {}, t(1), StorageOf(lines, scratch));
-            count += r.count;
-            return std::move(r.lines);
-        }
-        case Op::ReplaceRange: {
-            format::Replaced r =
-                format::ReplaceRange(lines, target, t(0), t(1), t(2), StorageOf(lines, scratch));
-            count += r.count;
-            return std::move(r.lines);
-        }
-        case Op::CountChars:
-            for (std::size_t i = 0, k = lines.size(); i < k; ++i)
-                if (!lines[i].empty() && target(i))
-                    count += static_cast<long long>(sjis::CountCharsIn(lines[i]));
-            return lines;
-        default:
-            return lines;  // target and setting steps are folded into the plan
-    }
+    count += r.run.count;
+    return lines;
 }
 
 LineList JoinBlock(const StreamOp& op, const LineList& lines, const Carry& in, bool last,
                    Carry& out, Scratch& scratch) {
-    const BlockTargets target(op, lines, in.index, scratch);
+    BlockTargets target(op, lines, in.index, scratch);
+    Run r(op, scratch);
+    r.run.last = last;
     out = in;
     out.index += lines.size();
-    if (!out.join) out.join = std::make_shared<format::JoinCarry>();
-    return format::JoinLines(lines, target, *out.join, last);
+    int endLine = 0;
+    return op.kernel->list(lines, target, endLine, out, r.run);
 }
 
 void Bytes::Append(const char* p, std::size_t n) {
@@ -508,11 +207,12 @@ void Assemble(const LineList& lines, OutputBuilder& out) {
 
 bool RunOpInto(const StreamOp& op, LineList& lines, const Carry& in, Scratch& scratch,
                OutputBuilder& out) {
+    if (!op.kernel->IsLineKernel()) return false;
     const BlockTargets target(op, lines, in.index, scratch);
+    Run r(op, scratch);
+    Carry carry = in;
     OutputSink sink{lines, out};
-    if (!ConvertLines(op, lines, sink, target, in, scratch.text, scratch.unconvertible,
-                      scratch.table))
-        return false;
+    core::RunLineKernel(*op.kernel, lines, sink, target, carry, r.run);
     out.Finish();
     return true;
 }

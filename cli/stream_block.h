@@ -1,5 +1,5 @@
-// The streamed run's work on one block of whole lines: each operation's kernel, from convert/
-// and format/, over the block's lines with the target test counted from the block's first
+// The streamed run's work on one block of whole lines: each command's kernel (core/kernel.h)
+// over the block's lines with the target test counted from the block's first
 // line; the state that runs on from block to block; the block's output as slices of its input
 // and copied bytes.
 #pragma once
@@ -22,25 +22,10 @@ class CodeTable;  // code_table.h
 
 namespace quillory::cli::stream {
 
-// The state of one operation after all lines before a block.
-struct Carry {
-    unsigned long long index = 0;    // lines the operation saw before
-    unsigned long long targets = 0;  // target lines among them (the serial count)
-    codes::JisState jis;
-    bool blankRun = false;  // they ended in a run of blank target lines
-    // Joining: whether the next target line starts a line, and the line still open. Only the
-    // next block reads a carry, so it takes the open line over instead of copying it.
-    std::shared_ptr<format::JoinCarry> join;
-};
-
-// What a block does to an operation's carry, found without running the operation: the JIS
-// shift state and the blank run are set by the block's last line that sets them, or left.
-struct Summary {
-    unsigned long long lines = 0;
-    unsigned long long targets = 0;
-    std::optional<codes::JisState> jis;
-    std::optional<bool> blankRun;
-};
+// A kernel's state after all lines before a block, and what a block does to it.
+using core::Carry;
+using core::Compose;
+using core::Summary;
 
 // Scratch space one thread reuses from block to block.
 struct Scratch {
@@ -60,7 +45,6 @@ struct Scratch {
 // `index` numbers the block's first line for the target test.
 Summary Summarize(const StreamOp& op, const LineList& lines, unsigned long long index,
                   Scratch& scratch);
-Carry Compose(const Carry& in, const Summary& summary);
 
 // Runs `op` over the block's lines with the carry from the lines before; adds the count the
 // operation reports (replacements, characters) to `count`.

@@ -1,16 +1,15 @@
 // Which runs stream, and each step's operation with everything it reads fixed in advance.
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "convert/simd.h"
 
 #include "cli/overlay_profile.h"
 #include "cli/stream.h"
 #include "commands/command_table.h"
-#include "core/doc.h"
 
 namespace quillory::cli {
 
@@ -87,115 +86,25 @@ bool StreamTargets::TestFound(unsigned long long index, bool holds) const {
 
 namespace {
 
-// Operations that add or remove lines move the end of the range by the count over the whole
-// text; only a range of every line is sure to stay one.
-bool MovesLines(Op a) {
-    switch (a) {
-        case Op::UrlPercentToSjis:
-        case Op::UrlPercentUtf8ToSjis:
-        case Op::CrToLineBreak:
-        case Op::LfToLineBreak:
-        case Op::WrapLines:
-        case Op::IndentWrapLines:
-        case Op::DeleteTargetLines:
-        case Op::DeleteBlankLines:
-        case Op::CollapseBlankLines:
-            return true;
+// The commands that change the target test: the stream folds them into its steps' targets.
+enum class TargetCommand { None, Exclusive, SelectAll };
+
+TargetCommand TargetCommandOf(const commands::Command& c) {
+    if (c.id == commands::ID_EDIT_EXCLUSIVE) return TargetCommand::Exclusive;
+    if (c.id == commands::ID_EDIT_SELECT_ALL_LINES) return TargetCommand::SelectAll;
+    return TargetCommand::None;
+}
+
+// The terminator "System"/"CrLf" selects, as the document writes it.
+std::string TerminatorOf(SettingsStore& settings) {
+    switch (settings.GetInt("System", "CrLf", 0)) {
+        case 1:
+            return "\r";
+        case 2:
+            return "\n";
         default:
-            return false;
+            return "\r\n";
     }
-}
-
-bool HasState(Op a) {
-    // The EUC conversion carries only the line number, for where what it cannot convert is.
-    return a == Op::JisToSjis || a == Op::SjisToJis || a == Op::SjisToEuc ||
-           a == Op::EmbedSerialNumbers || a == Op::CollapseBlankLines || a == Op::JoinLines ||
-           a == Op::MimeEncode || a == Op::UrlPercentUtf8ToSjis;
-}
-
-// The stream's operation for a step, with a MODE word turned into the number its kernel reads;
-// nullopt for a command the stream has no kernel for (the whole document runs it then).
-std::optional<Op> OpOf(Step& s) {
-    switch (s.action) {
-        case Action::Lines:
-            return Op::Lines;
-        case Action::Search:
-            return Op::Search;
-        case Action::Interval:
-            return Op::Interval;
-        case Action::Eol:
-            return Op::Eol;
-        case Action::JisKana:
-            return Op::JisKana;
-        case Action::JisDesignation:
-            return Op::JisDesignation;
-        case Action::ZeroFill:
-            return Op::ZeroFill;
-        case Action::SpaceFill:
-            return Op::SpaceFill;
-        case Action::Command:
-            break;
-        case Action::MimeCharset:
-            return Op::MimeCharset;
-        case Action::JisAsciiEol:
-            return Op::JisAsciiEol;
-    }
-    if (!s.command || !s.command->batch.name) return std::nullopt;
-    static const std::map<std::string_view, Op> kOps = {
-        {"--exclusive", Op::Exclusive},
-        {"--select-all", Op::SelectAll},
-        {"--wrap", Op::WrapLines},
-        {"--indent-wrap", Op::IndentWrapLines},
-        {"--cut", Op::CutLines},
-        {"--join", Op::JoinLines},
-        {"--indent", Op::IndentLines},
-        {"--embed", Op::EmbedString},
-        {"--serial", Op::EmbedSerialNumbers},
-        {"--insert", Op::InsertString},
-        {"--delete-columns", Op::DeleteColumns},
-        {"--append", Op::AppendString},
-        {"--delete-lines", Op::DeleteTargetLines},
-        {"--delete-blank-lines", Op::DeleteBlankLines},
-        {"--collapse-blank-lines", Op::CollapseBlankLines},
-        {"--clear-blank-only-lines", Op::ClearBlankOnlyLines},
-        {"--trim-leading", Op::TrimLeadingBlanks},
-        {"--trim-trailing", Op::TrimTrailingBlanks},
-        {"--replace", Op::ReplaceString},
-        {"--range-replace", Op::ReplaceRange},
-        {"--to-narrow", Op::ToHalfWidth},
-        {"--to-wide", Op::ToFullWidth},
-        {"--upper", Op::UpperAscii},
-        {"--lower", Op::LowerAscii},
-        {"--wide-upper", Op::UpperWide},
-        {"--wide-lower", Op::LowerWide},
-        {"--hiragana-to-katakana", Op::HiraganaToKatakana},
-        {"--katakana-to-hiragana", Op::KatakanaToHiragana},
-        {"--jis-to-sjis", Op::JisToSjis},
-        {"--sjis-to-jis", Op::SjisToJis},
-        {"--euc-to-sjis", Op::EucToSjis},
-        {"--sjis-to-euc", Op::SjisToEuc},
-        {"--url-percent", Op::UrlPercentToSjis},
-        {"--url-equals", Op::UrlEqualsToSjis},
-        {"--cr-to-newline", Op::CrToLineBreak},
-        {"--lf-to-newline", Op::LfToLineBreak},
-        {"--to-code", Op::CharsToHex},
-        {"--to-jis-code", Op::CharsToJisHex},
-        {"--from-code", Op::HexToChars},
-        {"--from-jis-code", Op::JisHexToChars},
-        {"--count-chars", Op::CountChars},
-        {"--mime-encode", Op::MimeEncode},
-        {"--url-percent-utf8", Op::UrlPercentUtf8ToSjis},
-    };
-    const auto it = kOps.find(s.command->batch.name);
-    if (it == kOps.end()) return std::nullopt;
-    if (it->second == Op::ToHalfWidth || it->second == Op::ToFullWidth) {
-        static const std::map<std::string_view, int> kModes = {
-            {"all", 0}, {"alpha", 1}, {"digits", 2}, {"kana", 3}};
-        const auto mode = kModes.find(s.command->batch.choice ? s.command->batch.choice : "");
-        if (mode == kModes.end()) return std::nullopt;
-        s.numbers = {mode->second};
-    }
-    return it->second;
 }
 
 }  // namespace
@@ -206,13 +115,9 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
     StreamTargets targets;  // as after loading: every line
     enum class Range { All, Fixed, Moved } range = Range::All;
     bool spaceFill = true;
-    for (const Step& given : steps) {
-        Step s = given;
-        const std::optional<Op> mapped = OpOf(s);
-        if (!mapped) return std::nullopt;
-        const Op a = *mapped;
-        switch (a) {
-            case Op::Lines: {
+    for (const Step& s : steps) {
+        switch (s.action) {
+            case Action::Lines: {
                 long long a = s.numbers[0];
                 long long b = s.numbers[1];
                 if (a > b) std::swap(a, b);
@@ -222,72 +127,71 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
                 range = Range::Fixed;
                 continue;
             }
-            case Op::Search:
+            case Action::Search:
                 targets.search = s.texts[0];
                 continue;
-            case Op::Interval:
+            case Action::Interval:
                 targets.interval = s.numbers[0];
                 continue;
-            case Op::Exclusive:
-                targets.exclusive = !targets.exclusive;
-                continue;
-            case Op::SelectAll:
-                targets.allLines = true;
-                targets.interval = 1;
-                targets.search.clear();
-                range = Range::All;
-                continue;
-            case Op::Eol:
+            case Action::Eol:
                 profile.WriteProfileInt("System", "CrLf",
                                         s.numbers[0] == kEolSettings
                                             ? static_cast<int>(settings.GetInt("System", "CrLf", 0))
                                             : s.numbers[0]);
                 plan.followInput = false;
                 continue;
-            case Op::JisKana:
+            case Action::JisKana:
                 profile.WriteProfileInt("Jis", "Kana", s.numbers[0]);
                 continue;
-            case Op::JisDesignation:
+            case Action::JisDesignation:
                 profile.WriteProfileInt("Jis", "Jis", s.numbers[0]);
                 continue;
-            case Op::ZeroFill:
+            case Action::ZeroFill:
                 spaceFill = false;
                 continue;
-            case Op::SpaceFill:
+            case Action::SpaceFill:
                 spaceFill = true;
                 continue;
-            case Op::MimeCharset:
+            case Action::MimeCharset:
                 profile.WriteProfileInt("Mime", "Charset", s.numbers[0]);
                 continue;
-            case Op::JisAsciiEol:
+            case Action::JisAsciiEol:
                 profile.WriteProfileInt("System", "JisAsciiEol", 1);
                 continue;
-            default:
+            case Action::Command:
                 break;
         }
+        if (!s.command) return std::nullopt;
+        const commands::Command& c = *s.command;
+        switch (TargetCommandOf(c)) {
+            case TargetCommand::Exclusive:
+                targets.exclusive = !targets.exclusive;
+                continue;
+            case TargetCommand::SelectAll:
+                targets.allLines = true;
+                targets.interval = 1;
+                targets.search.clear();
+                range = Range::All;
+                continue;
+            case TargetCommand::None:
+                break;
+        }
+        // A command without a kernel of its own runs on the whole document.
+        if (!c.kernel || c.run) return std::nullopt;
         if (range == Range::Moved) return std::nullopt;
+        const core::Kernel& k = *c.kernel;
         StreamOp op;
-        op.action = a;
+        op.command = &c;
+        op.kernel = &k;
+        op.parameters = commands::ParametersFromArguments(c, s.numbers, s.texts);
+        if (auto* serial = std::get_if<format::SerialFormat>(&op.parameters))
+            serial->spaceFill = spaceFill;
+        op.settings = core::ReadKernelSettings(profile);
         op.targets = targets;
-        op.numbers = s.numbers;
-        op.texts = s.texts;
-        if (a == Op::SjisToJis) {
-            op.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
-            op.jis.designation = profile.GetInt("Jis", "Jis", 1);
-            op.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
-        }
-        if (a == Op::MimeEncode) op.numbers = {profile.GetInt("Mime", "Charset", 0)};
-        if (a == Op::EmbedSerialNumbers) {
-            op.serial.position = s.numbers[0];
-            op.serial.digits = s.numbers[1];
-            op.serial.initial = s.numbers[2];
-            op.serial.increment = s.numbers[3];
-            op.serial.spaceFill = spaceFill;
-        }
-        op.carries = targets.UsesIndex() || HasState(a);
+        op.carries = targets.UsesIndex() || k.carries || k.reportsLines;
         plan.ops.push_back(std::move(op));
-        if (MovesLines(a) && range == Range::Fixed) range = Range::Moved;
-        if (a == Op::JoinLines) {
+        if (k.movesLines && range == Range::Fixed) range = Range::Moved;
+        if (k.rangeToStart) {
             // The range ends where it starts: one line, numbered in the joined text.
             targets.first = targets.allLines ? 0 : targets.first;
             targets.last = targets.first;
@@ -295,33 +199,30 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
             range = Range::Fixed;
         }
     }
-    // The UTF-8 %-form gives table codes as the blocks come, where the whole document gives
-    // them operation by operation: an operation after it could meet other codes (the JIS
+    // A kernel that gives table codes gives them as the blocks come, where the whole document
+    // gives them operation by operation: an operation after it could meet other codes (the JIS
     // conversion writes their bytes), so only a run that ends with it streams.
     for (std::size_t k = 0; k + 1 < plan.ops.size(); ++k)
-        if (plan.ops[k].action == Op::UrlPercentUtf8ToSjis) return std::nullopt;
-    Document doc(profile);
-    plan.terminator = doc.Terminator();
+        if (plan.ops[k].kernel->givesCodes) return std::nullopt;
+    plan.terminator = TerminatorOf(profile);
     return plan;
 }
 
-bool PieceSafe(const Step& given) {
-    Step s = given;
-    const std::optional<Op> a = OpOf(s);
-    if (!a) return false;  // no kernel of its own: nothing says what it reads
-    switch (*a) {
-        case Op::Lines:
-        case Op::Interval:
+bool PieceSafe(const Step& s) {
+    switch (s.action) {
+        case Action::Lines:
+        case Action::Interval:
             return false;  // the targets are counted from the first line
-        case Op::JoinLines:
-            return false;
-        case Op::SjisToEuc:
-        case Op::MimeEncode:
-        case Op::UrlPercentUtf8ToSjis:
-            return true;  // their state is only the line number a report names
+        case Action::Command:
+            break;
         default:
-            return !HasState(*a);
+            return true;
     }
+    if (!s.command) return false;
+    if (TargetCommandOf(*s.command) != TargetCommand::None) return true;
+    // No kernel of its own: nothing says what it reads.
+    if (!s.command->kernel || s.command->run) return false;
+    return s.command->kernel->PieceSafe();
 }
 
 std::string StreamHelpText() {

@@ -173,6 +173,12 @@ void AddRowsForTesting(std::span<const Command> rows) {
     RowsForTesting().insert(RowsForTesting().end(), rows.begin(), rows.end());
 }
 
+Outcome Run(const Command& command, Document& doc, const Parameters& parameters) {
+    if (command.run) return command.run(doc, parameters);
+    if (command.kernel) return core::RunKernel(doc, *command.kernel, parameters);
+    return {};
+}
+
 const Command* FindCommand(std::uint16_t id) {
     const std::uint16_t row = TheIndex().rowPlusOne[id];
     return row ? &Commands()[row - 1] : nullptr;

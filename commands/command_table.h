@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "core/last_parameters.h"
+#include "core/kernels.h"
 #include "core/outcome.h"
+#include "core/parameters.h"
 #include "format/format.h"
 
 namespace quillory {
@@ -152,25 +154,14 @@ enum class DialogKind {
     RangeReplace,
 };
 
-// ---- the parameters an operation takes, filled by a dialog or by batch arguments ----
-struct Columns {
-    int count = 0;  // wrap, indent-wrap, cut and indent widths
-};
-using TextAt = ::quillory::TextAt;
-struct ColumnRange {
-    int first = 0, last = 0;
-};
-struct Text {
-    std::string text;
-};
-struct ReplaceText {
-    std::string search, replacement;
-};
-struct ReplaceBetween {
-    std::string start, end, replacement;
-};
-using Parameters = std::variant<std::monostate, Columns, TextAt, format::SerialFormat, ColumnRange,
-                                Text, ReplaceText, ReplaceBetween>;
+// ---- the parameters an operation takes (core/parameters.h) ----
+using core::ColumnRange;
+using core::Columns;
+using core::Parameters;
+using core::ReplaceBetween;
+using core::ReplaceText;
+using core::Text;
+using core::TextAt;
 
 using Operation = Outcome (*)(Document& doc, const Parameters& parameters);
 
@@ -228,8 +219,9 @@ struct Command {
     Route route;
     CommandKind kind;
     Operation run = nullptr;  // null for Own and Hooked commands and the target-lines dialog
-    const char* operation = nullptr;  // the operation's name and mode, for people and tests
-    const char* confirm = nullptr;    // confirmation text (Confirmed only)
+    const core::Kernel* kernel = nullptr;  // the operation as a kernel both engines run
+    const char* operation = nullptr;       // the operation's name and mode, for people and tests
+    const char* confirm = nullptr;         // confirmation text (Confirmed only)
     DialogKind dialog = DialogKind::None;
     const char* dialogPrompt = nullptr;  // the prompt of the number and string dialogs
     ParameterKind params = ParameterKind::None;
@@ -251,6 +243,8 @@ struct Command {
 // Every row, as the consumers see it: a row's dialog and batch argument kinds filled in from
 // its parameter kind where it leaves them out.
 std::span<const Command> Commands();
+// Runs the row's operation on the document: its kernel, or its own `run`.
+Outcome Run(const Command& command, Document& doc, const Parameters& parameters);
 // One lookup in a table indexed by identifier; null for an unknown one.
 const Command* FindCommand(std::uint16_t id);
 

@@ -15,7 +15,7 @@ constexpr Command kRows[] = {
         .tooltip = "文字数のカウント",
         .route = R::View,
         .kind = K::CharCount,
-        .run = QL_OPA(return Outcome::Counted(d.CountChars())),
+        .kernel = &kernels::CountChars,
         .operation = "CountChars",
         .menu = {M::View},
         .batch = {.name = "--count-chars", .note = "prints the count to standard error"},

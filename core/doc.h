@@ -24,8 +24,6 @@
 
 namespace quillory {
 
-enum class WidthMode { All, Alphabet, Digits, Kana };
-
 class Document : public DocumentBase {
   public:
     explicit Document(SettingsStore& profile) : profile_(profile) {}
@@ -106,55 +104,11 @@ class Document : public DocumentBase {
     std::string_view GetLine(std::size_t i) const { return lines_[i]; }
 
     // ---- character counting and code conversions ----
-    std::int32_t CountChars();
     // The conversions that can meet characters without a form in the target return what they
     // could not convert (see convert/codes.h), with the line and column of the first.
-    void JisToSjis();
-    codes::UnconvertibleInText SjisToJis();
-    void EucToSjis();
-    codes::UnconvertibleInText SjisToEuc();
-    void UrlPercentToSjis();
-    void UrlEqualsToSjis();
-    void CrToLineBreak();
-    void LfToLineBreak();
-    void CharsToHex();
-    void CharsToJisHex();
     // ---- mail and web forms (doc_mail.cpp) ----
     codes::UnconvertibleInText MimeEncode(codes::MimeCharset charset);
     codes::UnconvertibleInText UrlPercentUtf8ToSjis();
-    void HexToChars();
-    void JisHexToChars();
-
-    // ---- form conversions ----
-    void ToHalfWidth(WidthMode mode);
-    void ToFullWidth(WidthMode mode);
-    void UpperAscii();
-    void LowerAscii();
-    void UpperWide();
-    void LowerWide();
-    void HiraganaToKatakana();
-    void KatakanaToHiragana();
-
-    // ---- line editing ----
-    void DeleteBlankLines();
-    void CollapseBlankLines();
-    void ClearBlankOnlyLines();
-    void TrimLeadingBlanks();
-    void TrimTrailingBlanks();
-    void DeleteTargetLines();
-    void JoinLines();
-    void EmbedString(int position, std::string_view text);
-    void EmbedSerialNumbers(const format::SerialFormat& format);
-    void InsertString(int position, std::string_view text);
-    void DeleteColumns(int firstColumn, int lastColumn);
-    void AppendString(std::string_view text);
-    void Cut(int width);
-    void Indent(int width);
-    void Wrap(int width);
-    void IndentWrap(int width);
-    int ReplaceString(std::string_view search, std::string_view replacement);
-    int ReplaceRange(std::string_view startString, std::string_view endString,
-                     std::string_view replacement);
 
     // The document's table codes (convert/code_table.h): what its lines hold beyond code page
     // 932. Shared with whatever reads or writes the lines on other threads; a new one for each

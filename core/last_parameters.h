@@ -4,15 +4,13 @@
 
 #include <string>
 
+#include "core/parameters.h"
 #include "format/format.h"
 
 namespace quillory {
 
-// A text at a column: what embed and insert take (the commands' parameters use this one too).
-struct TextAt {
-    int position = 1;  // 1-based byte column
-    std::string text;  // code page 932 bytes
-};
+// A text at a column: what embed and insert take, as the commands' parameters hold it.
+using TextAt = core::TextAt;
 
 struct LastParameters {
     int columns = 1;  // the number dialog's last value (it always opens at 0)

@@ -33,7 +33,7 @@ void Repaint(Document& doc) {
 // and the user is told; false then.
 bool Run(Document& doc, const Command& c, const Parameters& parameters, QWidget* parent,
          Outcome& outcome) {
-    if (RunOrRollBack(doc, [&] { outcome = c.run(doc, parameters); })) return true;
+    if (RunOrRollBack(doc, [&] { outcome = commands::Run(c, doc, parameters); })) return true;
     ShowMessage(parent, QString::fromUtf8(res::kMsgOutOfMemory), MessageKind::Exclamation);
     return false;
 }
@@ -151,7 +151,7 @@ bool HandleViewCommand(Document& doc, std::uint16_t id, QWidget* parent) {
             return true;
         case CommandKind::CharCount: {
             CharCountDialog dlg(DialogParent(parent));
-            dlg.count_ = doc.CountChars();
+            dlg.count_ = static_cast<int>(commands::Run(*c, doc, Parameters{}).count);
             RunDialog(dlg);
             return true;
         }

@@ -24,6 +24,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 JOBS = {
     "sjis-to-euc": ["--sjis-to-euc"],
     "wrap": ["--wrap", "72"],
+    "wrap-40": ["--wrap", "40"],
+    "trim-trailing": ["--trim-trailing"],
     "replace": ["--replace", "東京", "大阪"],
     "join": ["--join"],
     "search-delete": ["--search", "abc", "--delete-lines"],

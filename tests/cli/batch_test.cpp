@@ -24,6 +24,7 @@
 #include "tests/support/iconv_helper.h"
 #include "tests/support/requirements.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -829,19 +830,19 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "--count-chars"},
          [](Document& d, MemorySettings& p) {
              d.SetTarget(TargetLines(3, 10, "", 1, d.Target().exclusive()));
-             d.JisToSjis();
-             d.UrlPercentToSjis();
-             d.UrlEqualsToSjis();
-             d.CharsToHex();
-             d.HexToChars();
-             d.SjisToEuc();
-             d.EucToSjis();
-             d.CharsToJisHex();
-             d.JisHexToChars();
+             ops::JisToSjis(d);
+             ops::UrlPercentToSjis(d);
+             ops::UrlEqualsToSjis(d);
+             ops::CharsToHex(d);
+             ops::HexToChars(d);
+             ops::SjisToEuc(d);
+             ops::EucToSjis(d);
+             ops::CharsToJisHex(d);
+             ops::JisHexToChars(d);
              p.WriteProfileInt("Jis", "Kana", 2);
-             d.SjisToJis();
-             d.CrToLineBreak();
-             d.LfToLineBreak();
+             ops::SjisToJis(d);
+             ops::CrToLineBreak(d);
+             ops::LfToLineBreak(d);
          }},
         {"forms",
          {"--interval",
@@ -872,22 +873,22 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "alpha"},
          [](Document& d, MemorySettings&) {
              d.SetTarget(d.Target().WithInterval(2));
-             d.ToFullWidth(WidthMode::All);
-             d.UpperAscii();
-             d.LowerWide();
+             ops::ToFullWidth(d, WidthMode::All);
+             ops::UpperAscii(d);
+             ops::LowerWide(d);
              ops::ToggleExclusive(d);
-             d.ToHalfWidth(WidthMode::Kana);
-             d.LowerAscii();
-             d.HiraganaToKatakana();
+             ops::ToHalfWidth(d, WidthMode::Kana);
+             ops::LowerAscii(d);
+             ops::HiraganaToKatakana(d);
              ops::SelectAllLines(d);
-             d.ToHalfWidth(WidthMode::Digits);
-             d.ToFullWidth(WidthMode::Alphabet);
-             d.UpperWide();
-             d.KatakanaToHiragana();
-             d.ToHalfWidth(WidthMode::All);
-             d.ToFullWidth(WidthMode::Kana);
-             d.ToFullWidth(WidthMode::Digits);
-             d.ToHalfWidth(WidthMode::Alphabet);
+             ops::ToHalfWidth(d, WidthMode::Digits);
+             ops::ToFullWidth(d, WidthMode::Alphabet);
+             ops::UpperWide(d);
+             ops::KatakanaToHiragana(d);
+             ops::ToHalfWidth(d, WidthMode::All);
+             ops::ToFullWidth(d, WidthMode::Kana);
+             ops::ToFullWidth(d, WidthMode::Digits);
+             ops::ToHalfWidth(d, WidthMode::Alphabet);
          }},
         {"format",
          {"--search",
@@ -943,32 +944,32 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
           "--join"},
          [](Document& d, MemorySettings&) {
              d.SetTarget(d.Target().WithSearch("e"));
-             d.IndentWrap(12);
-             d.TrimLeadingBlanks();
+             ops::IndentWrap(d, 12);
+             ops::TrimLeadingBlanks(d);
              ops::SelectAllLines(d);
-             d.CollapseBlankLines();
-             d.ClearBlankOnlyLines();
+             ops::CollapseBlankLines(d);
+             ops::ClearBlankOnlyLines(d);
              d.SetTarget(TargetLines(1, 6, d.Target().search(), d.Target().interval(),
                                      d.Target().exclusive()));
-             d.EmbedString(3, "EM");
-             d.InsertString(5, "IN");
-             d.EmbedSerialNumbers(format::SerialFormat{2, 4, 10, -3, true});
-             d.DeleteColumns(8, 9);
+             ops::EmbedString(d, 3, "EM");
+             ops::InsertString(d, 5, "IN");
+             ops::EmbedSerialNumbers(d, format::SerialFormat{2, 4, 10, -3, true});
+             ops::DeleteColumns(d, 8, 9);
              ops::SelectAllLines(d);
-             d.ReplaceString("e", "E");
-             d.ReplaceRange("[", "]", "<>");
-             d.Cut(30);
-             d.Wrap(9);
-             d.Indent(1);
-             d.TrimTrailingBlanks();
-             d.DeleteBlankLines();
-             d.AppendString("$");
+             ops::ReplaceString(d, "e", "E");
+             ops::ReplaceRange(d, "[", "]", "<>");
+             ops::Cut(d, 30);
+             ops::Wrap(d, 9);
+             ops::Indent(d, 1);
+             ops::TrimTrailingBlanks(d);
+             ops::DeleteBlankLines(d);
+             ops::AppendString(d, "$");
              d.SetTarget(TargetLines(2, 3, d.Target().search(), d.Target().interval(),
                                      d.Target().exclusive()));
-             d.DeleteTargetLines();
+             ops::DeleteTargetLines(d);
              d.SetTarget(TargetLines(4, 6, d.Target().search(), d.Target().interval(),
                                      d.Target().exclusive()));
-             d.JoinLines();
+             ops::JoinLines(d);
          }},
     };
     for (const auto& f : families) {

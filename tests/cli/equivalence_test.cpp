@@ -29,74 +29,17 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-// A step as the parser makes it, named by the stream's operation: target and setting steps by
-// their action, operations by their command row (a width MODE as its number 0 to 3).
-Step S(Op op, std::vector<int> numbers = {}, std::vector<std::string> texts = {}) {
-    static const std::map<Op, Action> kActions = {
-        {Op::Lines, Action::Lines},       {Op::Search, Action::Search},
-        {Op::Interval, Action::Interval}, {Op::Eol, Action::Eol},
-        {Op::JisKana, Action::JisKana},   {Op::JisDesignation, Action::JisDesignation},
-        {Op::ZeroFill, Action::ZeroFill}, {Op::SpaceFill, Action::SpaceFill}};
-    static const std::map<Op, const char*> kOptions = {
-        {Op::Exclusive, "--exclusive"},
-        {Op::SelectAll, "--select-all"},
-        {Op::WrapLines, "--wrap"},
-        {Op::IndentWrapLines, "--indent-wrap"},
-        {Op::CutLines, "--cut"},
-        {Op::JoinLines, "--join"},
-        {Op::IndentLines, "--indent"},
-        {Op::EmbedString, "--embed"},
-        {Op::EmbedSerialNumbers, "--serial"},
-        {Op::InsertString, "--insert"},
-        {Op::DeleteColumns, "--delete-columns"},
-        {Op::AppendString, "--append"},
-        {Op::DeleteTargetLines, "--delete-lines"},
-        {Op::DeleteBlankLines, "--delete-blank-lines"},
-        {Op::CollapseBlankLines, "--collapse-blank-lines"},
-        {Op::ClearBlankOnlyLines, "--clear-blank-only-lines"},
-        {Op::TrimLeadingBlanks, "--trim-leading"},
-        {Op::TrimTrailingBlanks, "--trim-trailing"},
-        {Op::ReplaceString, "--replace"},
-        {Op::ReplaceRange, "--range-replace"},
-        {Op::ToHalfWidth, "--to-narrow"},
-        {Op::ToFullWidth, "--to-wide"},
-        {Op::UpperAscii, "--upper"},
-        {Op::LowerAscii, "--lower"},
-        {Op::UpperWide, "--wide-upper"},
-        {Op::LowerWide, "--wide-lower"},
-        {Op::HiraganaToKatakana, "--hiragana-to-katakana"},
-        {Op::KatakanaToHiragana, "--katakana-to-hiragana"},
-        {Op::JisToSjis, "--jis-to-sjis"},
-        {Op::SjisToJis, "--sjis-to-jis"},
-        {Op::EucToSjis, "--euc-to-sjis"},
-        {Op::SjisToEuc, "--sjis-to-euc"},
-        {Op::UrlPercentToSjis, "--url-percent"},
-        {Op::UrlEqualsToSjis, "--url-equals"},
-        {Op::CrToLineBreak, "--cr-to-newline"},
-        {Op::LfToLineBreak, "--lf-to-newline"},
-        {Op::CharsToHex, "--to-code"},
-        {Op::CharsToJisHex, "--to-jis-code"},
-        {Op::HexToChars, "--from-code"},
-        {Op::JisHexToChars, "--from-jis-code"},
-        {Op::CountChars, "--count-chars"},
-        {Op::MimeEncode, "--mime-encode"},
-        {Op::UrlPercentUtf8ToSjis, "--url-percent-utf8"},
-    };
-    if (auto a = kActions.find(op); a != kActions.end())
-        return Step{a->second, "--step", std::move(numbers), std::move(texts)};
-    if (op == Op::MimeCharset || op == Op::JisAsciiEol)
-        return Step{op == Op::MimeCharset ? Action::MimeCharset : Action::JisAsciiEol, "--step",
-                    std::move(numbers), std::move(texts)};
-    const char* name = kOptions.at(op);
-    std::string_view choice;
-    if (op == Op::ToHalfWidth || op == Op::ToFullWidth) {
-        static const char* const kModes[] = {"all", "alpha", "digits", "kana"};
-        choice = kModes[numbers.at(0)];
-        numbers.clear();
-    }
+// A target or setting step as the parser makes it.
+Step A(Action action, std::vector<int> numbers = {}, std::vector<std::string> texts = {}) {
+    return Step{action, "--step", std::move(numbers), std::move(texts)};
+}
+
+// A command's step, by its batch option (and the MODE word that picks its row).
+Step C(std::string_view name, std::vector<int> numbers = {}, std::vector<std::string> texts = {},
+       std::string_view choice = {}) {
     const commands::Command* c = commands::FindBatchOption(name, choice);
     EXPECT_NE(c, nullptr) << name;
-    return Step{Action::Command, name, std::move(numbers), std::move(texts), c};
+    return Step{Action::Command, std::string(name), std::move(numbers), std::move(texts), c};
 }
 
 // Pieces of text every operation has something to do in: Shift-JIS of all kinds, JIS shifts
@@ -309,24 +252,24 @@ class StreamEquivalence : public ::testing::Test {
     Step RandomCondition() {
         switch (rng_() % 9) {
             case 0:
-                return S(Op::Lines,
+                return A(Action::Lines,
                          {static_cast<int>(rng_() % 30) - 2, static_cast<int>(rng_() % 30) - 2});
             case 1:
-                return S(Op::Search, {}, {Searches()[rng_() % Searches().size()]});
+                return A(Action::Search, {}, {Searches()[rng_() % Searches().size()]});
             case 2:
-                return S(Op::Interval, {1 + static_cast<int>(rng_() % 5)});
+                return A(Action::Interval, {1 + static_cast<int>(rng_() % 5)});
             case 3:
-                return S(Op::Exclusive);
+                return C("--exclusive");
             case 4:
-                return S(Op::SelectAll);
+                return C("--select-all");
             case 5:
-                return S(Op::Eol, {static_cast<int>(rng_() % 3)});
+                return A(Action::Eol, {static_cast<int>(rng_() % 3)});
             case 6:
-                return S(Op::JisKana, {static_cast<int>(rng_() % 3)});
+                return A(Action::JisKana, {static_cast<int>(rng_() % 3)});
             case 7:
-                return S(Op::JisDesignation, {static_cast<int>(rng_() % 5) - 1});
+                return A(Action::JisDesignation, {static_cast<int>(rng_() % 5) - 1});
             default:
-                return S(rng_() % 2 ? Op::ZeroFill : Op::SpaceFill);
+                return A(rng_() % 2 ? Action::ZeroFill : Action::SpaceFill);
         }
     }
 
@@ -342,72 +285,81 @@ class StreamEquivalence : public ::testing::Test {
     Harness h_;
 };
 
-// Every operation with the parameters that reach its edges.
-std::vector<std::vector<Step>> EveryOperation() {
-    using A = Op;
-    std::vector<std::vector<Step>> ops = {
-        {S(A::JisToSjis)},
-        {S(A::SjisToJis)},
-        {S(A::JisKana, {1}), S(A::JisDesignation, {2}), S(A::SjisToJis)},
-        {S(A::JisKana, {2}), S(A::JisDesignation, {3}), S(A::SjisToJis)},
-        {S(A::JisDesignation, {7}), S(A::SjisToJis)},
-        {S(A::EucToSjis)},
-        {S(A::SjisToEuc)},
-        {S(A::UrlPercentToSjis)},
-        {S(A::UrlEqualsToSjis)},
-        {S(A::CrToLineBreak)},
-        {S(A::LfToLineBreak)},
-        {S(A::CharsToHex)},
-        {S(A::CharsToJisHex)},
-        {S(A::HexToChars)},
-        {S(A::JisHexToChars)},
-        {S(A::UpperAscii)},
-        {S(A::LowerAscii)},
-        {S(A::UpperWide)},
-        {S(A::LowerWide)},
-        {S(A::HiraganaToKatakana)},
-        {S(A::KatakanaToHiragana)},
-        {S(A::WrapLines, {7})},
-        {S(A::WrapLines, {1})},
-        {S(A::WrapLines, {0})},
-        {S(A::IndentWrapLines, {6})},
-        {S(A::IndentWrapLines, {2})},
-        {S(A::CutLines, {5})},
-        {S(A::CutLines, {0})},
-        {S(A::IndentLines, {3})},
-        {S(A::DeleteTargetLines)},
-        {S(A::DeleteBlankLines)},
-        {S(A::CollapseBlankLines)},
-        {S(A::ClearBlankOnlyLines)},
-        {S(A::TrimLeadingBlanks)},
-        {S(A::TrimTrailingBlanks)},
-        {S(A::AppendString, {}, {"\x82\xa0;"})},
-        {S(A::AppendString, {}, {""})},
-        {S(A::EmbedString, {4}, {"[\x81\x40]"})},
-        {S(A::InsertString, {3}, {"<>"})},
-        {S(A::DeleteColumns, {2, 5})},
-        {S(A::DeleteColumns, {5, 2})},
-        {S(A::EmbedSerialNumbers, {2, 4, -3, 7})},
-        {S(A::ZeroFill), S(A::EmbedSerialNumbers, {1, 3, 2147483600, 9})},
-        {S(A::ReplaceString, {}, {"\x82\xa0", "AA"})},
-        {S(A::ReplaceString, {}, {"a", ""})},
-        {S(A::ReplaceRange, {}, {"%", "A", "\x81\x40"})},
-        {S(A::CountChars)},
-        {S(A::JisAsciiEol), S(A::SjisToJis)},
-        {S(A::JisAsciiEol), S(A::JisKana, {1}), S(A::SjisToJis)},
-        {S(A::MimeEncode)},
-        {S(A::MimeCharset, {1}), S(A::MimeEncode)},
-        {S(A::UrlPercentUtf8ToSjis)},
-        {S(A::JoinLines)},
-        // After a join the range is its first line, numbered in the joined text.
-        {S(A::JoinLines), S(A::UpperAscii)},
-        {S(A::JoinLines), S(A::SelectAll), S(A::JoinLines), S(A::WrapLines, {5})},
-    };
-    for (int mode = 0; mode < 4; ++mode) {
-        ops.push_back({S(A::ToHalfWidth, {mode})});
-        ops.push_back({S(A::ToFullWidth, {mode})});
+// Arguments of each kind a batch option takes (commands/command_table.h), reaching the
+// kernels' edges: widths of 0 and 1, a column range backwards, serial numbers that wrap, an
+// empty text, texts of two-byte characters and of bytes the URL forms read.
+const std::vector<int>& Integers() {
+    static const std::vector<int> v = {7, 1, 0, -3, 2147483600, 9, 2};
+    return v;
+}
+const std::vector<int>& Positions() {
+    static const std::vector<int> v = {4, 2, 5, 1, 3};
+    return v;
+}
+const std::vector<std::string>& Texts() {
+    static const std::vector<std::string> v = {"\x82\xa0", "AA", "",           "%", "A",
+                                               "\x81\x40", "a",  "[\x81\x40]", "<>"};
+    return v;
+}
+
+// The step of `c` with the arguments of variant `v` of its kinds.
+Step Generated(const commands::Command& c, std::size_t v) {
+    std::vector<int> numbers;
+    std::vector<std::string> texts;
+    std::size_t j = 0;
+    for (const char* k = c.batch.kinds; *k; ++k, ++j) {
+        if (*k == 'T') {
+            texts.push_back(Texts()[(v * 2 + j) % Texts().size()]);
+        } else if (*k == 'p') {
+            numbers.push_back(Positions()[(v + j) % Positions().size()]);
+        } else if (*k == 'i') {
+            numbers.push_back(Integers()[(v + j) % Integers().size()]);
+        }
     }
+    return Step{Action::Command, c.batch.name, std::move(numbers), std::move(texts), &c};
+}
+
+// Settings steps that change what the kernels read; each variant of a row runs after one.
+std::vector<Step> SettingsPrefix(std::size_t v) {
+    switch (v % 4) {
+        case 1:
+            return {A(Action::JisKana, {1}), A(Action::JisDesignation, {2}),
+                    A(Action::MimeCharset, {1})};
+        case 2:
+            return {A(Action::JisKana, {2}), A(Action::JisDesignation, {3}), A(Action::ZeroFill),
+                    A(Action::JisAsciiEol)};
+        case 3:
+            return {A(Action::JisDesignation, {7}), A(Action::JisAsciiEol),
+                    A(Action::JisKana, {1})};
+        default:
+            return {};
+    }
+}
+
+// Every command whose kernel lets it stream, as the table has them, in four variants of its
+// arguments and settings; then the runs that use the range a join leaves.
+std::vector<std::vector<Step>> EveryOperation() {
+    std::vector<std::vector<Step>> ops;
+    for (const commands::Command& c : commands::Commands()) {
+        if (!c.kernel || c.run || !c.batch.name) continue;
+        for (std::size_t v = 0; v < 4; ++v) {
+            std::vector<Step> steps = SettingsPrefix(v);
+            steps.push_back(Generated(c, v));
+            ops.push_back(std::move(steps));
+        }
+    }
+    // After a join the range is its first line, numbered in the joined text.
+    ops.push_back({C("--join"), C("--upper")});
+    ops.push_back({C("--join"), C("--select-all"), C("--join"), C("--wrap", {5})});
     return ops;
+}
+
+TEST_F(StreamEquivalence, EveryKernelRowStreams) {
+    // A row with a kernel streams alone, whatever its kinds.
+    for (const auto& op : EveryOperation()) {
+        MemorySettings settings;
+        EXPECT_TRUE(PlanStream(op, settings).has_value()) << op.back().option;
+    }
 }
 
 TEST_F(StreamEquivalence, EveryOperationUnderEveryKindOfTarget) {
@@ -465,12 +417,12 @@ TEST_F(StreamEquivalence, LongTextsAcrossManyBlocks) {
     std::string text;
     while (text.size() < (3u << 20)) text += RandomText(rng_, false);
     const std::vector<std::vector<Step>> pipelines = {
-        {S(Op::SjisToJis), S(Op::JisToSjis)},
-        {S(Op::Interval, {3}), S(Op::EmbedSerialNumbers, {1, 6, 1, 1}), S(Op::CollapseBlankLines)},
-        {S(Op::DeleteBlankLines), S(Op::Interval, {2}), S(Op::WrapLines, {9}), S(Op::SjisToJis),
-         S(Op::Search, {}, {"\x1b"}), S(Op::CharsToHex)},
-        {S(Op::Search, {}, {"a"}), S(Op::JoinLines), S(Op::SelectAll), S(Op::CollapseBlankLines),
-         S(Op::JoinLines)},
+        {C("--sjis-to-jis"), C("--jis-to-sjis")},
+        {A(Action::Interval, {3}), C("--serial", {1, 6, 1, 1}), C("--collapse-blank-lines")},
+        {C("--delete-blank-lines"), A(Action::Interval, {2}), C("--wrap", {9}), C("--sjis-to-jis"),
+         A(Action::Search, {}, {"\x1b"}), C("--to-code")},
+        {A(Action::Search, {}, {"a"}), C("--join"), C("--select-all"), C("--collapse-blank-lines"),
+         C("--join")},
     };
     for (const auto& steps : pipelines) {
         const Outcome whole = h_.Run(steps, text, Input::Pipe, Output::Stdout, {}, Whole);
@@ -496,11 +448,11 @@ TEST_F(StreamEquivalence, JoinedLinesRunOverManyBlocks) {
     }
     const std::string oneParagraph = text.substr(0, text.find("\r\n\r\n"));
     const std::vector<std::vector<Step>> pipelines = {
-        {S(Op::JoinLines)},
-        {S(Op::Search, {}, {"a"}), S(Op::JoinLines)},
-        {S(Op::Interval, {2}), S(Op::JoinLines), S(Op::SelectAll), S(Op::CutLines, {40})},
-        {S(Op::Lines, {3, 6000}), S(Op::JoinLines), S(Op::EmbedString, {2}, {"|"})},
-        {S(Op::JoinLines), S(Op::SelectAll), S(Op::JoinLines)},
+        {C("--join")},
+        {A(Action::Search, {}, {"a"}), C("--join")},
+        {A(Action::Interval, {2}), C("--join"), C("--select-all"), C("--cut", {40})},
+        {A(Action::Lines, {3, 6000}), C("--join"), C("--embed", {2}, {"|"})},
+        {C("--join"), C("--select-all"), C("--join")},
     };
     for (const auto& steps : pipelines)
         for (const std::string* t : std::vector<const std::string*>{&text, &oneParagraph})
@@ -539,12 +491,11 @@ TEST_F(StreamEquivalence, DecodedTextsWithTableCodes) {
     };
     const std::vector<std::vector<Step>> pipelines = {
         {},
-        {S(Op::WrapLines, {5})},
-        {S(Op::ToHalfWidth, {0}), S(Op::TrimTrailingBlanks)},
-        {S(Op::Interval, {2}), S(Op::EmbedSerialNumbers, {1, 3, 1, 1}),
-         S(Op::IndentWrapLines, {7})},
-        {S(Op::CutLines, {6}), S(Op::UpperAscii), S(Op::ToFullWidth, {0})},
-        {S(Op::DeleteBlankLines), S(Op::HiraganaToKatakana), S(Op::IndentLines, {3})},
+        {C("--wrap", {5})},
+        {C("--to-narrow", {}, {}, "all"), C("--trim-trailing")},
+        {A(Action::Interval, {2}), C("--serial", {1, 3, 1, 1}), C("--indent-wrap", {7})},
+        {C("--cut", {6}), C("--upper"), C("--to-wide", {}, {}, "all")},
+        {C("--delete-blank-lines"), C("--hiragana-to-katakana"), C("--indent", {3})},
     };
     const struct {
         codes::Encoding in;
@@ -628,7 +579,6 @@ TEST_F(StreamEquivalence, NoOperationCopiesWhatNeedsNoCutting) {
 }
 
 TEST(StreamPlan, StreamsUnlessTheDocumentIsNeeded) {
-    using A = Op;
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -636,32 +586,30 @@ TEST(StreamPlan, StreamsUnlessTheDocumentIsNeeded) {
     };
     const Case cases[] = {
         {"no operation", {}, true},
-        {"join", {S(A::JoinLines)}, true},
-        {"join, then its range used", {S(A::JoinLines), S(A::UpperAscii)}, true},
-        {"join's range used after a move",
-         {S(A::JoinLines), S(A::WrapLines, {3}), S(A::UpperAscii)},
-         false},
+        {"join", {C("--join")}, true},
+        {"join, then its range used", {C("--join"), C("--upper")}, true},
+        {"join's range used after a move", {C("--join"), C("--wrap", {3}), C("--upper")}, false},
         {"range moved, then joined",
-         {S(A::Lines, {1, 5}), S(A::WrapLines, {3}), S(A::JoinLines)},
+         {A(Action::Lines, {1, 5}), C("--wrap", {3}), C("--join")},
          false},
         {"range used after it moved",
-         {S(A::Lines, {1, 5}), S(A::DeleteBlankLines), S(A::UpperAscii)},
+         {A(Action::Lines, {1, 5}), C("--delete-blank-lines"), C("--upper")},
          false},
         {"range moved, never used again",
-         {S(A::Lines, {1, 5}), S(A::UpperAscii), S(A::WrapLines, {3})},
+         {A(Action::Lines, {1, 5}), C("--upper"), C("--wrap", {3})},
          true},
         {"range set afresh after the move",
-         {S(A::Lines, {1, 5}), S(A::WrapLines, {3}), S(A::Lines, {2, 4}), S(A::UpperAscii)},
+         {A(Action::Lines, {1, 5}), C("--wrap", {3}), A(Action::Lines, {2, 4}), C("--upper")},
          true},
         {"every line again after the move",
-         {S(A::Lines, {1, 5}), S(A::WrapLines, {3}), S(A::SelectAll), S(A::UpperAscii)},
+         {A(Action::Lines, {1, 5}), C("--wrap", {3}), C("--select-all"), C("--upper")},
          true},
         {"range after a move of every line",
-         {S(A::DeleteBlankLines), S(A::Lines, {1, 3}), S(A::UpperAscii)},
+         {C("--delete-blank-lines"), A(Action::Lines, {1, 3}), C("--upper")},
          true},
         {"interval and search after moves",
-         {S(A::CrToLineBreak), S(A::Interval, {2}), S(A::Search, {}, {"a"}),
-          S(A::EmbedSerialNumbers, {1, 2, 1, 1})},
+         {C("--cr-to-newline"), A(Action::Interval, {2}), A(Action::Search, {}, {"a"}),
+          C("--serial", {1, 2, 1, 1})},
          true},
     };
     for (const auto& c : cases) {
@@ -695,7 +643,7 @@ TEST(StreamErrors, ReadErrorCommitsNothing) {
     for (unsigned threads : {1u, 4u}) {
         FailingInput input(text);
         Invocation inv;
-        inv.steps = {S(Op::UpperAscii)};
+        inv.steps = {C("--upper")};
         inv.output = outFile;
         const int err = ::open(dir.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         MemorySettings settings;

@@ -14,8 +14,8 @@ using namespace quillory::commands;
 
 Outcome RunRow(Document& doc, std::uint16_t id) {
     const Command* c = FindCommand(id);
-    EXPECT_TRUE(c && c->run);
-    return c ? c->run(doc, Parameters{}) : Outcome{};
+    EXPECT_TRUE(c && (c->run || c->kernel));
+    return c ? Run(*c, doc, Parameters{}) : Outcome{};
 }
 
 struct Case {

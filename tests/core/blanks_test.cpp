@@ -6,6 +6,7 @@
 
 #include "format/format.h"
 #include "tests/core/targets.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -26,12 +27,12 @@ struct ListCase {
     int endAfter;
 };
 
-void RunCases(const std::vector<ListCase>& cases, void (Document::*op)()) {
+void RunCases(const std::vector<ListCase>& cases, void (*op)(Document&)) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
         const int start = t.doc.Target().start();
-        (t.doc.*op)();
+        op(t.doc);
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_EQ(t.doc.Target().end(), c.endAfter) << c.name;
         EXPECT_EQ(t.doc.Target().start(), start) << c.name;
@@ -63,7 +64,7 @@ TEST(BlankLines, Delete) {
             {"exclusive_drops_before_range", {"", "a", "", "b"}, AllBut(2), {"a", "b"}, 0},
             {"empty_document", {}, {}, {}, -0},
         },
-        &Document::DeleteBlankLines);
+        &ops::DeleteBlankLines);
 }
 
 TEST(BlankLines, Collapse) {
@@ -77,7 +78,7 @@ TEST(BlankLines, Collapse) {
             // A non-target blank line neither counts nor changes.
             {"non_target_blank", {"a", " ", " ", "b"}, {3, 4}, {"a", " ", "", "b"}, 4},
         },
-        &Document::CollapseBlankLines);
+        &ops::CollapseBlankLines);
 }
 
 TEST(BlankLines, ClearBlankOnly) {
@@ -90,7 +91,7 @@ TEST(BlankLines, ClearBlankOnly) {
              5},
             {"non_target_kept", {"  ", "  "}, {2, 2}, {"  ", ""}, 2},
         },
-        &Document::ClearBlankOnlyLines);
+        &ops::ClearBlankOnlyLines);
 }
 
 TEST(BlankLines, TrimLeading) {
@@ -103,7 +104,7 @@ TEST(BlankLines, TrimLeading) {
              6},
             {"non_target_kept", {" a", " b"}, {1, 1}, {"a", " b"}, 1},
         },
-        &Document::TrimLeadingBlanks);
+        &ops::TrimLeadingBlanks);
 }
 
 TEST(BlankLines, TrimTrailing) {
@@ -124,7 +125,7 @@ TEST(BlankLines, TrimTrailing) {
             {"broken_pair", {"a\x82 "}, {}, {"a\x82"}, 1},
             {"non_target_kept", {"a ", "b "}, {2, 2}, {"a ", "b"}, 2},
         },
-        &Document::TrimTrailingBlanks);
+        &ops::TrimTrailingBlanks);
 }
 
 TEST(BlankLines, DeleteTargetLines) {
@@ -135,7 +136,7 @@ TEST(BlankLines, DeleteTargetLines) {
             {"end_below_count_kept", {"a", "b", "c", "d"}, {1, 1}, {"b", "c", "d"}, 1},
             {"interval_and_far_end", {"a", "b", "c", "d", "e"}, {1, 10, 2}, {"b", "d"}, 2},
         },
-        &Document::DeleteTargetLines);
+        &ops::DeleteTargetLines);
 }
 
 TEST(BlankLines, Join) {
@@ -151,7 +152,7 @@ TEST(BlankLines, Join) {
             {"trailing_empty_target", {"a", "b", ""}, {}, {"ab", ""}, 1},
             {"empty_document", {}, {}, {}, 1},
         },
-        &Document::JoinLines);
+        &ops::JoinLines);
 }
 
 TEST(BlankLines, JoinAsksPredicateOfOldList) {
@@ -159,7 +160,7 @@ TEST(BlankLines, JoinAsksPredicateOfOldList) {
     // the non-target line b takes the next target line.
     TestDoc t({"a1", "a2", "b", "a3"});
     t.doc.SetTarget(t.doc.Target().WithSearch("a"));
-    t.doc.JoinLines();
+    ops::JoinLines(t.doc);
     EXPECT_EQ(t.lines(), (Lines{"a1a2", "ba3"}));
 }
 
@@ -167,10 +168,10 @@ TEST(BlankLines, UnchangedLinesAreShared) {
     TestDoc t({"keep", "trim  ", "", "also"});
     const std::string_view before0 = t.doc.Lines()[0];
     const std::string_view before3 = t.doc.Lines()[3];
-    t.doc.TrimTrailingBlanks();
+    ops::TrimTrailingBlanks(t.doc);
     EXPECT_EQ(t.doc.Lines()[0].data(), before0.data());
     EXPECT_EQ(t.doc.Lines()[3].data(), before3.data());
-    t.doc.DeleteBlankLines();
+    ops::DeleteBlankLines(t.doc);
     EXPECT_EQ(t.doc.Lines()[2].data(), before3.data());
 }
 
@@ -178,13 +179,13 @@ TEST(BlankLines, UnchangedLinesAreShared) {
 // changes nothing; undo brings back the lines and the range.
 TEST(LineEditingFrame, SnapshotAndModifiedAlways) {
     const std::vector<std::pair<const char*, std::function<void(Document&)>>> ops = {
-        {"DeleteBlankLines", [](Document& d) { d.DeleteBlankLines(); }},
-        {"CollapseBlankLines", [](Document& d) { d.CollapseBlankLines(); }},
-        {"ClearBlankOnlyLines", [](Document& d) { d.ClearBlankOnlyLines(); }},
-        {"TrimLeadingBlanks", [](Document& d) { d.TrimLeadingBlanks(); }},
-        {"TrimTrailingBlanks", [](Document& d) { d.TrimTrailingBlanks(); }},
-        {"DeleteTargetLines", [](Document& d) { d.DeleteTargetLines(); }},
-        {"JoinLines", [](Document& d) { d.JoinLines(); }},
+        {"DeleteBlankLines", [](Document& d) { ops::DeleteBlankLines(d); }},
+        {"CollapseBlankLines", [](Document& d) { ops::CollapseBlankLines(d); }},
+        {"ClearBlankOnlyLines", [](Document& d) { ops::ClearBlankOnlyLines(d); }},
+        {"TrimLeadingBlanks", [](Document& d) { ops::TrimLeadingBlanks(d); }},
+        {"TrimTrailingBlanks", [](Document& d) { ops::TrimTrailingBlanks(d); }},
+        {"DeleteTargetLines", [](Document& d) { ops::DeleteTargetLines(d); }},
+        {"JoinLines", [](Document& d) { ops::JoinLines(d); }},
     };
     const Lines text = {" a ", "", "  ", "b", ""};
     for (const auto& [name, op] : ops) {

@@ -6,6 +6,7 @@
 
 #include "format/format.h"
 #include "tests/core/targets.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -36,7 +37,7 @@ TEST(Columns, EmbedString) {
     };
     for (const auto& c : cases) {
         TestDoc t(c.in);
-        t.doc.EmbedString(c.position, c.text);
+        ops::EmbedString(t.doc, c.position, c.text);
         EXPECT_EQ(t.lines(), c.out) << c.name;
     }
 }
@@ -52,7 +53,7 @@ TEST(Columns, InsertString) {
     };
     for (const auto& c : cases) {
         TestDoc t(c.in);
-        t.doc.InsertString(c.position, c.text);
+        ops::InsertString(t.doc, c.position, c.text);
         EXPECT_EQ(t.lines(), c.out) << c.name;
     }
 }
@@ -79,7 +80,7 @@ TEST(Columns, DeleteColumns) {
     };
     for (const auto& c : cases) {
         TestDoc t(c.in);
-        t.doc.DeleteColumns(c.first, c.last);
+        ops::DeleteColumns(t.doc, c.first, c.last);
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_EQ(t.doc.Target().end(), static_cast<int>(c.in.size())) << c.name;
     }
@@ -88,9 +89,9 @@ TEST(Columns, DeleteColumns) {
 TEST(Columns, AppendString) {
     TestDoc t({"a", "", "\x82\xa0"});
     t.doc.SetTarget(t.doc.Target().WithRange(2, t.doc.Target().end()));
-    t.doc.AppendString("!!");
+    ops::AppendString(t.doc, "!!");
     EXPECT_EQ(t.lines(), (Lines{"a", "!!", "\x82\xa0!!"}));
-    t.doc.AppendString("");
+    ops::AppendString(t.doc, "");
     EXPECT_EQ(t.lines(), (Lines{"a", "!!", "\x82\xa0!!"}));
     EXPECT_TRUE(t.doc.IsModified());
 }
@@ -141,8 +142,8 @@ TEST(Columns, SerialNumbers) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
-        t.doc.EmbedSerialNumbers(
-            format::SerialFormat{c.position, c.digits, c.initial, c.increment, c.spaceFill != 0});
+        ops::EmbedSerialNumbers(t.doc, format::SerialFormat{c.position, c.digits, c.initial,
+                                                            c.increment, c.spaceFill != 0});
         EXPECT_EQ(t.lines(), c.out) << c.name;
     }
 }

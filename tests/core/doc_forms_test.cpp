@@ -8,6 +8,7 @@
 
 #include "core/doc.h"
 #include "tests/convert/sjis_text.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -24,25 +25,28 @@ struct Operation {
 
 const std::vector<Operation>& Operations() {
     static const std::vector<Operation> ops = {
-        {"ToHalfWidth(All)", [](Document& d) { d.ToHalfWidth(WidthMode::All); }, "ガＡ１", "ｶﾞA1"},
-        {"ToHalfWidth(Alphabet)", [](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); }, "ガＡ１",
-         "ガA１"},
-        {"ToHalfWidth(Digits)", [](Document& d) { d.ToHalfWidth(WidthMode::Digits); }, "ガＡ１",
-         "ガＡ1"},
-        {"ToHalfWidth(Kana)", [](Document& d) { d.ToHalfWidth(WidthMode::Kana); }, "ガＡ１",
+        {"ToHalfWidth(All)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::All); }, "ガＡ１",
+         "ｶﾞA1"},
+        {"ToHalfWidth(Alphabet)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::Alphabet); },
+         "ガＡ１", "ガA１"},
+        {"ToHalfWidth(Digits)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::Digits); },
+         "ガＡ１", "ガＡ1"},
+        {"ToHalfWidth(Kana)", [](Document& d) { ops::ToHalfWidth(d, WidthMode::Kana); }, "ガＡ１",
          "ｶﾞＡ１"},
-        {"ToFullWidth(All)", [](Document& d) { d.ToFullWidth(WidthMode::All); }, "ｶﾞA1", "ガＡ１"},
-        {"ToFullWidth(Alphabet)", [](Document& d) { d.ToFullWidth(WidthMode::Alphabet); }, "ｶﾞA1",
-         "ｶﾞＡ1"},
-        {"ToFullWidth(Digits)", [](Document& d) { d.ToFullWidth(WidthMode::Digits); }, "ｶﾞA1",
+        {"ToFullWidth(All)", [](Document& d) { ops::ToFullWidth(d, WidthMode::All); }, "ｶﾞA1",
+         "ガＡ１"},
+        {"ToFullWidth(Alphabet)", [](Document& d) { ops::ToFullWidth(d, WidthMode::Alphabet); },
+         "ｶﾞA1", "ｶﾞＡ1"},
+        {"ToFullWidth(Digits)", [](Document& d) { ops::ToFullWidth(d, WidthMode::Digits); }, "ｶﾞA1",
          "ｶﾞA１"},
-        {"ToFullWidth(Kana)", [](Document& d) { d.ToFullWidth(WidthMode::Kana); }, "ｶﾞA1", "ガA1"},
-        {"UpperAscii", [](Document& d) { d.UpperAscii(); }, "aａ", "Aａ"},
-        {"LowerAscii", [](Document& d) { d.LowerAscii(); }, "AＡ", "aＡ"},
-        {"UpperWide", [](Document& d) { d.UpperWide(); }, "aａ", "AＡ"},
-        {"LowerWide", [](Document& d) { d.LowerWide(); }, "AＡ", "aａ"},
-        {"HiraganaToKatakana", [](Document& d) { d.HiraganaToKatakana(); }, "かカ", "カカ"},
-        {"KatakanaToHiragana", [](Document& d) { d.KatakanaToHiragana(); }, "かカ", "かか"},
+        {"ToFullWidth(Kana)", [](Document& d) { ops::ToFullWidth(d, WidthMode::Kana); }, "ｶﾞA1",
+         "ガA1"},
+        {"UpperAscii", [](Document& d) { ops::UpperAscii(d); }, "aａ", "Aａ"},
+        {"LowerAscii", [](Document& d) { ops::LowerAscii(d); }, "AＡ", "aＡ"},
+        {"UpperWide", [](Document& d) { ops::UpperWide(d); }, "aａ", "AＡ"},
+        {"LowerWide", [](Document& d) { ops::LowerWide(d); }, "AＡ", "aａ"},
+        {"HiraganaToKatakana", [](Document& d) { ops::HiraganaToKatakana(d); }, "かカ", "カカ"},
+        {"KatakanaToHiragana", [](Document& d) { ops::KatakanaToHiragana(d); }, "かカ", "かか"},
     };
     return ops;
 }
@@ -115,7 +119,7 @@ TEST(DocForms, SearchStringSelectsLines) {
     Document doc(profile);
     Load(doc, {"abc x", "abc", "x abc"});
     doc.SetTarget(TargetLines(1, 3, "x", 1, doc.Target().exclusive()));
-    doc.UpperAscii();
+    ops::UpperAscii(doc);
     EXPECT_EQ(Content(doc), (Lines{"ABC X", "abc", "X ABC"}));
 }
 
@@ -124,10 +128,10 @@ TEST(DocForms, LeadByteAtEndOfLine) {
     Document doc(profile);
     Load(doc, {"a\x82", "b\x82"});
     doc.SetTarget(TargetLines(1, 1, "", 1, doc.Target().exclusive()));
-    doc.UpperAscii();  // in place: the lone lead byte stays
+    ops::UpperAscii(doc);  // in place: the lone lead byte stays
     EXPECT_EQ(Content(doc), (Lines{"A\x82", "b\x82"}));
     doc.SetTarget(TargetLines(1, 2, "", 1, doc.Target().exclusive()));
-    doc.UpperWide();  // a line converter: it is dropped
+    ops::UpperWide(doc);  // a line converter: it is dropped
     EXPECT_EQ(Content(doc), (Lines{"A", "B"}));
 }
 

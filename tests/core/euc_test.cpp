@@ -88,7 +88,7 @@ TEST(EucDocument, RandomRoundTripAcrossTargetLines) {
         }
         TestDoc f(original);
         f.doc.SetTarget(f.doc.Target().WithInterval(1 + round % 4));
-        f.doc.SjisToEuc();
+        ops::SjisToEuc(f.doc);
         const Lines euc = f.lines();
         for (std::size_t i = 0; i < euc.size(); ++i) {
             if (i % f.doc.Target().interval() != 0) {
@@ -103,7 +103,7 @@ TEST(EucDocument, RandomRoundTripAcrossTargetLines) {
                 ++k;
             }
         }
-        f.doc.EucToSjis();
+        ops::EucToSjis(f.doc);
         ASSERT_EQ(Hex(f.lines()), Hex(original));
         f.doc.RestoreUndo();
         EXPECT_EQ(f.lines(), euc);

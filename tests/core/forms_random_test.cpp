@@ -12,6 +12,7 @@
 #include "convert/sjis.h"
 #include "core/doc.h"
 #include "tests/convert/sjis_text.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory::forms {
 namespace {
@@ -277,20 +278,20 @@ TEST(FormsRandom, AsciiCaseInPlace) {
 
 TEST(FormsRandom, DocumentOperations) {
     const std::vector<std::function<void(Document&)>> ops = {
-        [](Document& d) { d.ToHalfWidth(WidthMode::All); },
-        [](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); },
-        [](Document& d) { d.ToHalfWidth(WidthMode::Digits); },
-        [](Document& d) { d.ToHalfWidth(WidthMode::Kana); },
-        [](Document& d) { d.ToFullWidth(WidthMode::All); },
-        [](Document& d) { d.ToFullWidth(WidthMode::Alphabet); },
-        [](Document& d) { d.ToFullWidth(WidthMode::Digits); },
-        [](Document& d) { d.ToFullWidth(WidthMode::Kana); },
-        [](Document& d) { d.UpperAscii(); },
-        [](Document& d) { d.LowerAscii(); },
-        [](Document& d) { d.UpperWide(); },
-        [](Document& d) { d.LowerWide(); },
-        [](Document& d) { d.HiraganaToKatakana(); },
-        [](Document& d) { d.KatakanaToHiragana(); },
+        [](Document& d) { ops::ToHalfWidth(d, WidthMode::All); },
+        [](Document& d) { ops::ToHalfWidth(d, WidthMode::Alphabet); },
+        [](Document& d) { ops::ToHalfWidth(d, WidthMode::Digits); },
+        [](Document& d) { ops::ToHalfWidth(d, WidthMode::Kana); },
+        [](Document& d) { ops::ToFullWidth(d, WidthMode::All); },
+        [](Document& d) { ops::ToFullWidth(d, WidthMode::Alphabet); },
+        [](Document& d) { ops::ToFullWidth(d, WidthMode::Digits); },
+        [](Document& d) { ops::ToFullWidth(d, WidthMode::Kana); },
+        [](Document& d) { ops::UpperAscii(d); },
+        [](Document& d) { ops::LowerAscii(d); },
+        [](Document& d) { ops::UpperWide(d); },
+        [](Document& d) { ops::LowerWide(d); },
+        [](Document& d) { ops::HiraganaToKatakana(d); },
+        [](Document& d) { ops::KatakanaToHiragana(d); },
     };
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int> line(-2, 60);

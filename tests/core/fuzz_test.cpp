@@ -16,6 +16,7 @@
 #include "core/doc.h"
 #include "tests/convert/reference.h"
 #include "tests/support/random_sjis.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -313,11 +314,10 @@ TEST(Fuzz, DocumentOperations) {
     std::mt19937 rng(0xD0C);
     // The operations that report what they could not convert return it; it is not asked here.
     using Op = std::function<void(Document&)>;
-    const Op ops[] = {
-        &Document::JisToSjis,     &Document::SjisToJis,        &Document::EucToSjis,
-        &Document::SjisToEuc,     &Document::UrlPercentToSjis, &Document::UrlEqualsToSjis,
-        &Document::CrToLineBreak, &Document::LfToLineBreak,    &Document::CharsToHex,
-        &Document::CharsToJisHex, &Document::HexToChars,       &Document::JisHexToChars};
+    const Op ops[] = {&ops::JisToSjis,     &ops::SjisToJis,        &ops::EucToSjis,
+                      &ops::SjisToEuc,     &ops::UrlPercentToSjis, &ops::UrlEqualsToSjis,
+                      &ops::CrToLineBreak, &ops::LfToLineBreak,    &ops::CharsToHex,
+                      &ops::CharsToJisHex, &ops::HexToChars,       &ops::JisHexToChars};
     for (int round = 0; round < 600; ++round) {
         MemorySettings profile;
         profile.WriteProfileInt("Jis", "Kana", static_cast<int>(rng() % 5) - 1);
@@ -346,7 +346,7 @@ TEST(Fuzz, DocumentOperations) {
                       static_cast<std::size_t>(doc.Target().end() - endBefore));
             for (std::size_t i = 0; i < doc.GetLineCount(); ++i)
                 ASSERT_EQ(doc.GetLine(i).find('\0'), std::string_view::npos);
-            (void)doc.CountChars();
+            (void)ops::CountChars(doc);
         }
     }
 }
@@ -363,31 +363,24 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
         Line line;
     };
     const Case cases[] = {
-        {&Document::JisToSjis, [](std::string_view in, std::string& out, codes::JisState& st,
-                                  const codes::JisOptions&) { codes::JisToSjisLine(in, out, st); }},
-        {&Document::SjisToJis,
-         [](std::string_view in, std::string& out, codes::JisState& st,
-            const codes::JisOptions& o) { codes::SjisToJisLine(in, out, st, o); }},
-        {&Document::EucToSjis, [](std::string_view in, std::string& out, codes::JisState&,
-                                  const codes::JisOptions&) { codes::EucToSjisLine(in, out); }},
-        {&Document::SjisToEuc, [](std::string_view in, std::string& out, codes::JisState&,
-                                  const codes::JisOptions&) { codes::SjisToEucLine(in, out); }},
-        {&Document::UrlEqualsToSjis,
-         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
-             codes::UrlEqualsLine(in, out);
-         }},
-        {&Document::CharsToHex, [](std::string_view in, std::string& out, codes::JisState&,
-                                   const codes::JisOptions&) { codes::CharsToHexLine(in, out); }},
-        {&Document::CharsToJisHex,
-         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
-             codes::CharsToJisHexLine(in, out);
-         }},
-        {&Document::HexToChars, [](std::string_view in, std::string& out, codes::JisState&,
-                                   const codes::JisOptions&) { codes::HexToCharsLine(in, out); }},
-        {&Document::JisHexToChars,
-         [](std::string_view in, std::string& out, codes::JisState&, const codes::JisOptions&) {
-             codes::JisHexToCharsLine(in, out);
-         }},
+        {&ops::JisToSjis, [](std::string_view in, std::string& out, codes::JisState& st,
+                             const codes::JisOptions&) { codes::JisToSjisLine(in, out, st); }},
+        {&ops::SjisToJis, [](std::string_view in, std::string& out, codes::JisState& st,
+                             const codes::JisOptions& o) { codes::SjisToJisLine(in, out, st, o); }},
+        {&ops::EucToSjis, [](std::string_view in, std::string& out, codes::JisState&,
+                             const codes::JisOptions&) { codes::EucToSjisLine(in, out); }},
+        {&ops::SjisToEuc, [](std::string_view in, std::string& out, codes::JisState&,
+                             const codes::JisOptions&) { codes::SjisToEucLine(in, out); }},
+        {&ops::UrlEqualsToSjis, [](std::string_view in, std::string& out, codes::JisState&,
+                                   const codes::JisOptions&) { codes::UrlEqualsLine(in, out); }},
+        {&ops::CharsToHex, [](std::string_view in, std::string& out, codes::JisState&,
+                              const codes::JisOptions&) { codes::CharsToHexLine(in, out); }},
+        {&ops::CharsToJisHex, [](std::string_view in, std::string& out, codes::JisState&,
+                                 const codes::JisOptions&) { codes::CharsToJisHexLine(in, out); }},
+        {&ops::HexToChars, [](std::string_view in, std::string& out, codes::JisState&,
+                              const codes::JisOptions&) { codes::HexToCharsLine(in, out); }},
+        {&ops::JisHexToChars, [](std::string_view in, std::string& out, codes::JisState&,
+                                 const codes::JisOptions&) { codes::JisHexToCharsLine(in, out); }},
     };
     for (int round = 0; round < 1500; ++round) {
         MemorySettings profile;

@@ -46,27 +46,27 @@ TEST(CodeText, LineConverters) {
 TEST(CodeText, LongLinesAreNotCut) {
     const std::string line(20000, '\x82');
     TestDoc f({line});
-    f.doc.CharsToHex();
+    ops::CharsToHex(f.doc);
     ASSERT_EQ(f.lines()[0].size(), 60000u);
-    f.doc.HexToChars();
+    ops::HexToChars(f.doc);
     EXPECT_EQ(f.lines()[0], line);
 
     // Lines whose worst-case output passes a megabyte take the converters' in-place path.
     std::string big;
     for (int k = 0; k < 100000; ++k) big += "a\x88\x9f\xb1";
     TestDoc g({big});
-    g.doc.CharsToJisHex();
+    ops::CharsToJisHex(g.doc);
     EXPECT_EQ(g.lines()[0].size(), 100000u * (3 + 5 + 3));
     g.doc.RestoreUndo();
-    g.doc.CharsToHex();
+    ops::CharsToHex(g.doc);
     EXPECT_EQ(g.lines()[0].size(), 3 * big.size());
-    g.doc.HexToChars();
+    ops::HexToChars(g.doc);
     EXPECT_EQ(g.lines()[0], big);
-    g.doc.SjisToJis();
-    g.doc.JisToSjis();
+    ops::SjisToJis(g.doc);
+    ops::JisToSjis(g.doc);
     EXPECT_EQ(g.lines()[0], big);
-    g.doc.SjisToEuc();
-    g.doc.EucToSjis();
+    ops::SjisToEuc(g.doc);
+    ops::EucToSjis(g.doc);
     EXPECT_EQ(g.lines()[0], big);
 }
 
@@ -88,24 +88,24 @@ TEST(CodeText, RoundTrips) {
             kanji.push_back(j);
         }
         TestDoc fb(bytes);
-        fb.doc.CharsToHex();
-        fb.doc.HexToChars();
+        ops::CharsToHex(fb.doc);
+        ops::HexToChars(fb.doc);
         ASSERT_EQ(Hex(fb.lines()), Hex(bytes));
         TestDoc fk(kanji);
-        fk.doc.CharsToJisHex();
-        fk.doc.JisHexToChars();
+        ops::CharsToJisHex(fk.doc);
+        ops::JisHexToChars(fk.doc);
         ASSERT_EQ(Hex(fk.lines()), Hex(kanji));
     }
 }
 
 TEST(CountChars, TargetLinesOnly) {
     TestDoc f({"a\x82\xa0\xb1", "a\x82", "", "xyz", "\x88\x9f\x88\x9f"});
-    const std::int32_t all = f.doc.CountChars();
+    const std::int32_t all = ops::CountChars(f.doc);
     EXPECT_EQ(all, 3 + 1 + 0 + 3 + 2);
     f.doc.SetTarget(f.doc.Target().WithRange(2, 4));
-    EXPECT_EQ(f.doc.CountChars(), 1 + 3);
+    EXPECT_EQ(ops::CountChars(f.doc), 1 + 3);
     f.doc.SetTarget(f.doc.Target().WithExclusive(1));
-    EXPECT_EQ(f.doc.CountChars(), 3 + 2);
+    EXPECT_EQ(ops::CountChars(f.doc), 3 + 2);
     EXPECT_FALSE(f.doc.IsModified());
     EXPECT_FALSE(f.doc.UndoAvailable());
 }
@@ -113,7 +113,7 @@ TEST(CountChars, TargetLinesOnly) {
 TEST(ConversionFrame, EmptyAndNonTargetLines) {
     TestDoc f({"", "", "\x82\xa0"});
     f.doc.SetTarget(f.doc.Target().WithRange(f.doc.Target().start(), 2));  // only the empty lines
-    f.doc.SjisToEuc();
+    ops::SjisToEuc(f.doc);
     EXPECT_EQ(f.lines(), (Lines{"", "", "\x82\xa0"}));
     EXPECT_TRUE(f.doc.IsModified());
     EXPECT_TRUE(f.doc.UndoAvailable());

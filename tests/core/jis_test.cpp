@@ -130,13 +130,13 @@ TEST(JisDocument, ShiftStateRunsAcrossTargetLinesOnly) {
                "a"});
     f.doc.SetTarget(
         f.doc.Target().WithSearch("\xb1").WithExclusive(1));  // exclusive: every line without ｱ
-    f.doc.SjisToJis();
+    ops::SjisToJis(f.doc);
     const Lines expected = {"\x1b$B\x34\x41", "\xb1", "", "\x3b\x7a\x1b(Ba"};
     EXPECT_EQ(Hex(f.lines()), Hex(expected));
     EXPECT_TRUE(f.doc.IsModified());
 
     // Reading back: the state of line 1 carries into line 4.
-    f.doc.JisToSjis();
+    ops::JisToSjis(f.doc);
     EXPECT_EQ(Hex(f.lines()), Hex(Lines{"\x8a\xbf", "\xb1", "",
                                         "\x8e\x9a"
                                         "a"}));
@@ -144,17 +144,17 @@ TEST(JisDocument, ShiftStateRunsAcrossTargetLinesOnly) {
 
 TEST(JisDocument, SettingsReadAtEveryCall) {
     TestDoc f({"\xb1\x88\x9f"});
-    f.doc.SjisToJis();  // defaults: SO/SI, ESC $ B
+    ops::SjisToJis(f.doc);  // defaults: SO/SI, ESC $ B
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x0e\x31\x0f\x1b$B\x30\x21"));
     f.doc.RestoreUndo();
     f.profile.WriteProfileInt("Jis", "Kana", 1);
     f.profile.WriteProfileInt("Jis", "Jis", 0);
-    f.doc.SjisToJis();
+    ops::SjisToJis(f.doc);
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x1b(I\x31\x1b$@\x30\x21"));
     f.doc.RestoreUndo();
     f.profile.WriteProfileInt("Jis", "Kana", 9);
     f.profile.WriteProfileInt("Jis", "Jis", 4);
-    f.doc.SjisToJis();
+    ops::SjisToJis(f.doc);
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x1b(I\x31\x30\x21"));
 }
 
@@ -195,13 +195,13 @@ TEST(JisDocument, RandomRoundTrips) {
                 f.profile.WriteProfileInt("Jis", "Jis", designation);
                 f.doc.SetTarget(
                     f.doc.Target().WithInterval(1 + round % 3));  // skipped lines in between
-                f.doc.SjisToJis();
+                ops::SjisToJis(f.doc);
                 if (method != 2) {  // target lines are seven-bit now
                     const Lines jis = f.lines();
                     for (std::size_t i = 0; i < jis.size(); i += f.doc.Target().interval())
                         for (unsigned char c : jis[i]) ASSERT_LT(c, 0x80) << method << designation;
                 }
-                f.doc.JisToSjis();
+                ops::JisToSjis(f.doc);
                 ASSERT_EQ(Hex(f.lines()), Hex(original)) << method << " " << designation;
             }
         }

@@ -352,11 +352,11 @@ TEST(UrlPercentUtf8, FormFields) {
 TEST(JisAsciiEol, EveryLineEndsInAscii) {
     TestDoc t({S("漢字"), S("かな"), S("ｶﾅ"), "abc"});
     t.profile.WriteProfileInt("System", "JisAsciiEol", 1);
-    t.doc.SjisToJis();
+    ops::SjisToJis(t.doc);
     EXPECT_EQ(t.lines(),
               (Lines{"\x1B$B4A;z\x1B(B", "\x1B$B$+$J\x1B(B", "\x0E\x36\x45\x0F", "abc"}));
     TestDoc plain({S("漢字"), S("かな")});
-    plain.doc.SjisToJis();  // the default runs the state on, as before
+    ops::SjisToJis(plain.doc);  // the default runs the state on, as before
     EXPECT_EQ(plain.lines(), (Lines{"\x1B$B4A;z", "$+$J"}));
 }
 

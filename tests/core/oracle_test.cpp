@@ -182,7 +182,7 @@ TEST(JisOracle, AsciiLineEndsDecodeLineByLine) {
                                             S("かなとABCと漢字"), S("最後")};
     TestDoc t(lines);
     t.profile.WriteProfileInt("System", "JisAsciiEol", 1);
-    EXPECT_EQ(t.doc.SjisToJis().count, 0u);
+    EXPECT_EQ(ops::SjisToJis(t.doc).count, 0u);
     // Each line alone, from the start state, as a mail reader takes it.
     constexpr const char* kDecode = R"(import sys
 for line in open(sys.argv[1], 'rb').read().split(b'\n')[:-1]:

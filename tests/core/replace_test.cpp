@@ -5,6 +5,7 @@
 
 #include "tests/core/targets.h"
 #include "tests/support/random_sjis.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -60,7 +61,7 @@ TEST(Replace, String) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
-        EXPECT_EQ(t.doc.ReplaceString(c.search, c.replacement), c.count) << c.name;
+        EXPECT_EQ(ops::ReplaceString(t.doc, c.search, c.replacement), c.count) << c.name;
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
         EXPECT_TRUE(t.doc.UndoAvailable()) << c.name;
@@ -95,7 +96,7 @@ TEST(Replace, Range) {
     };
     for (const auto& c : cases) {
         TestDoc t(c.in);
-        EXPECT_EQ(t.doc.ReplaceRange(c.start, c.end, c.replacement), c.count) << c.name;
+        EXPECT_EQ(ops::ReplaceRange(t.doc, c.start, c.end, c.replacement), c.count) << c.name;
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_TRUE(t.doc.IsModified()) << c.name;
         EXPECT_TRUE(t.doc.UndoAvailable()) << c.name;
@@ -105,8 +106,8 @@ TEST(Replace, Range) {
 TEST(Replace, NothingFoundStillUndoable) {
     TestDoc t({"abc"});
     t.doc.SetTarget(t.doc.Target().WithRange(1, t.doc.Target().end()));
-    EXPECT_EQ(t.doc.ReplaceString("zz", "y"), 0);
-    EXPECT_TRUE(t.doc.UndoAvailable());
+    EXPECT_EQ(ops::ReplaceString(t.doc, "zz", "y"), 0);
+    EXPECT_EQ(t.doc.UndoAvailable(), 1);
     EXPECT_TRUE(t.doc.IsModified());
     t.doc.RestoreUndo();
     EXPECT_EQ(t.lines(), (Lines{"abc"}));
@@ -189,7 +190,7 @@ TEST(ReplaceProperty, CountsCharacterAlignedMatches) {
             expected.push_back(out);
         }
         TestDoc t(in);
-        EXPECT_EQ(t.doc.ReplaceString(p, rep), count);
+        EXPECT_EQ(ops::ReplaceString(t.doc, p, rep), count);
         EXPECT_EQ(t.lines(), expected);
     }
 }
@@ -210,7 +211,7 @@ TEST(ReplaceProperty, RangeCountsCharacterAlignedStarts) {
             expected.push_back(out);
         }
         TestDoc t(in);
-        EXPECT_EQ(t.doc.ReplaceRange(s, e, rep), count);
+        EXPECT_EQ(ops::ReplaceRange(t.doc, s, e, rep), count);
         EXPECT_EQ(t.lines(), expected);
     }
 }

@@ -12,6 +12,7 @@
 #include "core/doc.h"
 #include "core/rollback.h"
 #include "core/transaction.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -71,8 +72,8 @@ TEST(Rollback, RealOperationsUnderAMemoryLimit) {
         doc.NewFromText("abc\r\ndef");
         doc.SetModifiedFlag(false);
         // The batch tool's --indent and --cut with the largest count: each asks for gigabytes.
-        for (auto op : {&Document::Indent, &Document::Cut}) {
-            if (RunOrRollBack(doc, [&] { (doc.*op)(2147483647); })) ::_exit(11);
+        for (auto op : {&ops::Indent, &ops::Cut}) {
+            if (RunOrRollBack(doc, [&] { op(doc, 2147483647); })) ::_exit(11);
             if (doc.Lines().ToStrings() != Lines{"abc", "def"} || doc.IsModified()) ::_exit(12);
         }
         ::_exit(0);

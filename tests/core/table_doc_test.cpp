@@ -8,6 +8,7 @@
 #include "convert/codec.h"
 #include "core/doc.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -33,8 +34,8 @@ TEST(TableDocument, CodesSurviveOperationsUndoAndSave) {
     EXPECT_EQ(doc.FileEncoding(), codes::Encoding::Utf8);
     EXPECT_EQ(doc.Codes().size(), 5u);
 
-    doc.ToHalfWidth(WidthMode::Alphabet);
-    doc.Wrap(4);
+    ops::ToHalfWidth(doc, WidthMode::Alphabet);
+    ops::Wrap(doc, 4);
     codes::Unconvertible u;
     EXPECT_EQ(
         codes::FromSjis(Text(doc), codes::OutputForm(codes::Encoding::Utf8), &u, &doc.Codes()),
@@ -67,7 +68,7 @@ TEST(TableDocument, TypedTextFindsTheCodeOfTheFile) {
     Document doc(profile);
     ASSERT_TRUE(doc.OpenConverted(dir.File("u.txt"), codes::Encoding::Utf8, nullptr).ok());
     const std::string typed = codes::Utf8ToLine("😀", doc.Codes());
-    EXPECT_EQ(doc.ReplaceString(typed, codes::Utf8ToLine("😺", doc.Codes())), 1);
+    EXPECT_EQ(ops::ReplaceString(doc, typed, codes::Utf8ToLine("😺", doc.Codes())), 1);
     EXPECT_EQ(codes::LineToUtf8(doc.Lines()[0], &doc.Codes()), "a😺b");
     EXPECT_EQ(doc.Codes().size(), 2u);
 }

@@ -10,6 +10,7 @@
 #include "core/doc.h"
 #include "core/operations.h"
 #include "core/transaction.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -151,7 +152,7 @@ TEST(Transaction, ATwoStepConversionIsOneUndoStep) {
         return l;
     }());
     f.doc.SetModifiedFlag(false);
-    f.doc.UrlPercentToSjis();
+    ops::UrlPercentToSjis(f.doc);
     EXPECT_EQ(f.lines(), (Lines{"x", "y", "z"}));
     EXPECT_TRUE(f.doc.IsModified());
     EXPECT_EQ(f.host.calls, 2);

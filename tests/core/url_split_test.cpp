@@ -89,9 +89,9 @@ TEST(Splitting, DocumentOperations) {
     for (const auto& c : cases) {
         TestDoc f(c.lines);
         f.doc.SetTarget(f.doc.Target().WithRange(c.start, c.end).WithSearch(c.search));
-        if (c.op == 0) f.doc.CrToLineBreak();
-        if (c.op == 1) f.doc.LfToLineBreak();
-        if (c.op == 2) f.doc.UrlPercentToSjis();
+        if (c.op == 0) ops::CrToLineBreak(f.doc);
+        if (c.op == 1) ops::LfToLineBreak(f.doc);
+        if (c.op == 2) ops::UrlPercentToSjis(f.doc);
         EXPECT_EQ(Hex(f.lines()), Hex(c.expected)) << c.name;
         EXPECT_EQ(f.doc.Target().end(), c.expectedEnd) << c.name;
         EXPECT_EQ(f.doc.Target().start(), c.start) << c.name;
@@ -104,7 +104,7 @@ TEST(Splitting, DocumentOperations) {
 
 TEST(Splitting, EqualsFormKeepsLineCount) {
     TestDoc f({"=41&=0D=0A+", "b"});
-    f.doc.UrlEqualsToSjis();
+    ops::UrlEqualsToSjis(f.doc);
     EXPECT_EQ(f.lines(), (Lines{"A&\r\n+", "b"}));
     EXPECT_EQ(f.doc.Target().end(), 2);
 }

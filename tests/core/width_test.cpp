@@ -6,6 +6,7 @@
 #include "format/format.h"
 #include "tests/core/targets.h"
 #include "tests/support/random_sjis.h"
+#include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
@@ -31,13 +32,13 @@ struct WidthCase {
     int endAfter;  // 0: the number of input lines (unchanged)
 };
 
-void RunCases(const std::vector<WidthCase>& cases, void (Document::*op)(int)) {
+void RunCases(const std::vector<WidthCase>& cases, void (*op)(Document&, int)) {
     for (const auto& c : cases) {
         TestDoc t(c.in);
         c.targets.ApplyTo(t.doc);
         const int start = t.doc.Target().start();
         const int end = t.doc.Target().end();
-        (t.doc.*op)(c.columns);
+        op(t.doc, c.columns);
         EXPECT_EQ(t.lines(), c.out) << c.name;
         EXPECT_EQ(t.doc.Target().end(), c.endAfter == 0 ? end : c.endAfter) << c.name;
         EXPECT_EQ(t.doc.Target().start(), start) << c.name;
@@ -71,7 +72,7 @@ TEST(Width, Cut) {
             // Degenerate: below 1 leaves the lines as they are.
             {"below_one_unchanged", 0, {"abc", ""}, {}, {"abc", ""}, 0},
         },
-        &Document::Cut);
+        &ops::Cut);
 }
 
 TEST(Width, Indent) {
@@ -82,7 +83,7 @@ TEST(Width, Indent) {
             {"negative", -3, {"abc"}, {}, {"abc"}, 0},
             {"non_target", 1, {"a", "b"}, {1, 1}, {" a", "b"}, 0},
         },
-        &Document::Indent);
+        &ops::Indent);
 }
 
 TEST(Width, Wrap) {
@@ -111,7 +112,7 @@ TEST(Width, Wrap) {
             // Degenerate: below 1 leaves the lines as they are.
             {"below_one_unchanged", 0, {"abc", A}, {}, {"abc", A}, 0},
         },
-        &Document::Wrap);
+        &ops::Wrap);
 }
 
 TEST(Width, IndentWrap) {
@@ -151,7 +152,7 @@ TEST(Width, IndentWrap) {
              {"    abcdefgh", "abcd", "ef"},
              3},
         },
-        &Document::IndentWrap);
+        &ops::IndentWrap);
 }
 
 // Pieces of a wrapped line: none ends inside a character, each fits the width and is as long as
@@ -162,7 +163,7 @@ TEST(WidthProperty, WrapKeepsCharactersAndFits) {
         const std::string line = r.Line(60);
         const int w = r.Int(2, 24);
         TestDoc t({line});
-        t.doc.Wrap(w);
+        ops::Wrap(t.doc, w);
         const Lines pieces = t.lines();
         ASSERT_FALSE(pieces.empty());
         EXPECT_EQ(t.doc.Target().end(), static_cast<int>(pieces.size()));
@@ -198,7 +199,7 @@ TEST(WidthProperty, IndentWrapRepeatsIndentationWithinWidth) {
         const std::string line = indent + body;
         const int w = static_cast<int>(indent.size()) + r.Int(2, 20);
         TestDoc t({line});
-        t.doc.IndentWrap(w);
+        ops::IndentWrap(t.doc, w);
         const Lines out = t.lines();
         std::string joined = out[0];
         for (std::size_t k = 0; k < out.size(); ++k) {
@@ -224,9 +225,9 @@ TEST(WidthProperty, JoinThenWrapGivesPiecesBack) {
             for (int j = 0; j < n; ++j) pieces[k] += static_cast<char>(r.Int(0x21, 0x7E));
         }
         TestDoc t(pieces);
-        t.doc.JoinLines();
+        ops::JoinLines(t.doc);
         ASSERT_EQ(t.doc.GetLineCount(), 1u);
-        t.doc.Wrap(w);
+        ops::Wrap(t.doc, w);
         EXPECT_EQ(t.lines(), pieces);
         EXPECT_EQ(t.doc.Target().end(), static_cast<int>(pieces.size()));
     }

@@ -143,80 +143,80 @@ struct Expected {
 std::map<std::uint16_t, Expected> ExpectedOperations() {
     auto num = [](const char* v) { return [v](QDialog& d) { SetField(d, "109", v); }; };
     std::map<std::uint16_t, Expected> m{
-        {32829, {[](Document& d) { d.ToHalfWidth(WidthMode::All); }, {}}},
-        {32817, {[](Document& d) { d.ToHalfWidth(WidthMode::Alphabet); }, {}}},
-        {32820, {[](Document& d) { d.ToHalfWidth(WidthMode::Digits); }, {}}},
-        {32821, {[](Document& d) { d.ToHalfWidth(WidthMode::Kana); }, {}}},
-        {32830, {[](Document& d) { d.ToFullWidth(WidthMode::All); }, {}}},
-        {32818, {[](Document& d) { d.ToFullWidth(WidthMode::Alphabet); }, {}}},
-        {32819, {[](Document& d) { d.ToFullWidth(WidthMode::Digits); }, {}}},
-        {32816, {[](Document& d) { d.ToFullWidth(WidthMode::Kana); }, {}}},
-        {32777, {[](Document& d) { d.UpperAscii(); }, {}}},
-        {32778, {[](Document& d) { d.LowerAscii(); }, {}}},
-        {32779, {[](Document& d) { d.UpperWide(); }, {}}},
-        {32780, {[](Document& d) { d.LowerWide(); }, {}}},
-        {32781, {[](Document& d) { d.HiraganaToKatakana(); }, {}}},
-        {32782, {[](Document& d) { d.KatakanaToHiragana(); }, {}}},
-        {32785, {[](Document& d) { d.JisToSjis(); }, {}}},
-        {32786, {[](Document& d) { d.SjisToJis(); }, {}}},
-        {32794, {[](Document& d) { d.EucToSjis(); }, {}}},
-        {32795, {[](Document& d) { d.SjisToEuc(); }, {}}},
+        {32829, {[](Document& d) { ops::ToHalfWidth(d, WidthMode::All); }, {}}},
+        {32817, {[](Document& d) { ops::ToHalfWidth(d, WidthMode::Alphabet); }, {}}},
+        {32820, {[](Document& d) { ops::ToHalfWidth(d, WidthMode::Digits); }, {}}},
+        {32821, {[](Document& d) { ops::ToHalfWidth(d, WidthMode::Kana); }, {}}},
+        {32830, {[](Document& d) { ops::ToFullWidth(d, WidthMode::All); }, {}}},
+        {32818, {[](Document& d) { ops::ToFullWidth(d, WidthMode::Alphabet); }, {}}},
+        {32819, {[](Document& d) { ops::ToFullWidth(d, WidthMode::Digits); }, {}}},
+        {32816, {[](Document& d) { ops::ToFullWidth(d, WidthMode::Kana); }, {}}},
+        {32777, {[](Document& d) { ops::UpperAscii(d); }, {}}},
+        {32778, {[](Document& d) { ops::LowerAscii(d); }, {}}},
+        {32779, {[](Document& d) { ops::UpperWide(d); }, {}}},
+        {32780, {[](Document& d) { ops::LowerWide(d); }, {}}},
+        {32781, {[](Document& d) { ops::HiraganaToKatakana(d); }, {}}},
+        {32782, {[](Document& d) { ops::KatakanaToHiragana(d); }, {}}},
+        {32785, {[](Document& d) { ops::JisToSjis(d); }, {}}},
+        {32786, {[](Document& d) { ops::SjisToJis(d); }, {}}},
+        {32794, {[](Document& d) { ops::EucToSjis(d); }, {}}},
+        {32795, {[](Document& d) { ops::SjisToEuc(d); }, {}}},
         {32833, {[](Document& d) { ops::Utf8ToSjis(d); }, {}}},
         {32834, {[](Document& d) { ops::SjisToUtf8(d); }, {}}},
         {32835, {[](Document& d) { ops::AutoToSjis(d); }, {}}},
-        {32787, {[](Document& d) { d.UrlPercentToSjis(); }, {}}},
-        {32796, {[](Document& d) { d.UrlEqualsToSjis(); }, {}}},
+        {32787, {[](Document& d) { ops::UrlPercentToSjis(d); }, {}}},
+        {32796, {[](Document& d) { ops::UrlEqualsToSjis(d); }, {}}},
         {32840, {[](Document& d) { d.UrlPercentUtf8ToSjis(); }, {}}},
         {32836, {[](Document& d) { ops::MimeDecode(d); }, {}}},
         {32837, {[](Document& d) { d.MimeEncode(codes::MimeCharset::Auto); }, {}}},
         {32838, {[](Document& d) { ops::QpDecode(d); }, {}}},
         {32839, {[](Document& d) { ops::Base64Decode(d); }, {}}},
-        {32808, {[](Document& d) { d.CrToLineBreak(); }, {}}},
-        {32823, {[](Document& d) { d.LfToLineBreak(); }, {}}},
-        {32789, {[](Document& d) { d.CharsToHex(); }, {}}},
-        {32790, {[](Document& d) { d.CharsToJisHex(); }, {}}},
-        {32804, {[](Document& d) { d.HexToChars(); }, {}}},
-        {32805, {[](Document& d) { d.JisHexToChars(); }, {}}},
-        {32791, {[](Document& d) { d.JoinLines(); }, {}}},
-        {32799, {[](Document& d) { d.DeleteBlankLines(); }, {}}},
-        {32800, {[](Document& d) { d.CollapseBlankLines(); }, {}}},
-        {32822, {[](Document& d) { d.ClearBlankOnlyLines(); }, {}}},
-        {32797, {[](Document& d) { d.TrimLeadingBlanks(); }, {}}},
-        {32798, {[](Document& d) { d.TrimTrailingBlanks(); }, {}}},
-        {32824, {[](Document& d) { d.DeleteTargetLines(); }, {}}},
+        {32808, {[](Document& d) { ops::CrToLineBreak(d); }, {}}},
+        {32823, {[](Document& d) { ops::LfToLineBreak(d); }, {}}},
+        {32789, {[](Document& d) { ops::CharsToHex(d); }, {}}},
+        {32790, {[](Document& d) { ops::CharsToJisHex(d); }, {}}},
+        {32804, {[](Document& d) { ops::HexToChars(d); }, {}}},
+        {32805, {[](Document& d) { ops::JisHexToChars(d); }, {}}},
+        {32791, {[](Document& d) { ops::JoinLines(d); }, {}}},
+        {32799, {[](Document& d) { ops::DeleteBlankLines(d); }, {}}},
+        {32800, {[](Document& d) { ops::CollapseBlankLines(d); }, {}}},
+        {32822, {[](Document& d) { ops::ClearBlankOnlyLines(d); }, {}}},
+        {32797, {[](Document& d) { ops::TrimLeadingBlanks(d); }, {}}},
+        {32798, {[](Document& d) { ops::TrimTrailingBlanks(d); }, {}}},
+        {32824, {[](Document& d) { ops::DeleteTargetLines(d); }, {}}},
         {32784,
          {[](Document& d) {
               d.Last().columns = 5;  // the number dialog remembers its value
-              d.Wrap(5);
+              ops::Wrap(d, 5);
           },
           num("5")}},
         {32801,
          {[](Document& d) {
               d.Last().columns = 6;  // the number dialog remembers its value
-              d.IndentWrap(6);
+              ops::IndentWrap(d, 6);
           },
           num("6")}},
         {32772,
          {[](Document& d) {
               d.Last().columns = 4;  // the number dialog remembers its value
-              d.Cut(4);
+              ops::Cut(d, 4);
           },
           num("4")}},
         {32773,
          {[](Document& d) {
               d.Last().columns = 3;  // the number dialog remembers its value
-              d.Indent(3);
+              ops::Indent(d, 3);
           },
           num("3")}},
         {32770,
-         {[](Document& d) { d.EmbedString(3, "XY"); },
+         {[](Document& d) { ops::EmbedString(d, 3, "XY"); },
           [](QDialog& dlg) {
               SetField(dlg, "111", "3");
               SetField(dlg, "112", "XY");
           }}},
         {32771,
          {[](Document& d) {
-              d.EmbedSerialNumbers(format::SerialFormat{2, 3, 1, 1, 0});
+              ops::EmbedSerialNumbers(d, format::SerialFormat{2, 3, 1, 1, 0});
           },
           [](QDialog& dlg) {
               SetField(dlg, "111", "2");
@@ -224,28 +224,28 @@ std::map<std::uint16_t, Expected> ExpectedOperations() {
               dlg.findChild<QCheckBox*>("116")->setChecked(false);
           }}},
         {32775,
-         {[](Document& d) { d.InsertString(4, "ins"); },
+         {[](Document& d) { ops::InsertString(d, 4, "ins"); },
           [](QDialog& dlg) {
               SetField(dlg, "111", "4");
               SetField(dlg, "101", "ins");
           }}},
         {32776,
-         {[](Document& d) { d.DeleteColumns(2, 4); },
+         {[](Document& d) { ops::DeleteColumns(d, 2, 4); },
           [](QDialog& dlg) {
               SetField(dlg, "114", "2");
               SetField(dlg, "102", "4");
           }}},
         {32825,
-         {[](Document& d) { d.AppendString("!!"); },
+         {[](Document& d) { ops::AppendString(d, "!!"); },
           [](QDialog& dlg) { SetField(dlg, "109", "!!"); }}},
         {32783,
-         {[](Document& d) { d.ReplaceString("aaa", "b"); },
+         {[](Document& d) { ops::ReplaceString(d, "aaa", "b"); },
           [](QDialog& dlg) {
               SetField(dlg, "108", "aaa");
               SetField(dlg, "104", "b");
           }}},
         {32827,
-         {[](Document& d) { d.ReplaceRange("[", "]", "()"); },
+         {[](Document& d) { ops::ReplaceRange(d, "[", "]", "()"); },
           [](QDialog& dlg) {
               SetField(dlg, "114", "[");
               SetField(dlg, "102", "]");
@@ -348,22 +348,25 @@ void CommandsTest::tableIsConsistent() {
         QVERIFY2(ids.insert(c.id).second, c.symbol);
         QVERIFY2(c.symbol && std::string(c.symbol).rfind("ID_", 0) == 0, c.symbol);
         if (c.id < 57600) QVERIFY2(c.id >= 32769 && c.id <= 32841, c.symbol);
+        // One operation a row: a kernel both engines run, or its own code.
+        QVERIFY2(!(c.run && c.kernel), c.symbol);
+        const bool runs = c.run || c.kernel;
         switch (c.kind) {
             case CommandKind::Confirmed:
-                QVERIFY2(c.confirm && c.run, c.symbol);
+                QVERIFY2(c.confirm && runs, c.symbol);
                 break;
             case CommandKind::Parameter:
             case CommandKind::CountingReplace:
                 QVERIFY2(c.dialog != DialogKind::None || c.id == ID_FILE_PRINT_FORMAT, c.symbol);
-                QVERIFY2(c.run || c.dialog == DialogKind::TargetLines, c.symbol);
+                QVERIFY2(runs || c.dialog == DialogKind::TargetLines, c.symbol);
                 QVERIFY2(!c.confirm, c.symbol);
                 break;
             case CommandKind::Immediate:
             case CommandKind::CharCount:
-                QVERIFY2(c.run && !c.confirm, c.symbol);
+                QVERIFY2(runs && !c.confirm, c.symbol);
                 break;
             default:
-                QVERIFY2(!c.run && !c.confirm, c.symbol);
+                QVERIFY2(!runs && !c.confirm, c.symbol);
         }
         if (c.dialog == DialogKind::InputNumber || c.dialog == DialogKind::InputString)
             QVERIFY2(c.dialogPrompt, c.symbol);
@@ -386,7 +389,7 @@ void CommandsTest::tableIsConsistent() {
             const Parameters p = ParametersFromArguments(c, {1, 2, 3, 4}, {"a", "b", "c"});
             QVERIFY2(!std::holds_alternative<std::monostate>(p), c.symbol);
             try {
-                c.run(doc, p);
+                commands::Run(c, doc, p);
             } catch (const std::bad_variant_access&) {
                 QFAIL(c.symbol);
             }
@@ -1214,7 +1217,7 @@ void CommandsTest::charCount() {
         shown = Field(dlg, "115");
     };
     QVERIFY(HandleViewCommand(doc, ID_VIEW_COUNT_CHARS, nullptr));
-    QCOMPARE(shown, QString::number(reference.CountChars()));
+    QCOMPARE(shown, QString::number(ops::CountChars(reference)));
     QVERIFY(Take(doc) == before);
     QCOMPARE(view.updates, 0);
 }
