@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/last_parameters.h"
 #include "core/kernels.h"
+#include "core/last_parameters.h"
 #include "core/outcome.h"
 #include "core/parameters.h"
 #include "format/format.h"
