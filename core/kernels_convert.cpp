@@ -1,8 +1,10 @@
 // The code conversions as kernels: each a line converter of convert/, or one followed by the
 // split of what it decoded at its line breaks.
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "convert/code_table.h"
 #include "convert/codes.h"
 #include "convert/mime.h"
 #include "convert/sjis.h"
@@ -79,9 +81,34 @@ char* JisWrite(std::string_view line, char* out, Carry& carry, const KernelRun&,
     return codes::JisToSjisInto(line, out, carry.jis);
 }
 
+// In a text that holds table codes, a code without a form in JIS or EUC-JP stays as it is, so
+// the conversion back finds it (the forms stay within the plain conversions' bounds).
+template <class Convert>
+char* KeepingCodes(char* out, Convert&& convert) {
+    thread_local std::string buffer;
+    buffer.clear();
+    convert(buffer);
+    if (!buffer.empty()) std::memcpy(out, buffer.data(), buffer.size());
+    return out + buffer.size();
+}
+
 char* SjisJisWrite(std::string_view line, char* out, Carry& carry, const KernelRun& run,
                    codes::Unconvertible* report) {
+    if (run.table && !run.table->empty())
+        return KeepingCodes(out, [&](std::string& b) {
+            codes::SjisToJisKeepingCodesLine(line, b, carry.jis, run.settings.jis, *run.table,
+                                             report);
+        });
     return codes::SjisToJisInto(line, out, carry.jis, run.settings.jis, report);
+}
+
+char* SjisEucWrite(std::string_view line, char* out, Carry&, const KernelRun& run,
+                   codes::Unconvertible* report) {
+    if (run.table && !run.table->empty())
+        return KeepingCodes(out, [&](std::string& b) {
+            codes::SjisToEucKeepingCodesLine(line, b, *run.table, report);
+        });
+    return codes::SjisToEucReportingInto(line, out, report);
 }
 
 char* MimeWrite(std::string_view line, char* out, Carry&, const KernelRun& run,
@@ -157,7 +184,7 @@ const Kernel EucToSjis = Converting<codes::EucToSjisBound, codes::EucToSjisInto>
 const Kernel SjisToEuc = [] {
     Kernel k{"SjisToEuc"};
     k.line.bound = Bound<codes::SjisToEucBound>;
-    k.line.write = Reporting<codes::SjisToEucReportingInto>;
+    k.line.write = SjisEucWrite;
     k.reportsLines = true;
     return k;
 }();

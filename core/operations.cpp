@@ -104,14 +104,14 @@ Outcome AutoToSjis(Document& doc) {
     codes::JisState state;
     std::size_t next = 0;
     return Outcome::NotConverted(doc.ConvertTargetLinesReporting(
-        codes::LineToSjisBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
+        codes::LineToSjisTableBound, [&](std::string_view in, char* out, codes::Unconvertible* r) {
             const Line& g = guesses[next++];
             bool ambiguous = false;
             const Encoding from = g.alone      ? *g.alone
                                   : g.readings ? settle(g.readings, &ambiguous)
                                                : whole;
             if (ambiguous) r->Note(0, 0, 0);
-            return codes::LineToSjisInto(in, from, out, state, r);
+            return codes::LineToSjisTableInto(in, from, out, state, doc.Codes(), r);
         }));
 }
 

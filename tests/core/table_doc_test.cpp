@@ -7,12 +7,14 @@
 #include "convert/code_table.h"
 #include "convert/codec.h"
 #include "core/doc.h"
+#include "tests/support/hex.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_doc.h"
 
 namespace quillory {
 namespace {
 
+using testing::Hex;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -71,6 +73,28 @@ TEST(TableDocument, TypedTextFindsTheCodeOfTheFile) {
     EXPECT_EQ(ops::ReplaceString(doc, typed, codes::Utf8ToLine("😺", doc.Codes())), 1);
     EXPECT_EQ(codes::LineToUtf8(doc.Lines()[0], &doc.Codes()), "a😺b");
     EXPECT_EQ(doc.Codes().size(), 2u);
+}
+
+// The document's own code conversions leave a table code without a form there as it is,
+// counted, so converting back gives the text again with the character still in it.
+TEST(TableDocument, CodeConversionsThereAndBackKeepTheCodes) {
+    TempDir dir;
+    WriteFile(dir.File("u.txt"), "日本😀語 ｶﾅ\n𠮷x\n");
+    MemorySettings profile;
+    Document doc(profile);
+    ASSERT_TRUE(doc.OpenConverted(dir.File("u.txt"), codes::Encoding::Utf8, nullptr).ok());
+    const std::string before = Text(doc);
+    const struct {
+        const char* name;
+        codes::UnconvertibleInText (*there)(Document&);
+        void (*back)(Document&);
+    } cases[] = {{"euc", ops::SjisToEuc, ops::EucToSjis}, {"jis", ops::SjisToJis, ops::JisToSjis}};
+    for (const auto& c : cases) {
+        const codes::UnconvertibleInText r = c.there(doc);
+        EXPECT_EQ(r.count, 2u) << c.name;  // 😀 and 𠮷
+        c.back(doc);
+        EXPECT_EQ(Hex(Text(doc)), Hex(before)) << c.name;
+    }
 }
 
 }  // namespace
