@@ -84,7 +84,7 @@ EditorDialog::EditorDialog(QWidget* parent) : QDialog(parent) {
 
 void EditorDialog::showEvent(QShowEvent* event) {
     if (!initialized_) {
-        UpdateData(false);
+        LoadFields();
         initialized_ = true;
         // Not centred: at the top-left corner of the owner's client area, which in a main
         // window is the area below its menu and tool bars.
@@ -98,15 +98,16 @@ void EditorDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void EditorDialog::UpdateData(bool saveAndValidate) {
-    if (saveAndValidate)
-        editor_ = edit_->text().toStdString();
-    else
-        edit_->setText(QString::fromStdString(editor_));
+void EditorDialog::LoadFields() {
+    edit_->setText(QString::fromStdString(editor_));
+}
+
+void EditorDialog::StoreFields() {
+    editor_ = edit_->text().toStdString();
 }
 
 void EditorDialog::accept() {
-    UpdateData(true);
+    StoreFields();
     QDialog::accept();
 }
 
@@ -128,7 +129,7 @@ void EditorDialog::OnBrowse() {
     if (current.isAbsolute() && current.dir().exists()) dialog.setDirectory(current.dir());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     editor_ = QFileInfo(dialog.selectedFiles().front()).absoluteFilePath().toStdString();
-    UpdateData(false);
+    LoadFields();
 }
 
 }  // namespace quillory

@@ -17,8 +17,9 @@ class EditorDialog : public QDialog {
 
     explicit EditorDialog(QWidget* parent = nullptr);
 
-    // Fields to controls (false) or back (true).
-    void UpdateData(bool saveAndValidate = true);
+    // The field into its control, and back.
+    void LoadFields();
+    void StoreFields();
     // The browse button: an existing file's full path replaces the field.
     void OnBrowse();
     void accept() override;

@@ -38,12 +38,12 @@ void TargetLinesDialog::DoDataExchange(DataExchange& dx) {
 
 void TargetLinesDialog::OnAllLines() {
     // A field that fails is reported; the button does its work all the same.
-    UpdateData(true);
+    StoreFields();
     startLine_ = 1;
     endLine_ = lineCount_;
     interval_ = 1;
     search_.clear();
-    UpdateData(false);
+    LoadFields();
 }
 
 // ---- embed string ----

@@ -234,8 +234,13 @@ DialogBase::DialogBase(QWidget* parent, int templateId, const QString& title) : 
     outer->addLayout(buttons_);
 }
 
-bool DialogBase::UpdateData(bool save) {
-    DataExchange dx(this, save, &prefill_, table_);
+void DialogBase::LoadFields() {
+    DataExchange dx(this, false, &prefill_, table_);
+    DoDataExchange(dx);
+}
+
+bool DialogBase::StoreFields() {
+    DataExchange dx(this, true, &prefill_, table_);
     DoDataExchange(dx);
     return !dx.Failed();
 }
@@ -249,7 +254,7 @@ void DialogBase::setVisible(bool visible) {
 }
 
 void DialogBase::OnInitDialog() {
-    UpdateData(false);
+    LoadFields();
     adjustSize();
     // The frame's size is known once the window exists; centring counts the whole window.
     if (!windowHandle()) create();
@@ -257,7 +262,7 @@ void DialogBase::OnInitDialog() {
 }
 
 void DialogBase::accept() {
-    if (!UpdateData(true)) return;
+    if (!StoreFields()) return;
     QDialog::accept();
 }
 

@@ -96,8 +96,10 @@ class DialogBase : public QDialog {
     // numbers ("114"), OK "1" and Cancel "2".
     DialogBase(QWidget* parent, int templateId, const QString& title);
 
-    // Moves the fields out of (save) or into the controls; false when a field failed.
-    bool UpdateData(bool save);
+    // Moves the fields into the controls.
+    void LoadFields();
+    // Moves them back out of the controls; false when a field failed.
+    bool StoreFields();
     void setVisible(bool visible) override;
     void accept() override;
 

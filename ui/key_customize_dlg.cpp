@@ -116,10 +116,10 @@ KeyCustomizeDialog::KeyCustomizeDialog(KeyBindingList& bindings, const CommandNa
     connect(saveButton_, &QPushButton::clicked, this, &KeyCustomizeDialog::OnSave);
     connect(loadButton_, &QPushButton::clicked, this, &KeyCustomizeDialog::OnLoad);
 
-    UpdateData(false);
+    LoadFields();
     FillKeyList();
     FillCommandList();
-    UpdateData(false);
+    LoadFields();
 }
 
 void KeyCustomizeDialog::showEvent(QShowEvent* e) {
@@ -129,15 +129,15 @@ void KeyCustomizeDialog::showEvent(QShowEvent* e) {
     ui::CenterOverParent(this);
 }
 
-void KeyCustomizeDialog::UpdateData(bool save) {
-    if (save) {
-        keyIndex_ = keyList_->currentRow();
-        commandIndex_ = commandList_->currentRow();
-        alt_ = altBox_->isChecked() ? 1 : 0;
-        ctrl_ = ctrlBox_->isChecked() ? 1 : 0;
-        shift_ = shiftBox_->isChecked() ? 1 : 0;
-        return;
-    }
+void KeyCustomizeDialog::StoreFields() {
+    keyIndex_ = keyList_->currentRow();
+    commandIndex_ = commandList_->currentRow();
+    alt_ = altBox_->isChecked() ? 1 : 0;
+    ctrl_ = ctrlBox_->isChecked() ? 1 : 0;
+    shift_ = shiftBox_->isChecked() ? 1 : 0;
+}
+
+void KeyCustomizeDialog::LoadFields() {
     // Programmatic changes are no user selections.
     const QSignalBlocker b1(keyList_), b2(commandList_);
     keyList_->setCurrentRow(keyIndex_);
@@ -174,7 +174,7 @@ void KeyCustomizeDialog::FillCommandList() {
 }
 
 int KeyCustomizeDialog::CurrentCommand() {
-    UpdateData(true);
+    StoreFields();
     if (keyIndex_ < 0 || keyIndex_ >= bindings_.KeyCount()) return 0;
     const std::uint32_t command =
         bindings_.FindCommand(bindings_.KeyCodeAt(keyIndex_), alt_, shift_, ctrl_);
@@ -184,23 +184,23 @@ int KeyCustomizeDialog::CurrentCommand() {
 }
 
 void KeyCustomizeDialog::OnCheckModifier() {
-    UpdateData(true);
+    StoreFields();
     FillKeyList();
     commandIndex_ = CurrentCommand();
-    UpdateData(false);
+    LoadFields();
 }
 
 void KeyCustomizeDialog::OnSelectKey() {
-    UpdateData(true);
+    StoreFields();
     commandIndex_ = CurrentCommand();
-    UpdateData(false);
+    LoadFields();
 }
 
 void KeyCustomizeDialog::OnSelectCommand() {
-    UpdateData(true);
+    StoreFields();
     if (keyIndex_ < 0 || keyIndex_ >= keyList_->count() || commandIndex_ < 0 ||
         commandIndex_ > commands_.GetSize()) {
-        UpdateData(false);
+        LoadFields();
         return;
     }
     const std::uint32_t key = bindings_.KeyCodeAt(keyIndex_);
@@ -228,14 +228,14 @@ void KeyCustomizeDialog::OnSelectCommand() {
     if (commandIndex_ > 0) SetMenuKeyText(mainWnd_, keyList_->item(keyIndex_)->text(), newCommand);
     // A shortcut the combination took or gave back shows where it now works.
     UpdateShortcutTexts(bindings_, mainWnd_);
-    UpdateData(false);
+    LoadFields();
 }
 
 void KeyCustomizeDialog::OnSave() {
     const std::optional<QString> name = AskFileName(true);
     if (!name) return;
     if (!bindings_.Save(LocalPath(*name))) ShowMessage(QString::fromUtf8(kMsgCannotSave));
-    UpdateData(false);
+    LoadFields();
 }
 
 void KeyCustomizeDialog::OnLoad() {
@@ -245,11 +245,11 @@ void KeyCustomizeDialog::OnLoad() {
         commandIndex_ = CurrentCommand();
     else
         ShowMessage(QString::fromUtf8(kMsgCannotLoad));
-    UpdateData(false);
+    LoadFields();
 }
 
 void KeyCustomizeDialog::OnOk() {
-    UpdateData(true);
+    StoreFields();
     if (!bindings_.Save()) ShowMessage(QString::fromUtf8(kMsgCannotSave));
     accept();
 }

@@ -53,7 +53,8 @@ class KeyCustomizeDialog : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
-    void UpdateData(bool save);
+    void LoadFields();
+    void StoreFields();
     void FillKeyList();
     void FillCommandList();
     int CurrentCommand();

@@ -111,17 +111,25 @@ PrintFormatDialog::PrintFormatDialog(SettingsStore& profile, PrintFontChoice* pr
 
 void PrintFormatDialog::showEvent(QShowEvent* event) {
     if (!initialized_) {
-        UpdateData(false);
+        LoadFields();
         initialized_ = true;
         ui::CenterOverParent(this);
     }
     QDialog::showEvent(event);
 }
 
-bool PrintFormatDialog::UpdateData(bool saveAndValidate) {
+void PrintFormatDialog::LoadFields() {
+    Exchange(false);
+}
+
+bool PrintFormatDialog::StoreFields() {
+    return Exchange(true);
+}
+
+bool PrintFormatDialog::Exchange(bool save) {
     // Signed margins with no range check; a page takes at least one line, or printing would
     // never reach the end. A failing field keeps the dialog open.
-    ui::DataExchange dx(this, saveAndValidate, nullptr);
+    ui::DataExchange dx(this, save, nullptr);
     dx.Int(editLeft_, left_);
     dx.Int(editTop_, top_);
     dx.Int(editRight_, right_);
@@ -131,7 +139,7 @@ bool PrintFormatDialog::UpdateData(bool saveAndValidate) {
 }
 
 void PrintFormatDialog::accept() {
-    if (!UpdateData(true)) return;
+    if (!StoreFields()) return;
     QDialog::accept();
 }
 

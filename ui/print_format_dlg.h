@@ -33,9 +33,11 @@ class PrintFormatDialog : public QDialog {
     PrintFormatDialog(SettingsStore& profile, PrintFontChoice* printFont,
                       QWidget* parent = nullptr);
 
-    // Fields to controls (false) or controls to fields (true); false when a field holds no
-    // integer (or lines per page below 1), after saying so and putting the focus there.
-    bool UpdateData(bool saveAndValidate = true);
+    // Fields to controls.
+    void LoadFields();
+    // Controls to fields; false when a field holds no integer (or lines per page below 1),
+    // after saying so and putting the focus there.
+    bool StoreFields();
     // The font button: the platform's font dialog; a choice is used and stored at once.
     void OnFont();
     void accept() override;
@@ -50,6 +52,8 @@ class PrintFormatDialog : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    bool Exchange(bool save);
+
     SettingsStore& profile_;
     PrintFontChoice* printFont_;
     QLineEdit* editLeft_;
