@@ -186,11 +186,11 @@ std::string KeyBindingList::Serialize(const std::vector<KeyBinding>& bindings) {
         } else {
             PutU16(s, kClassTag | 1);
         }
-        PutU16(s, b.key_);
-        PutU16(s, b.alt_);
-        PutU16(s, b.shift_);
-        PutU16(s, b.ctrl_);
-        PutU16(s, b.command_);
+        PutU16(s, b.key());
+        PutU16(s, b.alt());
+        PutU16(s, b.shift());
+        PutU16(s, b.ctrl());
+        PutU16(s, b.command());
     }
     return s;
 }
@@ -203,14 +203,14 @@ bool KeyBindingList::Parse(std::string_view bytes, std::vector<KeyBinding>& out)
 std::uint32_t KeyBindingList::FindCommand(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
                                           std::uint32_t ctrl) const {
     const int i = FindBinding(key, alt, shift, ctrl);
-    return i < 0 ? 0 : bindings_[static_cast<size_t>(i)].command_;
+    return i < 0 ? 0 : bindings_[static_cast<size_t>(i)].command();
 }
 
 int KeyBindingList::FindBinding(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
                                 std::uint32_t ctrl) const {
     for (std::size_t i = 0; i < bindings_.size(); ++i) {
         const auto& b = bindings_[i];
-        if (b.key_ == key && b.alt_ == alt && b.shift_ == shift && b.ctrl_ == ctrl)
+        if (b.key() == key && b.alt() == alt && b.shift() == shift && b.ctrl() == ctrl)
             return static_cast<int>(i);
     }
     return -1;
@@ -218,7 +218,7 @@ int KeyBindingList::FindBinding(std::uint32_t key, std::uint32_t alt, std::uint3
 
 int KeyBindingList::FindByCommand(std::uint32_t command) const {
     for (std::size_t i = 0; i < bindings_.size(); ++i)
-        if (bindings_[i].command_ == command) return static_cast<int>(i);
+        if (bindings_[i].command() == command) return static_cast<int>(i);
     return -1;
 }
 
@@ -243,7 +243,7 @@ int KeyBindingList::Add(const KeyBinding& binding) {
 }
 
 void KeyBindingList::SetCommand(int index, std::uint32_t command) {
-    bindings_.at(static_cast<size_t>(index)).command_ = command;
+    bindings_.at(static_cast<size_t>(index)).SetCommand(command);
 }
 
 void KeyBindingList::RemoveAt(int index) {

@@ -22,6 +22,14 @@ class KeyBinding {
 
     bool operator==(const KeyBinding&) const = default;
 
+    std::uint32_t key() const { return key_; }
+    std::uint32_t alt() const { return alt_; }
+    std::uint32_t ctrl() const { return ctrl_; }
+    std::uint32_t shift() const { return shift_; }
+    std::uint32_t command() const { return command_; }
+    void SetCommand(std::uint32_t command) { command_ = command; }
+
+  private:
     std::uint32_t key_ = 0;
     std::uint32_t alt_ = 0;
     std::uint32_t ctrl_ = 0;
@@ -64,7 +72,7 @@ class KeyBindingList {
     std::string KeyText(std::uint32_t key, std::uint32_t alt, std::uint32_t shift,
                         std::uint32_t ctrl) const;
     std::string KeyText(const KeyBinding& binding) const {
-        return KeyText(binding.key_, binding.alt_, binding.shift_, binding.ctrl_);
+        return KeyText(binding.key(), binding.alt(), binding.shift(), binding.ctrl());
     }
 
     // The bindings as an array.

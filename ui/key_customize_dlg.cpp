@@ -209,7 +209,7 @@ void KeyCustomizeDialog::OnSelectCommand() {
     if (commandIndex_ > 0) newCommand = commands_.Ids()[static_cast<size_t>(commandIndex_ - 1)];
 
     if (b != -1) {
-        const std::uint32_t oldCommand = bindings_.GetAt(b).command_;
+        const std::uint32_t oldCommand = bindings_.GetAt(b).command();
         if (commandIndex_ == 0)
             bindings_.RemoveAt(b);
         else

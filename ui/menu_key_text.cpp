@@ -33,7 +33,7 @@ QMenuBar* FrameMenuBar(QWidget* frame) {
 void UpdateMenus(const KeyBindingList& bindings, QWidget* frame) {
     UpdateShortcutTexts(bindings, frame);
     for (const KeyBinding& b : bindings.Bindings())
-        SetMenuKeyText(frame, QString::fromStdString(bindings.KeyText(b)), b.command_);
+        SetMenuKeyText(frame, QString::fromStdString(bindings.KeyText(b)), b.command());
 }
 
 void UpdateShortcutTexts(const KeyBindingList& bindings, QWidget* frame) {

@@ -88,8 +88,8 @@ TEST(KeyFile, ShiftComesBeforeCtrlInTheFile) {
     std::vector<KeyBinding> out;
     ASSERT_TRUE(KeyBindingList::Parse(Count(1) + ClassDef() + Values(65, 0, 1, 0, 32769), out));
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].shift_, 1u);
-    EXPECT_EQ(out[0].ctrl_, 0u);
+    EXPECT_EQ(out[0].shift(), 1u);
+    EXPECT_EQ(out[0].ctrl(), 0u);
     EXPECT_EQ(out[0], KeyBinding(65, 0, 1, 0, 32769));
 }
 
@@ -119,7 +119,7 @@ TEST(KeyFile, ReaderNumbersClassesAndObjectsInOrder) {
     std::vector<KeyBinding> out;
     ASSERT_TRUE(KeyBindingList::Parse(file, out));
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[2].command_, 3u);
+    EXPECT_EQ(out[2].command(), 3u);
     // The long form of a class reference names the class too.
     const std::string big = Count(2) + ClassDef() + Values(112, 0, 0, 0, 1) +
                             Bytes({0xFF, 0x7F, 0x01, 0x00, 0x00, 0x80}) + Values(113, 0, 0, 0, 2);

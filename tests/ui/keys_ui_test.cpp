@@ -189,7 +189,7 @@ class KeysUiTest : public QObject {
         Pick(dlg.CommandList(), open);
         Pick(dlg.CommandList(), close);  // reassign Ctrl+F1 from 開く to 閉じる
         QCOMPARE(list.GetSize(), 1);
-        QCOMPARE(list.GetAt(0).command_, 57602u);
+        QCOMPARE(list.GetAt(0).command(), 57602u);
         QCOMPARE(Label(main.open), QString::fromUtf8("開く(&O)...\tCtrl+O"));
         QCOMPARE(Label(main.close), QString::fromUtf8("閉じる(&C)\tCtrl+F1"));
 
