@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     const int reps = argc > 2 ? std::atoi(argv[2]) : 3;
     MemorySettings profile;
     Document doc(profile);
-    if (!doc.OnOpenDocument(argv[1]).ok()) {
+    if (!doc.Open(argv[1]).ok()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }

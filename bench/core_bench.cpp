@@ -28,16 +28,16 @@ int main(int argc, char** argv) {
 
     double load = bench::Best(3, [&] {
         Document doc(profile);
-        if (!doc.OnOpenDocument(corpus).ok()) std::exit(1);
+        if (!doc.Open(corpus).ok()) std::exit(1);
     });
     bench::Report("load", bytes, load);
 
     Document doc(profile);
-    doc.OnOpenDocument(corpus);
+    doc.Open(corpus);
     std::printf("lines: %zu\n", doc.GetLineCount());
     const std::string out = saveDir + "/quillory-bench-save.txt";
     double save = bench::Best(3, [&] {
-        if (!doc.OnSaveDocument(out).ok()) std::exit(1);
+        if (!doc.Save(out).ok()) std::exit(1);
     });
     bench::Report("save (tmpfs)", bytes, save);
     std::remove(out.c_str());

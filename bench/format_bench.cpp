@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const double bytes = static_cast<double>(st.st_size);
     MemorySettings profile;
     Document doc(profile);
-    if (!doc.OnOpenDocument(argv[1]).ok()) {
+    if (!doc.Open(argv[1]).ok()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const double bytes = static_cast<double>(st.st_size);
     MemorySettings profile;
     Document doc(profile);
-    if (!doc.OnOpenDocument(corpus).ok()) {
+    if (!doc.Open(corpus).ok()) {
         std::fprintf(stderr, "%s: cannot load\n", corpus.c_str());
         return 1;
     }

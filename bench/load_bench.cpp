@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
     Document doc(profile);
     LineList lines;
     const auto t0 = std::chrono::steady_clock::now();
-    const FileResult r =
-        batch ? ReadTextFile(path, lines, FileAccess::Stream) : doc.OnOpenDocument(path);
+    const FileResult r = batch ? ReadTextFile(path, lines, FileAccess::Stream) : doc.Open(path);
     const double seconds = bench::Seconds(t0);
     if (!r.ok()) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), r.reason.c_str());

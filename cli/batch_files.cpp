@@ -54,29 +54,27 @@ std::string FileMessage(const std::string& path, std::string_view utf8, int err)
 class SharedSettings : public SettingsStore {
   public:
     explicit SharedSettings(SettingsStore& base) : base_(base) {}
-    std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
-                                std::uint32_t def) override {
+    std::uint32_t ReadUnsigned(const std::string& section, const std::string& key,
+                               std::uint32_t def) override {
         std::lock_guard<std::mutex> lock(mutex_);
         auto k = std::make_tuple(section, key, std::to_string(def));
         auto it = ints_.find(k);
-        if (it == ints_.end()) it = ints_.emplace(k, base_.GetProfileInt(section, key, def)).first;
+        if (it == ints_.end()) it = ints_.emplace(k, base_.ReadUnsigned(section, key, def)).first;
         return it->second;
     }
-    std::string GetProfileString(const std::string& section, const std::string& key,
-                                 const std::string& def) override {
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) override {
         std::lock_guard<std::mutex> lock(mutex_);
         auto k = std::make_tuple(section, key, def);
         auto it = strings_.find(k);
         if (it == strings_.end())
-            it = strings_.emplace(k, base_.GetProfileString(section, key, def)).first;
+            it = strings_.emplace(k, base_.ReadString(section, key, def)).first;
         return it->second;
     }
     // The batch tool never writes the user's settings (each run lays its own over them).
-    bool WriteProfileInt(const std::string&, const std::string&, std::int32_t) override {
-        return false;
-    }
-    bool WriteProfileString(const std::string&, const std::string&,
-                            const std::optional<std::string>&) override {
+    bool WriteInt(const std::string&, const std::string&, std::int32_t) override { return false; }
+    bool WriteString(const std::string&, const std::string&,
+                     const std::optional<std::string>&) override {
         return false;
     }
 

@@ -205,7 +205,7 @@ class Runner {
             first = FindFirstBreak(firstBreak);
             if (r.ok()) doc.SetLines(std::move(lines));
         } else {
-            r = doc.OnOpenDocument(input);
+            r = doc.Open(input);
             if (r.ok()) first = FirstBreakOfFile(input);
         }
         if (!r.ok()) {
@@ -240,11 +240,11 @@ class Runner {
             // The saved text in the output encoding, written as it stands; table codes as
             // their characters (code_table.h).
             codes::OutputForm written = form.value_or(codes::OutputForm());
-            written.jis.asciiAtLineEnd = profile.GetInt("System", "JisAsciiEol", 0) != 0;
+            written.jis.asciiAtLineEnd = profile.ReadInt("System", "JisAsciiEol", 0) != 0;
             if (written.encoding == codes::Encoding::Iso2022Jp) {
                 // As the JIS conversion writes it: --jis-kana/--jis-designation, else the settings.
-                written.jis.kana = codes::KanaMethodFromSetting(profile.GetInt("Jis", "Kana", 0));
-                written.jis.designation = profile.GetInt("Jis", "Jis", 1);
+                written.jis.kana = codes::KanaMethodFromSetting(profile.ReadInt("Jis", "Kana", 0));
+                written.jis.designation = profile.ReadInt("Jis", "Jis", 1);
             }
             codes::SjisEncoder encoder(written, &doc.Codes());
             const std::string_view terminator = doc.Terminator();
@@ -268,7 +268,7 @@ class Runner {
             w = output ? SaveTextFile(*output, bytes, "", FileAccess::Stream)
                        : WriteTextFd(streams_.out, bytes, "");
         } else if (output) {
-            w = doc.OnSaveDocument(*output);
+            w = doc.Save(*output);
         } else {
             w = WriteTextFd(streams_.out, doc.Lines(), doc.Terminator());
         }
@@ -318,10 +318,10 @@ class Runner {
                 SetLineEnd(profile, settings_, n(0));
                 break;
             case Action::JisKana:
-                profile.WriteProfileInt("Jis", "Kana", n(0));
+                profile.WriteInt("Jis", "Kana", n(0));
                 break;
             case Action::JisDesignation:
-                profile.WriteProfileInt("Jis", "Jis", n(0));
+                profile.WriteInt("Jis", "Jis", n(0));
                 break;
             case Action::ZeroFill:
                 spaceFill_ = false;
@@ -333,10 +333,10 @@ class Runner {
                 RunCommand(doc, *s.command, s, prefix);
                 break;
             case Action::MimeCharset:
-                profile.WriteProfileInt("Mime", "Charset", n(0));
+                profile.WriteInt("Mime", "Charset", n(0));
                 break;
             case Action::JisAsciiEol:
-                profile.WriteProfileInt("System", "JisAsciiEol", 1);
+                profile.WriteInt("System", "JisAsciiEol", 1);
                 break;
         }
     }

@@ -7,7 +7,7 @@
 #include "cli/batch_args.h"
 #include "cli/messages.h"
 #include "core/outcome.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 
 namespace quillory::cli {
 

@@ -60,14 +60,13 @@ FirstBreak FirstBreakOfFile(const std::string& path) {
 }
 
 void UseInputLineEnd(SettingsStore& run, FirstBreak first) {
-    if (first == FirstBreak::CrLf) run.WriteProfileInt("System", "CrLf", 0);
-    if (first == FirstBreak::Lf) run.WriteProfileInt("System", "CrLf", 2);
+    if (first == FirstBreak::CrLf) run.WriteInt("System", "CrLf", 0);
+    if (first == FirstBreak::Lf) run.WriteInt("System", "CrLf", 2);
 }
 
 void SetLineEnd(SettingsStore& run, SettingsStore& stored, int eol) {
-    run.WriteProfileInt(
-        "System", "CrLf",
-        eol == kEolSettings ? static_cast<int>(stored.GetInt("System", "CrLf", 0)) : eol);
+    run.WriteInt("System", "CrLf",
+                 eol == kEolSettings ? static_cast<int>(stored.ReadInt("System", "CrLf", 0)) : eol);
 }
 
 }  // namespace quillory::cli

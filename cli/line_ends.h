@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/batch_args.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "text/line_list.h"
 
 namespace quillory::cli {

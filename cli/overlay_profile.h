@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 
 namespace quillory::cli {
 
@@ -12,25 +12,24 @@ class OverlaySettings : public SettingsStore {
   public:
     explicit OverlaySettings(SettingsStore& base) : base_(base) {}
 
-    std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
-                                std::uint32_t def) override {
-        if (overlay_.HasInt(section, key)) return overlay_.GetProfileInt(section, key, def);
-        return base_.GetProfileInt(section, key, def);
+    std::uint32_t ReadUnsigned(const std::string& section, const std::string& key,
+                               std::uint32_t def) override {
+        if (overlay_.HasInt(section, key)) return overlay_.ReadUnsigned(section, key, def);
+        return base_.ReadUnsigned(section, key, def);
     }
-    std::string GetProfileString(const std::string& section, const std::string& key,
-                                 const std::string& def) override {
-        if (overlay_.HasString(section, key)) return overlay_.GetProfileString(section, key, def);
-        return base_.GetProfileString(section, key, def);
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) override {
+        if (overlay_.HasString(section, key)) return overlay_.ReadString(section, key, def);
+        return base_.ReadString(section, key, def);
     }
-    bool WriteProfileInt(const std::string& section, const std::string& key,
-                         std::int32_t value) override {
-        return overlay_.WriteProfileInt(section, key, value);
+    bool WriteInt(const std::string& section, const std::string& key, std::int32_t value) override {
+        return overlay_.WriteInt(section, key, value);
     }
-    bool WriteProfileString(const std::string& section, const std::string& key,
-                            const std::optional<std::string>& text) override {
+    bool WriteString(const std::string& section, const std::string& key,
+                     const std::optional<std::string>& text) override {
         // Removing an entry would have to hide the base's value as well; nothing here needs it.
         if (!text) return false;
-        return overlay_.WriteProfileString(section, key, text);
+        return overlay_.WriteString(section, key, text);
     }
 
   private:

@@ -18,7 +18,7 @@
 #include "convert/guess.h"
 #include "core/kernel.h"
 #include "core/parameters.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "format/format.h"
 
 namespace quillory::cli {

@@ -97,7 +97,7 @@ TargetCommand TargetCommandOf(const commands::Command& c) {
 
 // The terminator "System"/"CrLf" selects, as the document writes it.
 std::string TerminatorOf(SettingsStore& settings) {
-    switch (settings.GetInt("System", "CrLf", 0)) {
+    switch (settings.ReadInt("System", "CrLf", 0)) {
         case 1:
             return "\r";
         case 2:
@@ -134,17 +134,17 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
                 targets.interval = s.numbers[0];
                 continue;
             case Action::Eol:
-                profile.WriteProfileInt("System", "CrLf",
-                                        s.numbers[0] == kEolSettings
-                                            ? static_cast<int>(settings.GetInt("System", "CrLf", 0))
-                                            : s.numbers[0]);
+                profile.WriteInt("System", "CrLf",
+                                 s.numbers[0] == kEolSettings
+                                     ? static_cast<int>(settings.ReadInt("System", "CrLf", 0))
+                                     : s.numbers[0]);
                 plan.followInput = false;
                 continue;
             case Action::JisKana:
-                profile.WriteProfileInt("Jis", "Kana", s.numbers[0]);
+                profile.WriteInt("Jis", "Kana", s.numbers[0]);
                 continue;
             case Action::JisDesignation:
-                profile.WriteProfileInt("Jis", "Jis", s.numbers[0]);
+                profile.WriteInt("Jis", "Jis", s.numbers[0]);
                 continue;
             case Action::ZeroFill:
                 spaceFill = false;
@@ -153,10 +153,10 @@ std::optional<StreamPlan> PlanStream(const std::vector<Step>& steps, SettingsSto
                 spaceFill = true;
                 continue;
             case Action::MimeCharset:
-                profile.WriteProfileInt("Mime", "Charset", s.numbers[0]);
+                profile.WriteInt("Mime", "Charset", s.numbers[0]);
                 continue;
             case Action::JisAsciiEol:
-                profile.WriteProfileInt("System", "JisAsciiEol", 1);
+                profile.WriteInt("System", "JisAsciiEol", 1);
                 continue;
             case Action::Command:
                 break;

@@ -85,7 +85,7 @@ bool OpensDecoded(const codes::EncodingGuess& g, std::string_view raw) {
 
 }  // namespace
 
-FileResult Document::OnOpenDocument(const std::string& path) {
+FileResult Document::Open(const std::string& path) {
     SetModifiedFlag(true);
     LineList lines;
     FileResult r;
@@ -210,7 +210,7 @@ FileResult Document::SaveIn(const std::string& path, const codes::OutputForm& fo
     std::string oldEnd = fileEnd_;
     const bool oldPicked = encodingPicked_, oldStale = guessStale_;
     SetSaveForm(form);
-    FileResult r = OnSaveDocument(path, lost);
+    FileResult r = Save(path, lost);
     if (!r.ok()) {
         saveForm_ = oldForm;
         openedFrom_ = oldFrom;
@@ -281,7 +281,7 @@ void Document::SetLines(LineList lines) {
 }
 
 std::string_view Document::Terminator() {
-    switch (profile_.GetInt("System", "CrLf", 0)) {
+    switch (profile_.ReadInt("System", "CrLf", 0)) {
         case 1:
             return "\r";
         case 2:
@@ -291,7 +291,7 @@ std::string_view Document::Terminator() {
     }
 }
 
-FileResult Document::OnSaveDocument(const std::string& path, codes::UnconvertibleInText* lost) {
+FileResult Document::Save(const std::string& path, codes::UnconvertibleInText* lost) {
     FileResult r;
     {
         WaitCursor wait(*this);

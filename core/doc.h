@@ -15,7 +15,7 @@
 #include "convert/mime.h"
 #include "core/document_base.h"
 #include "core/last_parameters.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "core/target_lines.h"
 #include "core/transaction.h"
 #include "format/format.h"
@@ -29,13 +29,13 @@ class Document : public DocumentBase {
     explicit Document(SettingsStore& profile) : profile_(profile) {}
 
     // ---- file transfer (load, new, save, revert) ----
-    FileResult OnOpenDocument(const std::string& path);
+    FileResult Open(const std::string& path);
     // Opens `path` as a whole text in `from` (UTF-16, say), converted to Shift-JIS lines by
     // codes::ToSjis; the document then differs from its file and is modified. What could not
     // be converted goes to `report` (line and column in the converted text).
     FileResult OpenConverted(const std::string& path, codes::Encoding from,
                              codes::UnconvertibleInText* report);
-    // Opens `path` as its encoding is guessed: Shift-JIS and ASCII as OnOpenDocument reads them,
+    // Opens `path` as its encoding is guessed: Shift-JIS and ASCII as Open reads them,
     // UTF-8, UTF-16 and EUC-JP decoded (with table codes). A decoded file is not modified: it
     // is saved back in its own encoding, byte order mark and line end (SaveForm).
     FileResult OpenGuessed(const std::string& path, codes::UnconvertibleInText* report);
@@ -44,10 +44,10 @@ class Document : public DocumentBase {
     // the file cannot be read or held whole the document stays as it was.
     FileResult OpenIn(const std::string& path, const codes::OutputForm& form,
                       codes::UnconvertibleInText* report);
-    // How OnSaveDocument writes: the file's own encoding after OpenGuessed decoded it, else
+    // How Save writes: the file's own encoding after OpenGuessed decoded it, else
     // Shift-JIS with the settings' terminator.
     const codes::OutputForm& SaveForm() const { return saveForm_; }
-    // OnSaveDocument in `form`, which the file is in from then on (later saves and revert),
+    // Save in `form`, which the file is in from then on (later saves and revert),
     // keeping the line end the file had, or the settings' for a file held as bytes. A save
     // that fails leaves the form as it was.
     FileResult SaveIn(const std::string& path, const codes::OutputForm& form,
@@ -60,7 +60,7 @@ class Document : public DocumentBase {
     void NewFromText(std::string_view text);
     // In SaveForm(); written as Shift-JIS, table codes without a Shift-JIS form become 〓 and
     // are counted in `lost` (other encodings count what they cannot hold there too).
-    FileResult OnSaveDocument(const std::string& path, codes::UnconvertibleInText* lost = nullptr);
+    FileResult Save(const std::string& path, codes::UnconvertibleInText* lost = nullptr);
     // Reads the file again as it was opened (converted again when it was opened converted).
     FileResult ReloadFile(codes::UnconvertibleInText* report = nullptr);
     // Replaces the whole content with already-read lines (the batch tool's standard input).

@@ -6,17 +6,17 @@
 
 #include "core/doc.h"
 #include "core/outcome.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 
 namespace quillory::core {
 
 KernelSettings ReadKernelSettings(SettingsStore& settings) {
     KernelSettings s;
-    s.jis.kana = codes::KanaMethodFromSetting(settings.GetInt("Jis", "Kana", 0));
-    s.jis.designation = settings.GetInt("Jis", "Jis", 1);
-    s.jis.asciiAtLineEnd = settings.GetInt("System", "JisAsciiEol", 0) != 0;
-    s.mimeCharset = settings.GetInt("Mime", "Charset", 0) == 1 ? codes::MimeCharset::Utf8
-                                                               : codes::MimeCharset::Auto;
+    s.jis.kana = codes::KanaMethodFromSetting(settings.ReadInt("Jis", "Kana", 0));
+    s.jis.designation = settings.ReadInt("Jis", "Jis", 1);
+    s.jis.asciiAtLineEnd = settings.ReadInt("System", "JisAsciiEol", 0) != 0;
+    s.mimeCharset = settings.ReadInt("Mime", "Charset", 0) == 1 ? codes::MimeCharset::Utf8
+                                                                : codes::MimeCharset::Auto;
     return s;
 }
 

@@ -140,7 +140,7 @@ KeyBindingList::~KeyBindingList() {
 }
 
 void KeyBindingList::StorePath() {
-    if (profile_) profile_->WriteProfileString(kKeycustSection, kKeycustEntry, path_);
+    if (profile_) profile_->WriteString(kKeycustSection, kKeycustEntry, path_);
 }
 
 bool KeyBindingList::Load(const std::optional<std::string>& path) {

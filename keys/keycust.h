@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 
 namespace quillory {
 

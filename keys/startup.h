@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "keys/command_names.h"
 #include "keys/keycust.h"
 

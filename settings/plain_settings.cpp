@@ -154,8 +154,8 @@ bool PlainSettings::Update(Change&& change) {
     return true;
 }
 
-std::uint32_t PlainSettings::GetProfileInt(const std::string& section, const std::string& key,
-                                           std::uint32_t def) {
+std::uint32_t PlainSettings::ReadUnsigned(const std::string& section, const std::string& key,
+                                          std::uint32_t def) {
     Refresh();
     std::optional<std::string> v = ini_.Get(section, key);
     if (!v) return def;
@@ -165,19 +165,19 @@ std::uint32_t PlainSettings::GetProfileInt(const std::string& section, const std
     return static_cast<std::uint32_t>(*n);
 }
 
-std::string PlainSettings::GetProfileString(const std::string& section, const std::string& key,
-                                            const std::string& def) {
+std::string PlainSettings::ReadString(const std::string& section, const std::string& key,
+                                      const std::string& def) {
     Refresh();
     return ini_.Get(section, key).value_or(def);
 }
 
-bool PlainSettings::WriteProfileInt(const std::string& section, const std::string& key,
-                                    std::int32_t value) {
+bool PlainSettings::WriteInt(const std::string& section, const std::string& key,
+                             std::int32_t value) {
     return Update([&](IniFile& ini) { ini.Set(section, key, std::to_string(value)); });
 }
 
-bool PlainSettings::WriteProfileString(const std::string& section, const std::string& key,
-                                       const std::optional<std::string>& text) {
+bool PlainSettings::WriteString(const std::string& section, const std::string& key,
+                                const std::optional<std::string>& text) {
     return Update([&](IniFile& ini) {
         if (text)
             ini.Set(section, key, *text);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "settings/ini_file.h"
 #include "text/textfile.h"
 
@@ -21,14 +21,13 @@ class PlainSettings : public SettingsStore {
     explicit PlainSettings(const std::string& filePath);
     ~PlainSettings() override;
 
-    std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
-                                std::uint32_t def) override;
-    std::string GetProfileString(const std::string& section, const std::string& key,
-                                 const std::string& def) override;
-    bool WriteProfileInt(const std::string& section, const std::string& key,
-                         std::int32_t value) override;
-    bool WriteProfileString(const std::string& section, const std::string& key,
-                            const std::optional<std::string>& text) override;
+    std::uint32_t ReadUnsigned(const std::string& section, const std::string& key,
+                               std::uint32_t def) override;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) override;
+    bool WriteInt(const std::string& section, const std::string& key, std::int32_t value) override;
+    bool WriteString(const std::string& section, const std::string& key,
+                     const std::optional<std::string>& text) override;
 
     std::string FileName() const { return path_; }
     // $XDG_CONFIG_HOME/Tallowmere/Quillory.conf when that is an absolute path, else under

@@ -143,14 +143,14 @@ class AboutDialog : public QDialog {
 Application::Application(std::unique_ptr<IniSettings> store) : store_(std::move(store)) {}
 
 Application::~Application() {
-    if (!exited_) ExitInstance();
+    if (!exited_) Shutdown();
 }
 
 SettingsStore& Application::Profile() {
     return *store_;
 }
 
-bool Application::InitInstance(const QStringList& args) {
+bool Application::Start(const QStringList& args) {
     // 1. The settings store.
     if (!store_) store_ = std::make_unique<IniSettings>();
     // 2. (The three-dimensional look is the platform's own.) 3. The dialog colours, and Qt's
@@ -158,14 +158,14 @@ bool Application::InitInstance(const QStringList& args) {
     ApplyDialogColors();
     InstallQtTranslations();
     // 4. How document windows open.
-    DocumentWindow::s_nShowCmd = store_->GetInt("Settings", "ShowCmd", DocumentWindow::s_nShowCmd);
+    DocumentWindow::g_showCmd = store_->ReadInt("Settings", "ShowCmd", DocumentWindow::g_showCmd);
     // 5. The recent-file list and the preview setting.
     LoadRecentFileList();
-    previewPages_ = store_->GetInt("Settings", "PreviewPages", 0);
+    previewPages_ = store_->ReadInt("Settings", "PreviewPages", 0);
     // 6. The key bindings.
     // A missing file: no message. The default file lives with the settings.
     LoadKeyBindingsAtStartup(keycust_, commandNames_, *store_, SettingsKeyFilePath());
-    if (s_loadKeyBindingsHook) s_loadKeyBindingsHook(*this);
+    if (g_loadKeyBindingsHook) g_loadKeyBindingsHook(*this);
     // 7. The document template: this object makes documents and their windows.
     // 8.-10. The main window at its stored placement.
     mainFrame_ = std::make_unique<MainWindow>(*this);
@@ -181,13 +181,13 @@ bool Application::InitInstance(const QStringList& args) {
     return true;
 }
 
-int Application::ExitInstance() {
+int Application::Shutdown() {
     if (exited_) return 0;
     exited_ = true;
     if (store_) {
         SaveRecentFileList();
-        if (previewPages_ != 0) store_->WriteProfileInt("Settings", "PreviewPages", previewPages_);
-        if (s_exitKeyBindingsHook) s_exitKeyBindingsHook(*this);
+        if (previewPages_ != 0) store_->WriteInt("Settings", "PreviewPages", previewPages_);
+        if (g_exitKeyBindingsHook) g_exitKeyBindingsHook(*this);
     }
     return 0;
 }
@@ -210,7 +210,7 @@ void Application::LoadRecentFileList() {
     recentFiles_.clear();
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
         const std::string p =
-            store_->GetProfileString("Recent File List", "File" + std::to_string(i), "");
+            store_->ReadString("Recent File List", "File" + std::to_string(i), "");
         if (!p.empty()) recentFiles_ << QString::fromStdString(p);
     }
 }
@@ -219,9 +219,9 @@ void Application::SaveRecentFileList() {
     for (int i = 1; i <= kMaxRecentFiles; ++i) {
         const std::string key = "File" + std::to_string(i);
         if (i <= recentFiles_.size())
-            store_->WriteProfileString("Recent File List", key, recentFiles_[i - 1].toStdString());
+            store_->WriteString("Recent File List", key, recentFiles_[i - 1].toStdString());
         else
-            store_->WriteProfileString("Recent File List", key, std::nullopt);
+            store_->WriteString("Recent File List", key, std::nullopt);
     }
 }
 
@@ -326,10 +326,9 @@ DocumentWindow* Application::OpenDocumentFile(const QString& path) {
         ToPath(info.exists() ? info.absoluteFilePath() : path);  // a missing name stays as given
     // UTF-8, UTF-16 and EUC-JP open decoded and are saved back as they came; "System"/
     // "OpenEncoding" 1 (開くときの文字コード: シフトJIS) reads every file as bytes.
-    const bool asBytes = store_->GetInt("System", "OpenEncoding", 0) == 1;
+    const bool asBytes = store_->ReadInt("System", "OpenEncoding", 0) == 1;
     codes::UnconvertibleInText report;
-    FileResult r =
-        asBytes ? entry->doc->OnOpenDocument(full) : entry->doc->OpenGuessed(full, &report);
+    FileResult r = asBytes ? entry->doc->Open(full) : entry->doc->OpenGuessed(full, &report);
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::ReadFailureText(r), ui::MessageKind::Exclamation);
         recentFiles_.removeAll(info.absoluteFilePath());
@@ -401,7 +400,7 @@ bool Application::DoSave(Document& doc, bool saveAs) {
         // An unnamed document proposes its title as a text file: NewTxt1.txt.
         const QString suggested =
             path.isEmpty() ? QString::fromStdString(doc.GetTitle()) + QStringLiteral(".txt") : path;
-        path = s_saveFileNameHook ? s_saveFileNameHook(suggested)
+        path = g_saveFileNameHook ? g_saveFileNameHook(suggested)
                                   : AskFileName(QFileDialog::AcceptSave, suggested, &form);
         if (path.isEmpty()) return false;
     }
@@ -432,7 +431,7 @@ bool Application::DoSave(Document& doc, bool saveAs) {
                                 .arg(static_cast<qulonglong>(lost)),
                             ui::MessageKind::YesNo) != ui::kIdYes)
             return false;
-    FileResult r = sameForm ? doc.OnSaveDocument(ToPath(path)) : doc.SaveIn(ToPath(path), form);
+    FileResult r = sameForm ? doc.Save(ToPath(path)) : doc.SaveIn(ToPath(path), form);
     if (!r.ok()) {
         ui::ShowMessage(mainFrame_.get(), ui::WriteFailureText(r), ui::MessageKind::Exclamation);
         return false;
@@ -591,7 +590,7 @@ std::string Application::SettingsKeyFilePath() const {
 
 void Application::OnFileOpen() {
     const QString path =
-        s_openFileNameHook ? s_openFileNameHook() : AskFileName(QFileDialog::AcceptOpen, QString());
+        g_openFileNameHook ? g_openFileNameHook() : AskFileName(QFileDialog::AcceptOpen, QString());
     if (!path.isEmpty()) OpenDocumentFile(path);
 }
 

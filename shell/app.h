@@ -41,8 +41,8 @@ class Application : public DocumentManager, private DocumentHost {
     ~Application() override;
 
     // `args`: the command line after the program name, as the shell split it.
-    bool InitInstance(const QStringList& args);
-    int ExitInstance();
+    bool Start(const QStringList& args);
+    int Shutdown();
 
     SettingsStore& Profile();
     MainWindow* MainFrame() const { return mainFrame_.get(); }
@@ -89,12 +89,12 @@ class Application : public DocumentManager, private DocumentHost {
     void OnFrameClosed(DocumentWindow* frame) override;
 
     // Start-up and shutdown steps that belong to the key bindings.
-    static inline std::function<void(Application&)> s_loadKeyBindingsHook;
-    static inline std::function<void(Application&)> s_exitKeyBindingsHook;
+    static inline std::function<void(Application&)> g_loadKeyBindingsHook;
+    static inline std::function<void(Application&)> g_exitKeyBindingsHook;
 
     // Chooses file names for the open and save dialogs; tests replace them.
-    static inline std::function<QString()> s_openFileNameHook;
-    static inline std::function<QString(const QString& suggested)> s_saveFileNameHook;
+    static inline std::function<QString()> g_openFileNameHook;
+    static inline std::function<QString(const QString& suggested)> g_saveFileNameHook;
     // Picks the encoding of 文字コードを指定して開き直す (an index of EncodingChoices()).
     static inline std::function<std::optional<int>(int current, std::optional<int> guessed)>
         s_reopenEncodingHook;

@@ -229,14 +229,14 @@ std::string DefaultEditor() {
 }
 
 std::string EditorSetting(SettingsStore& profile) {
-    return profile.GetProfileString("System", "Editor", DefaultEditor());
+    return profile.ReadString("System", "Editor", DefaultEditor());
 }
 
 void OnOptionsEditor(QWidget* parent, SettingsStore& profile) {
     EditorDialog dlg(parent);
     dlg.editor_ = EditorSetting(profile);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return;
-    profile.WriteProfileString("System", "Editor", dlg.editor_);
+    profile.WriteString("System", "Editor", dlg.editor_);
 }
 
 void OnOptionsRunEditor(QWidget* owner, SettingsStore& profile, const Document* activeDoc) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/doc.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 
 namespace quillory::ui {
 class CommandRegistry;

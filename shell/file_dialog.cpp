@@ -103,9 +103,9 @@ codes::OutputForm FormOfChoice(int index, const codes::OutputForm& current,
         return current;
     codes::OutputForm form(c.encoding, c.bom);
     if (c.encoding == Encoding::Iso2022Jp) {
-        form.jis.kana = codes::KanaMethodFromSetting(settings.GetInt("Jis", "Kana", 0));
-        form.jis.designation = settings.GetInt("Jis", "Jis", 1);
-        form.jis.asciiAtLineEnd = settings.GetInt("System", "JisAsciiEol", 0) != 0;
+        form.jis.kana = codes::KanaMethodFromSetting(settings.ReadInt("Jis", "Kana", 0));
+        form.jis.designation = settings.ReadInt("Jis", "Jis", 1);
+        form.jis.asciiAtLineEnd = settings.ReadInt("System", "JisAsciiEol", 0) != 0;
     }
     return form;
 }

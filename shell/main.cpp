@@ -62,8 +62,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     quillory::Application app;
-    if (!app.InitInstance(line.words)) return app.ExitInstance();
+    if (!app.Start(line.words)) return app.Shutdown();
     const int code = QApplication::exec();
-    const int exitCode = app.ExitInstance();
+    const int exitCode = app.Shutdown();
     return code != 0 ? code : exitCode;
 }

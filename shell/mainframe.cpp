@@ -506,11 +506,11 @@ std::string MainWindow::FormatPlacement(const WindowPlacement& wp) {
 }
 
 std::optional<WindowPlacement> MainWindow::ReadWindowPlacement() {
-    return ParsePlacement(app_.Profile().GetProfileString("Settings", "WindowPos", ""));
+    return ParsePlacement(app_.Profile().ReadString("Settings", "WindowPos", ""));
 }
 
 bool MainWindow::WriteWindowPlacement(const WindowPlacement& wp) {
-    return app_.Profile().WriteProfileString("Settings", "WindowPos", FormatPlacement(wp));
+    return app_.Profile().WriteString("Settings", "WindowPos", FormatPlacement(wp));
 }
 
 WindowPlacement MainWindow::GetWindowPlacement() const {

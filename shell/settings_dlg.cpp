@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "res/strings.h"
 #include "ui/display.h"
 
@@ -99,7 +99,7 @@ SettingsDialog::SettingsDialog(QWidget* parent)
 
 SettingsDialog::~SettingsDialog() = default;
 
-void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
+void SettingsDialog::ExchangeFields(ui::DataExchange& dx) {
     RadioGroup(dx, jisField_, jis_);
     RadioGroup(dx, kanaField_, kana_);
     if (dx.Saving()) {
@@ -122,21 +122,21 @@ void SettingsDialog::DoDataExchange(ui::DataExchange& dx) {
 
 bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     SettingsDialog dlg(parent);
-    dlg.kana_ = profile.GetInt("Jis", "Kana", 0);
-    dlg.jis_ = profile.GetInt("Jis", "Jis", 1);
-    dlg.verify_ = profile.GetInt("System", "Verify", 1);
-    dlg.crLf_ = profile.GetInt("System", "CrLf", 0);
-    dlg.jisAsciiEol_ = profile.GetInt("System", "JisAsciiEol", 0);
-    dlg.yenSign_ = profile.GetInt("System", display::kYenSignKey, 0);
-    dlg.openEncoding_ = profile.GetInt("System", "OpenEncoding", 0);
+    dlg.kana_ = profile.ReadInt("Jis", "Kana", 0);
+    dlg.jis_ = profile.ReadInt("Jis", "Jis", 1);
+    dlg.verify_ = profile.ReadInt("System", "Verify", 1);
+    dlg.crLf_ = profile.ReadInt("System", "CrLf", 0);
+    dlg.jisAsciiEol_ = profile.ReadInt("System", "JisAsciiEol", 0);
+    dlg.yenSign_ = profile.ReadInt("System", display::kYenSignKey, 0);
+    dlg.openEncoding_ = profile.ReadInt("System", "OpenEncoding", 0);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
-    profile.WriteProfileInt("Jis", "Kana", dlg.kana_);
-    profile.WriteProfileInt("Jis", "Jis", dlg.jis_);
-    profile.WriteProfileInt("System", "Verify", dlg.verify_);
-    profile.WriteProfileInt("System", "CrLf", dlg.crLf_);
-    profile.WriteProfileInt("System", "JisAsciiEol", dlg.jisAsciiEol_);
-    profile.WriteProfileInt("System", display::kYenSignKey, dlg.yenSign_);
-    profile.WriteProfileInt("System", "OpenEncoding", dlg.openEncoding_);
+    profile.WriteInt("Jis", "Kana", dlg.kana_);
+    profile.WriteInt("Jis", "Jis", dlg.jis_);
+    profile.WriteInt("System", "Verify", dlg.verify_);
+    profile.WriteInt("System", "CrLf", dlg.crLf_);
+    profile.WriteInt("System", "JisAsciiEol", dlg.jisAsciiEol_);
+    profile.WriteInt("System", display::kYenSignKey, dlg.yenSign_);
+    profile.WriteInt("System", "OpenEncoding", dlg.openEncoding_);
     return true;
 }
 

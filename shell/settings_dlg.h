@@ -30,7 +30,7 @@ class SettingsDialog : public ui::DialogBase {
     int openEncoding_ = 0;  // 0 guessed, 1 every file as Shift-JIS bytes ("System"/"OpenEncoding")
 
   protected:
-    void DoDataExchange(ui::DataExchange& dx) override;
+    void ExchangeFields(ui::DataExchange& dx) override;
 
   private:
     std::array<QRadioButton*, 3> kanaField_{};

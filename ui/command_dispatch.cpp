@@ -21,7 +21,7 @@ QWidget* DialogParent(QWidget* parent) {
 
 // "System"/"Verify" is read afresh each time, so the settings dialog applies at once.
 bool Confirm(Document& doc, const Command& c, QWidget* parent) {
-    if (doc.Profile().GetInt("System", "Verify", 1) == 0) return true;
+    if (doc.Profile().ReadInt("System", "Verify", 1) == 0) return true;
     return ShowMessage(parent, QString::fromUtf8(c.confirm), MessageKind::Question) == kIdOk;
 }
 

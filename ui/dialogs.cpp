@@ -29,7 +29,7 @@ TargetLinesDialog::TargetLinesDialog(QWidget* parent)
     connect(all, &QPushButton::clicked, this, &TargetLinesDialog::OnAllLines);
 }
 
-void TargetLinesDialog::DoDataExchange(DataExchange& dx) {
+void TargetLinesDialog::ExchangeFields(DataExchange& dx) {
     dx.Int(startEdit_, startLine_);
     dx.Int(endEdit_, endLine_);
     dx.Text(searchEdit_, search_);
@@ -55,7 +55,7 @@ EmbedStringDialog::EmbedStringDialog(QWidget* parent)
     FinishLayout();
 }
 
-void EmbedStringDialog::DoDataExchange(DataExchange& dx) {
+void EmbedStringDialog::ExchangeFields(DataExchange& dx) {
     dx.IntRange(pos_, value_.position, kRangeMin, kRangeMax);
     dx.Text(textEdit_, value_.text);
 }
@@ -72,7 +72,7 @@ SerialNumberDialog::SerialNumberDialog(QWidget* parent)
     FinishLayout();
 }
 
-void SerialNumberDialog::DoDataExchange(DataExchange& dx) {
+void SerialNumberDialog::ExchangeFields(DataExchange& dx) {
     dx.IntRange(pos_, value_.position, kRangeMin, kRangeMax);
     dx.IntRange(digits_, value_.digits, kRangeMin, kRangeMax);
     dx.Int(initial_, value_.initial);
@@ -91,7 +91,7 @@ InsertStringDialog::InsertStringDialog(QWidget* parent)
     FinishLayout();
 }
 
-void InsertStringDialog::DoDataExchange(DataExchange& dx) {
+void InsertStringDialog::ExchangeFields(DataExchange& dx) {
     dx.IntRange(pos_, value_.position, kRangeMin, kRangeMax);
     dx.Text(textEdit_, value_.text);
 }
@@ -105,7 +105,7 @@ DeleteColumnsDialog::DeleteColumnsDialog(QWidget* parent)
     FinishLayout();
 }
 
-void DeleteColumnsDialog::DoDataExchange(DataExchange& dx) {
+void DeleteColumnsDialog::ExchangeFields(DataExchange& dx) {
     // The last column is read and tested first, so an untouched dialog points at it.
     dx.IntRange(last_, value_.last, kRangeMin, kRangeMax);
     dx.IntRange(first_, value_.first, kRangeMin, kRangeMax);
@@ -129,7 +129,7 @@ void InputStringDialog::OnInitDialog() {
     DialogBase::OnInitDialog();
 }
 
-void InputStringDialog::DoDataExchange(DataExchange& dx) {
+void InputStringDialog::ExchangeFields(DataExchange& dx) {
     dx.Text(textEdit_, value_.text);
 }
 
@@ -148,7 +148,7 @@ void InputNumberDialog::OnInitDialog() {
     DialogBase::OnInitDialog();
 }
 
-void InputNumberDialog::DoDataExchange(DataExchange& dx) {
+void InputNumberDialog::ExchangeFields(DataExchange& dx) {
     dx.Int(valueEdit_, value_.count);
 }
 
@@ -162,7 +162,7 @@ ReplaceDialog::ReplaceDialog(QWidget* parent)
     FinishLayout();
 }
 
-void ReplaceDialog::DoDataExchange(DataExchange& dx) {
+void ReplaceDialog::ExchangeFields(DataExchange& dx) {
     dx.Text(searchEdit_, value_.search);
     dx.Text(replaceEdit_, value_.replacement);
 }
@@ -176,7 +176,7 @@ RangeReplaceDialog::RangeReplaceDialog(QWidget* parent)
     FinishLayout();
 }
 
-void RangeReplaceDialog::DoDataExchange(DataExchange& dx) {
+void RangeReplaceDialog::ExchangeFields(DataExchange& dx) {
     dx.Text(startEdit_, value_.start);
     dx.Text(endEdit_, value_.end);
     dx.Text(replaceEdit_, value_.replacement);
@@ -235,7 +235,7 @@ CharCountDialog::CharCountDialog(QWidget* parent)
     FinishLayout(false);
 }
 
-void CharCountDialog::DoDataExchange(DataExchange& dx) {
+void CharCountDialog::ExchangeFields(DataExchange& dx) {
     if (!dx.Saving()) countEdit_->setText(QString::number(count_));
 }
 

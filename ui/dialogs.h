@@ -58,7 +58,7 @@ class TargetLinesDialog : public DialogBase {
     void OnAllLines();
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* startEdit_;
@@ -74,7 +74,7 @@ class EmbedStringDialog : public ParameterDialogOf<TextAt> {
     explicit EmbedStringDialog(QWidget* parent = nullptr);
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* pos_;
@@ -88,7 +88,7 @@ class SerialNumberDialog : public ParameterDialogOf<format::SerialFormat> {
     explicit SerialNumberDialog(QWidget* parent = nullptr);
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* pos_;
@@ -105,7 +105,7 @@ class InsertStringDialog : public ParameterDialogOf<TextAt> {
     explicit InsertStringDialog(QWidget* parent = nullptr);
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* pos_;
@@ -119,7 +119,7 @@ class DeleteColumnsDialog : public ParameterDialogOf<ColumnRange> {
     explicit DeleteColumnsDialog(QWidget* parent = nullptr);
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* first_;
@@ -134,7 +134,7 @@ class InputStringDialog : public ParameterDialogOf<Text> {
     QString prompt_;
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
     void OnInitDialog() override;
 
   private:
@@ -150,7 +150,7 @@ class InputNumberDialog : public ParameterDialogOf<Columns> {
     QString prompt_;
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
     void OnInitDialog() override;
 
   private:
@@ -165,7 +165,7 @@ class ReplaceDialog : public ParameterDialogOf<ReplaceText> {
     explicit ReplaceDialog(QWidget* parent = nullptr);
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* searchEdit_;
@@ -179,7 +179,7 @@ class RangeReplaceDialog : public ParameterDialogOf<ReplaceBetween> {
     explicit RangeReplaceDialog(QWidget* parent = nullptr);
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* startEdit_;
@@ -195,7 +195,7 @@ class CharCountDialog : public DialogBase {
     long count_ = 0;
 
   protected:
-    void DoDataExchange(DataExchange& dx) override;
+    void ExchangeFields(DataExchange& dx) override;
 
   private:
     QLineEdit* countEdit_;

@@ -236,12 +236,12 @@ DialogBase::DialogBase(QWidget* parent, int templateId, const QString& title) : 
 
 void DialogBase::LoadFields() {
     DataExchange dx(this, false, &prefill_, table_);
-    DoDataExchange(dx);
+    ExchangeFields(dx);
 }
 
 bool DialogBase::StoreFields() {
     DataExchange dx(this, true, &prefill_, table_);
-    DoDataExchange(dx);
+    ExchangeFields(dx);
     return !dx.Failed();
 }
 

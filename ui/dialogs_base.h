@@ -109,7 +109,7 @@ class DialogBase : public QDialog {
     void SetCodeTable(codes::CodeTable* table) { table_ = table; }
 
   protected:
-    virtual void DoDataExchange(DataExchange& dx) = 0;
+    virtual void ExchangeFields(DataExchange& dx) = 0;
     // The framework's initialisation (fields into controls), then the placement.
     virtual void OnInitDialog();
 

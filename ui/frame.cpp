@@ -76,7 +76,7 @@ Document& DocumentWindow::GetDocument() const {
 }
 
 void DocumentWindow::ActivateFrame(int nCmdShow) {
-    if (nCmdShow == -1) nCmdShow = s_nShowCmd;
+    if (nCmdShow == -1) nCmdShow = g_showCmd;
     if (nCmdShow == 3)
         showMaximized();
     else if (nCmdShow == 2 || nCmdShow == 6 || nCmdShow == 7)
@@ -96,9 +96,9 @@ void DocumentWindow::FollowShowState() {
     if (state & Qt::WindowMinimized) {
         // a minimised window says nothing about how the next one opens
     } else if (state & Qt::WindowMaximized) {
-        s_nShowCmd = 3;
+        g_showCmd = 3;
     } else {
-        s_nShowCmd = 1;
+        g_showCmd = 1;
     }
     positionBar_->FitRuler();
 }

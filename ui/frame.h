@@ -58,7 +58,7 @@ class DocumentWindow : public QMdiSubWindow {
     void ActivateFrame(int nCmdShow = -1);
 
     // 1 (normal) or 3 (maximised): how the next document window opens.
-    static inline int s_nShowCmd = 1;
+    static inline int g_showCmd = 1;
 
   protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -255,7 +255,7 @@ void KeyCustomizeDialog::OnOk() {
 }
 
 std::optional<QString> KeyCustomizeDialog::AskFileName(bool forSave) {
-    if (s_fileNameHook) return s_fileNameHook(forSave);
+    if (g_fileNameHook) return g_fileNameHook(forSave);
     QString dir;
     if (!bindings_.GetPath().empty())
         dir = QFileInfo(QFile::decodeName(QByteArray::fromStdString(bindings_.GetPath())))

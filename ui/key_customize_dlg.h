@@ -43,7 +43,7 @@ class KeyCustomizeDialog : public QDialog {
 
     // Replaces the file dialogs of every instance (tests; empty: the real ones): returns the
     // chosen name, or nullopt for a cancelled dialog. Messages go through ui::ShowMessage.
-    static inline std::function<std::optional<QString>(bool forSave)> s_fileNameHook;
+    static inline std::function<std::optional<QString>(bool forSave)> g_fileNameHook;
 
   protected:
     // The file dialogs and message boxes; subclasses may replace them.

@@ -48,20 +48,20 @@ QString DecodeLine(std::string_view bytes, const codes::CodeTable& table) {
 
 PrintFontDesc ReadPrintFontDesc(SettingsStore& profile) {
     PrintFontDesc d;
-    d.faceName = profile.GetProfileString("PFont", "FaceName", kDefaultPrintFace);
-    d.size = profile.GetInt("PFont", "Size", 10);
-    d.weight = profile.GetInt("PFont", "Weight", 400);
-    d.italic = profile.GetInt("PFont", "Italic", 0);
-    d.underline = profile.GetInt("PFont", "Underline", 0);
+    d.faceName = profile.ReadString("PFont", "FaceName", kDefaultPrintFace);
+    d.size = profile.ReadInt("PFont", "Size", 10);
+    d.weight = profile.ReadInt("PFont", "Weight", 400);
+    d.italic = profile.ReadInt("PFont", "Italic", 0);
+    d.underline = profile.ReadInt("PFont", "Underline", 0);
     return d;
 }
 
 void WritePrintFontDesc(SettingsStore& profile, const PrintFontDesc& desc) {
-    profile.WriteProfileString("PFont", "FaceName", desc.faceName);
-    profile.WriteProfileInt("PFont", "Size", desc.size);
-    profile.WriteProfileInt("PFont", "Weight", desc.weight);
-    profile.WriteProfileInt("PFont", "Italic", desc.italic ? 1 : 0);
-    profile.WriteProfileInt("PFont", "Underline", desc.underline ? 1 : 0);
+    profile.WriteString("PFont", "FaceName", desc.faceName);
+    profile.WriteInt("PFont", "Size", desc.size);
+    profile.WriteInt("PFont", "Weight", desc.weight);
+    profile.WriteInt("PFont", "Italic", desc.italic ? 1 : 0);
+    profile.WriteInt("PFont", "Underline", desc.underline ? 1 : 0);
 }
 
 QFont CreatePrintFont(const PrintFontDesc& desc) {
@@ -95,20 +95,20 @@ QFont CreatePrintFont(const PrintFontDesc& desc) {
 
 PrintSettings ReadPrintSettings(SettingsStore& profile) {
     PrintSettings s;
-    s.left = profile.GetInt("Print", "Left", 30);
-    s.top = profile.GetInt("Print", "Top", 30);
-    s.right = profile.GetInt("Print", "Right", 30);
-    s.bottom = profile.GetInt("Print", "Bottom", 30);
-    s.lineMax = profile.GetInt("Print", "LineMax", 50);
+    s.left = profile.ReadInt("Print", "Left", 30);
+    s.top = profile.ReadInt("Print", "Top", 30);
+    s.right = profile.ReadInt("Print", "Right", 30);
+    s.bottom = profile.ReadInt("Print", "Bottom", 30);
+    s.lineMax = profile.ReadInt("Print", "LineMax", 50);
     return s;
 }
 
 void WritePrintSettings(SettingsStore& profile, const PrintSettings& s) {
-    profile.WriteProfileInt("Print", "Left", s.left);
-    profile.WriteProfileInt("Print", "Top", s.top);
-    profile.WriteProfileInt("Print", "Right", s.right);
-    profile.WriteProfileInt("Print", "Bottom", s.bottom);
-    profile.WriteProfileInt("Print", "LineMax", s.lineMax);
+    profile.WriteInt("Print", "Left", s.left);
+    profile.WriteInt("Print", "Top", s.top);
+    profile.WriteInt("Print", "Right", s.right);
+    profile.WriteInt("Print", "Bottom", s.bottom);
+    profile.WriteInt("Print", "LineMax", s.lineMax);
 }
 
 void PrintJob::BeginPrinting() {

@@ -10,7 +10,7 @@
 #include <QFont>
 
 #include "core/doc.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 
 class QPainter;
 class QPaintDevice;

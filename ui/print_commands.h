@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "core/doc.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "ui/print.h"
 
 namespace quillory::ui {

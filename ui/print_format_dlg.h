@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "ui/print.h"
 
 class QLineEdit;

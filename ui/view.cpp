@@ -153,7 +153,7 @@ void DocumentView::Draw(QPainter& p, const QRect& clip) {
     p.setFont(display::DisplayFont());
     if (h <= 0) return;
     // Read at each paint, so the settings dialog applies to every window at once.
-    const bool yenSign = doc_.Profile().GetInt("System", display::kYenSignKey, 0) != 0;
+    const bool yenSign = doc_.Profile().ReadInt("System", display::kYenSignKey, 0) != 0;
     const long long first = std::max(0, top) / h;
     for (long long i = first; i < n; ++i) {
         const long long y = i * h;

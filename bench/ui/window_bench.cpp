@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
         return ui::kIdOk;
     });
     Application app(std::make_unique<IniSettings>(dir.filePath("q.conf").toStdString()));
-    app.InitInstance({});
+    app.Start({});
     app.MainFrame()->setGeometry(0, 0, 1280, 960);
 
     const QString corpus = QString::fromLocal8Bit(argv[1]);

@@ -11,7 +11,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/locale_text.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::cli {

@@ -20,7 +20,7 @@
 
 #include "core/doc.h"
 #include "core/operations.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/iconv_helper.h"
 #include "tests/support/requirements.h"
 #include "tests/support/temp_dir.h"
@@ -839,7 +839,7 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
              ops::EucToSjis(d);
              ops::CharsToJisHex(d);
              ops::JisHexToChars(d);
-             p.WriteProfileInt("Jis", "Kana", 2);
+             p.WriteInt("Jis", "Kana", 2);
              ops::SjisToJis(d);
              ops::CrToLineBreak(d);
              ops::LfToLineBreak(d);
@@ -975,10 +975,10 @@ TEST_F(BatchTest, SameBytesAsTheDocumentOperations) {
     for (const auto& f : families) {
         MemorySettings profile;
         Document doc(profile);
-        ASSERT_TRUE(doc.OnOpenDocument(file).ok());
+        ASSERT_TRUE(doc.Open(file).ok());
         f.run(doc, profile);
         const std::string expected = dir_.File(std::string(f.name) + ".expected");
-        ASSERT_TRUE(doc.OnSaveDocument(expected).ok());
+        ASSERT_TRUE(doc.Save(expected).ok());
         std::vector<std::string> args = f.args;
         args.push_back(file);
         Outcome o = Run(args);

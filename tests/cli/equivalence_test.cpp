@@ -19,7 +19,7 @@
 #include "cli/locale_text.h"
 #include "cli/stream.h"
 #include "commands/command_table.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::cli {
@@ -275,9 +275,9 @@ class StreamEquivalence : public ::testing::Test {
 
     MemorySettings RandomSettings() {
         MemorySettings p;
-        if (rng_() % 3 == 0) p.WriteProfileInt("System", "CrLf", static_cast<int>(rng_() % 3));
-        if (rng_() % 3 == 0) p.WriteProfileInt("Jis", "Kana", static_cast<int>(rng_() % 3));
-        if (rng_() % 3 == 0) p.WriteProfileInt("Jis", "Jis", static_cast<int>(rng_() % 4));
+        if (rng_() % 3 == 0) p.WriteInt("System", "CrLf", static_cast<int>(rng_() % 3));
+        if (rng_() % 3 == 0) p.WriteInt("Jis", "Kana", static_cast<int>(rng_() % 3));
+        if (rng_() % 3 == 0) p.WriteInt("Jis", "Jis", static_cast<int>(rng_() % 4));
         return p;
     }
 
@@ -568,7 +568,7 @@ TEST_F(StreamEquivalence, NoOperationCopiesWhatNeedsNoCutting) {
         for (int eol : {0, 2}) {
             if (big && eol != 0) continue;
             MemorySettings settings;
-            settings.WriteProfileInt("System", "CrLf", eol);
+            settings.WriteInt("System", "CrLf", eol);
             for (Input input : {Input::File, Input::Pipe})
                 for (Output output : {Output::Stdout, Output::File})
                     if ((!big || input == Input::File || output == Output::Stdout) &&

@@ -17,7 +17,7 @@
 #include "cli/stream.h"
 #include "commands/command_table.h"
 #include "core/kernel.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory {

@@ -12,7 +12,7 @@
 #include "cli/batch_run.h"
 #include "commands/command_table.h"
 #include "core/doc.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::commands {

@@ -15,7 +15,7 @@
 #include "cli/batch_run.h"
 #include "cli/locale_text.h"
 #include "cli/messages.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "res/strings.h"
 #include "tests/support/temp_dir.h"
 #include "text/textfile.h"

@@ -16,7 +16,7 @@
 #include "cli/locale_text.h"
 #include "cli/stream.h"
 #include "commands/command_table.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::cli {

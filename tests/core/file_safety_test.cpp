@@ -148,12 +148,12 @@ TEST(ReadErrors, AFailedReadKeepsNothingAndSaysSo) {
     MemorySettings profile;
     Document doc(profile);
     doc.NewFromText("mine\r\n");
-    EXPECT_EQ(doc.OnOpenDocument(file).status, FileStatus::ReadError);
+    EXPECT_EQ(doc.Open(file).status, FileStatus::ReadError);
     EXPECT_EQ(doc.Lines().ToStrings(), Lines{"mine"});
     EXPECT_TRUE(doc.GetPathName().empty());
 
     io.readIno = 0;
-    ASSERT_TRUE(doc.OnOpenDocument(file).ok());
+    ASSERT_TRUE(doc.Open(file).ok());
     testing::EditLine(doc, 0, "edited");
     const Lines undo = doc.UndoLines().ToStrings();
     io.readIno = Lstat(file).st_ino;
@@ -201,7 +201,7 @@ TEST(NonRegular, InteractiveReadsRefuseFifosAndDevicesAtOnce) {
     }
     MemorySettings profile;
     Document doc(profile);  // the window's document
-    EXPECT_EQ(doc.OnOpenDocument(fifo).status, FileStatus::NotRegular);
+    EXPECT_EQ(doc.Open(fifo).status, FileStatus::NotRegular);
 }
 
 TEST(NonRegular, StreamReadsTakeAFifoWhole) {
@@ -427,7 +427,7 @@ TEST(Owner, OrdinaryUserMeetsWriteProtectionAndForeignOwners) {
         MemorySettings profile;
         Document doc(profile);
         doc.NewFromText("overwritten");
-        if (doc.OnSaveDocument(ro).ok()) return 12;  // the window's save: the same routine
+        if (doc.Save(ro).ok()) return 12;  // the window's save: the same routine
         if (!SaveTextFile(shared, MakeLines({"edited"}), "\r\n").ok()) return 13;
         // A file of one's own: created, then replaced (the unnamed file is linked in through
         // /proc, which needs no privilege).
@@ -767,7 +767,7 @@ TEST(Stamps, TellAChangeByAnotherProgram) {
     WriteFile(file, "one\r\n");
     MemorySettings profile;
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(file).ok());
+    ASSERT_TRUE(doc.Open(file).ok());
     ASSERT_TRUE(doc.Stamp().valid);
     EXPECT_FALSE(ChangedSince(file, doc.Stamp()));
     // Another writer: same size, later time.
@@ -782,7 +782,7 @@ TEST(Stamps, TellAChangeByAnotherProgram) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
     EXPECT_TRUE(ChangedSince(file, doc.Stamp()));
     // Our own save takes the new state; a vanished file is no change.
-    ASSERT_TRUE(doc.OnSaveDocument(file).ok());
+    ASSERT_TRUE(doc.Save(file).ok());
     EXPECT_FALSE(ChangedSince(file, doc.Stamp()));
     ::unlink(file.c_str());
     EXPECT_FALSE(ChangedSince(file, doc.Stamp()));

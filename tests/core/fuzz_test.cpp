@@ -320,8 +320,8 @@ TEST(Fuzz, DocumentOperations) {
                       &ops::CharsToJisHex, &ops::HexToChars,       &ops::JisHexToChars};
     for (int round = 0; round < 600; ++round) {
         MemorySettings profile;
-        profile.WriteProfileInt("Jis", "Kana", static_cast<int>(rng() % 5) - 1);
-        profile.WriteProfileInt("Jis", "Jis", static_cast<int>(rng() % 7) - 1);
+        profile.WriteInt("Jis", "Kana", static_cast<int>(rng() % 5) - 1);
+        profile.WriteInt("Jis", "Jis", static_cast<int>(rng() % 7) - 1);
         Document doc(profile);
         LineList lines;
         for (int k = static_cast<int>(rng() % 12); k > 0; --k)
@@ -386,8 +386,8 @@ TEST(Fuzz, DocumentConversionsMatchLineConverters) {
         MemorySettings profile;
         const int kana = static_cast<int>(rng() % 3);
         const int designation = static_cast<int>(rng() % 5);
-        profile.WriteProfileInt("Jis", "Kana", kana);
-        profile.WriteProfileInt("Jis", "Jis", designation);
+        profile.WriteInt("Jis", "Kana", kana);
+        profile.WriteInt("Jis", "Jis", designation);
         Document doc(profile);
         LineList lines;
         for (int k = static_cast<int>(rng() % 30); k > 0; --k)

@@ -147,13 +147,13 @@ TEST(JisDocument, SettingsReadAtEveryCall) {
     ops::SjisToJis(f.doc);  // defaults: SO/SI, ESC $ B
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x0e\x31\x0f\x1b$B\x30\x21"));
     f.doc.RestoreUndo();
-    f.profile.WriteProfileInt("Jis", "Kana", 1);
-    f.profile.WriteProfileInt("Jis", "Jis", 0);
+    f.profile.WriteInt("Jis", "Kana", 1);
+    f.profile.WriteInt("Jis", "Jis", 0);
     ops::SjisToJis(f.doc);
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x1b(I\x31\x1b$@\x30\x21"));
     f.doc.RestoreUndo();
-    f.profile.WriteProfileInt("Jis", "Kana", 9);
-    f.profile.WriteProfileInt("Jis", "Jis", 4);
+    f.profile.WriteInt("Jis", "Kana", 9);
+    f.profile.WriteInt("Jis", "Jis", 4);
     ops::SjisToJis(f.doc);
     EXPECT_EQ(Hex(f.lines()[0]), Hex("\x1b(I\x31\x30\x21"));
 }
@@ -191,8 +191,8 @@ TEST(JisDocument, RandomRoundTrips) {
             for (int round = 0; round < 20; ++round) {
                 const Lines original = RandomSjisLines(rng, 8);
                 TestDoc f(original);
-                f.profile.WriteProfileInt("Jis", "Kana", method);
-                f.profile.WriteProfileInt("Jis", "Jis", designation);
+                f.profile.WriteInt("Jis", "Kana", method);
+                f.profile.WriteInt("Jis", "Jis", designation);
                 f.doc.SetTarget(
                     f.doc.Target().WithInterval(1 + round % 3));  // skipped lines in between
                 ops::SjisToJis(f.doc);

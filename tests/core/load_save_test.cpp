@@ -37,7 +37,7 @@ TEST_P(LoadRules, ReadsLinesByTextModeRules) {
     WriteFile(dir.File("in.txt"), c.bytes);
     MemorySettings profile;
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(dir.File("in.txt")).ok());
+    ASSERT_TRUE(doc.Open(dir.File("in.txt")).ok());
     EXPECT_EQ(doc.Lines().ToStrings(), c.lines);
     EXPECT_EQ(doc.Target().start(), 1);
     EXPECT_EQ(doc.Target().end(), static_cast<int>(c.lines.size()));
@@ -78,11 +78,11 @@ TEST(Load, MissingFileFailsWithNotFound) {
     TempDir dir;
     MemorySettings profile;
     Document doc(profile);
-    FileResult r = doc.OnOpenDocument(dir.File("nope.txt"));
+    FileResult r = doc.Open(dir.File("nope.txt"));
     EXPECT_EQ(r.status, FileStatus::NotFound);
     EXPECT_FALSE(r.reason.empty());
     EXPECT_EQ(std::string(res::kMsgFileNotFound), "ファイルが見つかりません");
-    EXPECT_EQ(doc.OnOpenDocument(dir.path().string()).status, FileStatus::NotFound);
+    EXPECT_EQ(doc.Open(dir.path().string()).status, FileStatus::NotFound);
 }
 
 struct SaveCase {
@@ -101,9 +101,9 @@ TEST(Save, TerminatorFollowsSettingAtEverySave) {
                                          {7, "a\r\n\r\nb\r\n"},
                                          {-1, "a\r\n\r\nb\r\n"}};
     for (const auto& c : cases) {
-        profile.WriteProfileInt("System", "CrLf", c.crlf);
+        profile.WriteInt("System", "CrLf", c.crlf);
         doc.SetModifiedFlag(true);
-        ASSERT_TRUE(doc.OnSaveDocument(dir.File("out.txt")).ok()) << c.crlf;
+        ASSERT_TRUE(doc.Save(dir.File("out.txt")).ok()) << c.crlf;
         EXPECT_EQ(ReadFile(dir.File("out.txt")), c.expected) << c.crlf;
         EXPECT_FALSE(doc.IsModified());
     }
@@ -118,8 +118,8 @@ TEST(Save, CrLfFileRoundTripsByteIdentical) {
     WriteFile(dir.File("in.txt"), bytes);
     MemorySettings profile;
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(dir.File("in.txt")).ok());
-    ASSERT_TRUE(doc.OnSaveDocument(dir.File("in.txt")).ok());
+    ASSERT_TRUE(doc.Open(dir.File("in.txt")).ok());
+    ASSERT_TRUE(doc.Save(dir.File("in.txt")).ok());
     EXPECT_EQ(ReadFile(dir.File("in.txt")), bytes);
 }
 
@@ -128,9 +128,9 @@ TEST(Save, EmptyDocumentWritesEmptyFile) {
     WriteFile(dir.File("e.txt"), "");
     MemorySettings profile;
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(dir.File("e.txt")).ok());
+    ASSERT_TRUE(doc.Open(dir.File("e.txt")).ok());
     EXPECT_EQ(doc.Target().end(), 0);
-    ASSERT_TRUE(doc.OnSaveDocument(dir.File("e.txt")).ok());
+    ASSERT_TRUE(doc.Save(dir.File("e.txt")).ok());
     EXPECT_EQ(ReadFile(dir.File("e.txt")), "");
 }
 
@@ -141,7 +141,7 @@ TEST(Save, KeepsPermissionBitsAndLeavesNoTemporaryFile) {
     MemorySettings profile;
     Document doc(profile);
     doc.NewFromText("new");
-    ASSERT_TRUE(doc.OnSaveDocument(dir.File("p.txt")).ok());
+    ASSERT_TRUE(doc.Save(dir.File("p.txt")).ok());
     struct stat st {};
     ::stat(dir.File("p.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -203,7 +203,7 @@ TEST(Save, FailuresLeaveOldFileAndDocumentModified) {
         doc.NewFromText(big);
         doc.SetModifiedFlag(true);
         SetFileIoForTesting(&c.io);
-        FileResult r = doc.OnSaveDocument(dir.File("t.txt"));
+        FileResult r = doc.Save(dir.File("t.txt"));
         SetFileIoForTesting(nullptr);
         EXPECT_EQ(r.status, FileStatus::CannotWrite) << c.name;
         EXPECT_TRUE(doc.IsModified()) << c.name;
@@ -221,7 +221,7 @@ TEST(Save, ShortWritesStillWriteEverything) {
     Document doc(profile);
     doc.NewFromText("alpha\r\nbeta\r\ngamma");
     SetFileIoForTesting(&io);
-    ASSERT_TRUE(doc.OnSaveDocument(dir.File("s.txt")).ok());
+    ASSERT_TRUE(doc.Save(dir.File("s.txt")).ok());
     SetFileIoForTesting(nullptr);
     EXPECT_EQ(ReadFile(dir.File("s.txt")), "alpha\r\nbeta\r\ngamma\r\n");
 }
@@ -234,15 +234,15 @@ TEST(Save, UnwritableTargetsFail) {
     doc.SetModifiedFlag(true);
     // A directory as target.
     std::filesystem::create_directory(dir.File("sub"));
-    EXPECT_EQ(doc.OnSaveDocument(dir.File("sub")).status, FileStatus::CannotWrite);
+    EXPECT_EQ(doc.Save(dir.File("sub")).status, FileStatus::CannotWrite);
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("sub")));
     // A directory that does not exist.
-    EXPECT_EQ(doc.OnSaveDocument(dir.File("none/x.txt")).status, FileStatus::CannotWrite);
+    EXPECT_EQ(doc.Save(dir.File("none/x.txt")).status, FileStatus::CannotWrite);
     // A directory without write permission (root ignores permission bits).
     if (::geteuid() != 0) {
         WriteFile(dir.File("sub/keep.txt"), "keep");
         ::chmod(dir.File("sub").c_str(), 0555);
-        EXPECT_EQ(doc.OnSaveDocument(dir.File("sub/keep.txt")).status, FileStatus::CannotWrite);
+        EXPECT_EQ(doc.Save(dir.File("sub/keep.txt")).status, FileStatus::CannotWrite);
         EXPECT_EQ(ReadFile(dir.File("sub/keep.txt")), "keep");
     }
     EXPECT_TRUE(doc.IsModified());
@@ -287,7 +287,7 @@ TEST(Revert, RereadsAndCanBeUndone) {
     WriteFile(dir.File("r.txt"), "one\r\ntwo\r\n");
     MemorySettings profile;
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(dir.File("r.txt")).ok());
+    ASSERT_TRUE(doc.Open(dir.File("r.txt")).ok());
     doc.SetTarget(doc.Target().WithSearch("o").WithInterval(2));
     doc.Last().columns = 9;
     {

@@ -351,7 +351,7 @@ TEST(UrlPercentUtf8, FormFields) {
 
 TEST(JisAsciiEol, EveryLineEndsInAscii) {
     TestDoc t({S("漢字"), S("かな"), S("ｶﾅ"), "abc"});
-    t.profile.WriteProfileInt("System", "JisAsciiEol", 1);
+    t.profile.WriteInt("System", "JisAsciiEol", 1);
     ops::SjisToJis(t.doc);
     EXPECT_EQ(t.lines(),
               (Lines{"\x1B$B4A;z\x1B(B", "\x1B$B$+$J\x1B(B", "\x0E\x36\x45\x0F", "abc"}));

@@ -181,7 +181,7 @@ TEST(JisOracle, AsciiLineEndsDecodeLineByLine) {
     const std::vector<std::string> lines = {S("漢字で終わる行"), S("次の行も漢字"), "ascii only",
                                             S("かなとABCと漢字"), S("最後")};
     TestDoc t(lines);
-    t.profile.WriteProfileInt("System", "JisAsciiEol", 1);
+    t.profile.WriteInt("System", "JisAsciiEol", 1);
     EXPECT_EQ(ops::SjisToJis(t.doc).count, 0u);
     // Each line alone, from the start state, as a mail reader takes it.
     constexpr const char* kDecode = R"(import sys

@@ -50,7 +50,7 @@ TEST(TableDocument, CodesSurviveOperationsUndoAndSave) {
 
     // Shift-JIS has no place for them: ‖ takes its one-way form, the rest 〓, counted.
     codes::UnconvertibleInText lost;
-    ASSERT_TRUE(doc.OnSaveDocument(dir.File("s.txt"), &lost).ok());
+    ASSERT_TRUE(doc.Save(dir.File("s.txt"), &lost).ok());
     EXPECT_EQ(ReadFile(dir.File("s.txt")),
               "AB\x81\xAC\x81\xAC"
               "c \x81\xAC\r\n\x81\xAC\x81\x61\r\n");
@@ -59,7 +59,7 @@ TEST(TableDocument, CodesSurviveOperationsUndoAndSave) {
     EXPECT_EQ(lost.firstColumn, 2u);
 
     // Another file opened gets a table of its own.
-    ASSERT_TRUE(doc.OnOpenDocument(dir.File("s.txt")).ok());
+    ASSERT_TRUE(doc.Open(dir.File("s.txt")).ok());
     EXPECT_TRUE(doc.Codes().empty());
 }
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "keys/command_names.h"
 #include "keys/startup.h"
 #include "tests/support/temp_dir.h"
@@ -185,7 +185,7 @@ TEST(KeyFile, MalformedFilesFailAndKeepTheBindings) {
         EXPECT_EQ(list.GetAt(0), KeyBinding(123, 1, 1, 1, 57665));
         EXPECT_EQ(list.GetPath(), dir.File("bad.key"));
         // Only a successful load stores the path.
-        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("old.key"));
+        EXPECT_EQ(profile.ReadString("System", "Keycust", ""), dir.File("old.key"));
     }
 }
 
@@ -196,17 +196,17 @@ TEST(KeyFile, FailedOpenKeepsBindingsButTakesThePath) {
     {
         KeyBindingList list(&profile);
         ASSERT_TRUE(list.Load(dir.File("a.key")));
-        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("a.key"));
+        EXPECT_EQ(profile.ReadString("System", "Keycust", ""), dir.File("a.key"));
         EXPECT_FALSE(list.Load(dir.File("missing.key")));
         ASSERT_EQ(list.GetSize(), 1);
         EXPECT_EQ(list.GetAt(0), KeyBinding(112, 0, 0, 0, 57601));
-        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("a.key"));
+        EXPECT_EQ(profile.ReadString("System", "Keycust", ""), dir.File("a.key"));
         // A save without a path writes to the path that failed.
         ASSERT_TRUE(list.Save());
         EXPECT_EQ(ReadFile(dir.File("missing.key")), kF1Open);
     }
     // The list stores its path when it goes away.
-    EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), dir.File("missing.key"));
+    EXPECT_EQ(profile.ReadString("System", "Keycust", ""), dir.File("missing.key"));
 }
 
 TEST(KeyFile, SaveFailsWhenTheFileCannotBeCreated) {
@@ -299,7 +299,7 @@ TEST_F(StartupTest, MissingFileLeavesTheListEmptyAndStoresTheDefault) {
         EXPECT_EQ(commands.GetSize(), 84);
         EXPECT_FALSE(profile.HasString("System", "Keycust"));
     }
-    EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), Settings() + "/quillory.key");
+    EXPECT_EQ(profile.ReadString("System", "Keycust", ""), Settings() + "/quillory.key");
 }
 
 TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
@@ -310,14 +310,14 @@ TEST_F(StartupTest, LoadsTheDefaultFileOrTheStoredOne) {
         CommandNameTable commands;
         EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
         EXPECT_EQ(list.FindCommand(112, 0, 0, 0), 57601u);
-        EXPECT_EQ(profile.GetProfileString("System", "Keycust", ""), DefaultFile());
+        EXPECT_EQ(profile.ReadString("System", "Keycust", ""), DefaultFile());
     }
     // A stored path is used as it stands, also one in the start directory.
     std::filesystem::create_directory("sub");
     std::string two = kF1Open + kCtrlAltASettings;
     two[0] = 2;
     WriteFile("sub/mine.key", two);
-    profile.WriteProfileString("System", "Keycust", Cwd() + "/sub/mine.key");
+    profile.WriteString("System", "Keycust", Cwd() + "/sub/mine.key");
     KeyBindingList list;
     CommandNameTable commands;
     EXPECT_TRUE(LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile()));
@@ -333,7 +333,7 @@ TEST_F(StartupTest, AStoredFifoOrDeviceDoesNotBlockStartUp) {
         if (pid == 0) {
             ::alarm(10);
             MemorySettings profile;
-            profile.WriteProfileString("System", "Keycust", path);
+            profile.WriteString("System", "Keycust", path);
             KeyBindingList list;
             CommandNameTable commands;
             const bool loaded = LoadKeyBindingsAtStartup(list, commands, profile, DefaultFile());

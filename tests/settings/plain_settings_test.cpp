@@ -66,7 +66,7 @@ TEST(PlainSettings, ReadsEveryIntegerAsTheWindowsStoreDoes) {
     PlainSettings plain(file);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string key = "K" + std::to_string(i);
-        EXPECT_EQ(plain.GetProfileInt("Jis", key, 12345), window.GetProfileInt("Jis", key, 12345))
+        EXPECT_EQ(plain.ReadUnsigned("Jis", key, 12345), window.ReadUnsigned("Jis", key, 12345))
             << "'" << values[i] << "'";
     }
 }
@@ -77,12 +77,12 @@ TEST(PlainSettings, WritesTheBytesTheWindowsStoreWrites) {
     TempDir dir;
     const std::string a = dir.File("a/Quillory.conf"), b = dir.File("b/sub/Quillory.conf");
     auto run = [](SettingsStore& s) {
-        s.WriteProfileInt("System", "CrLf", 2);
-        s.WriteProfileInt("Jis", "Kana", -1);
-        s.WriteProfileString("Recent File List", "File2", std::string("ＭＳ \"x\" \\ y"));
-        s.WriteProfileString("Recent File List", "File1", std::nullopt);
-        return s.GetProfileString("Recent File List", "File2", "?") +
-               std::to_string(s.GetInt("Jis", "Kana", 0));
+        s.WriteInt("System", "CrLf", 2);
+        s.WriteInt("Jis", "Kana", -1);
+        s.WriteString("Recent File List", "File2", std::string("ＭＳ \"x\" \\ y"));
+        s.WriteString("Recent File List", "File1", std::nullopt);
+        return s.ReadString("Recent File List", "File2", "?") +
+               std::to_string(s.ReadInt("Jis", "Kana", 0));
     };
     std::filesystem::create_directories(dir.File("a"));
     WriteFile(a, start);
@@ -90,7 +90,7 @@ TEST(PlainSettings, WritesTheBytesTheWindowsStoreWrites) {
     const std::string fromWindow = run(window);
     // The plain store also makes the folders the file lies in.
     PlainSettings plain(b);
-    EXPECT_EQ(plain.GetInt("System", "CrLf", 7), 7);
+    EXPECT_EQ(plain.ReadInt("System", "CrLf", 7), 7);
     std::filesystem::create_directories(dir.File("b/sub"));
     WriteFile(b, start);
     EXPECT_EQ(run(plain), fromWindow);
@@ -98,8 +98,8 @@ TEST(PlainSettings, WritesTheBytesTheWindowsStoreWrites) {
     EXPECT_EQ(ReadFile(plain.CopyFileName()), start);
     EXPECT_EQ(ReadFile(window.CopyFileName()), start);
     PlainSettings fresh(dir.File("new/deeper/Quillory.conf"));
-    EXPECT_TRUE(fresh.WriteProfileInt("System", "Verify", 0));
-    EXPECT_EQ(IniSettings(fresh.FileName()).GetInt("System", "Verify", 1), 0);
+    EXPECT_TRUE(fresh.WriteInt("System", "Verify", 0));
+    EXPECT_EQ(IniSettings(fresh.FileName()).ReadInt("System", "Verify", 1), 0);
 }
 
 TEST(PlainSettings, FindsTheUsersFileWhereTheWindowDoes) {

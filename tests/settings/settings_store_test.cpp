@@ -27,9 +27,9 @@ TEST(SettingsStore, DefaultsAreNotWrittenBack) {
     const std::string file = dir.File("Quillory.conf");
     {
         IniSettings store(file);
-        EXPECT_EQ(store.GetInt("System", "Verify", 1), 1);
-        EXPECT_EQ(store.GetProfileString("System", "Editor", "ed"), "ed");
-        EXPECT_EQ(store.GetProfileString("Recent File List", "File1", ""), "");
+        EXPECT_EQ(store.ReadInt("System", "Verify", 1), 1);
+        EXPECT_EQ(store.ReadString("System", "Editor", "ed"), "ed");
+        EXPECT_EQ(store.ReadString("Recent File List", "File1", ""), "");
     }
     EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -39,26 +39,25 @@ TEST(SettingsStore, ValuesPersistAcrossInstances) {
     const std::string file = dir.File("Quillory.conf");
     {
         IniSettings store(file);
-        store.WriteProfileInt("System", "CrLf", 2);
-        store.WriteProfileInt("Jis", "Kana", -1);
-        store.WriteProfileString("Recent File List", "File1", std::string("/tmp/a b,c.txt"));
-        store.WriteProfileString("PFont", "FaceName", std::string("ＭＳ ゴシック"));
-        store.WriteProfileString("System", "Editor", std::string(""));
-        store.WriteProfileString("Settings", "WindowPos",
-                                 std::string("0,1,-1,-1,-1,-1,10,20,30,40"));
+        store.WriteInt("System", "CrLf", 2);
+        store.WriteInt("Jis", "Kana", -1);
+        store.WriteString("Recent File List", "File1", std::string("/tmp/a b,c.txt"));
+        store.WriteString("PFont", "FaceName", std::string("ＭＳ ゴシック"));
+        store.WriteString("System", "Editor", std::string(""));
+        store.WriteString("Settings", "WindowPos", std::string("0,1,-1,-1,-1,-1,10,20,30,40"));
     }
     IniSettings again(file);
-    EXPECT_EQ(again.GetInt("System", "CrLf", 0), 2);
-    EXPECT_EQ(again.GetInt("Jis", "Kana", 0), -1);
-    EXPECT_EQ(again.GetProfileInt("Jis", "Kana", 0), 0xFFFFFFFFu);
-    EXPECT_EQ(again.GetProfileString("Recent File List", "File1", ""), "/tmp/a b,c.txt");
-    EXPECT_EQ(again.GetProfileString("PFont", "FaceName", ""), "ＭＳ ゴシック");
-    EXPECT_EQ(again.GetProfileString("System", "Editor", "x"), "");
-    EXPECT_EQ(again.GetProfileString("Settings", "WindowPos", ""), "0,1,-1,-1,-1,-1,10,20,30,40");
+    EXPECT_EQ(again.ReadInt("System", "CrLf", 0), 2);
+    EXPECT_EQ(again.ReadInt("Jis", "Kana", 0), -1);
+    EXPECT_EQ(again.ReadUnsigned("Jis", "Kana", 0), 0xFFFFFFFFu);
+    EXPECT_EQ(again.ReadString("Recent File List", "File1", ""), "/tmp/a b,c.txt");
+    EXPECT_EQ(again.ReadString("PFont", "FaceName", ""), "ＭＳ ゴシック");
+    EXPECT_EQ(again.ReadString("System", "Editor", "x"), "");
+    EXPECT_EQ(again.ReadString("Settings", "WindowPos", ""), "0,1,-1,-1,-1,-1,10,20,30,40");
     // Removing a string entry.
-    again.WriteProfileString("System", "Editor", std::nullopt);
+    again.WriteString("System", "Editor", std::nullopt);
     IniSettings third(file);
-    EXPECT_EQ(third.GetProfileString("System", "Editor", "dflt"), "dflt");
+    EXPECT_EQ(third.ReadString("System", "Editor", "dflt"), "dflt");
 }
 
 TEST(SettingsStore, MalformedOrUnreadableFileGivesDefaults) {
@@ -66,14 +65,14 @@ TEST(SettingsStore, MalformedOrUnreadableFileGivesDefaults) {
     const std::string file = dir.File("Quillory.conf");
     WriteFile(file, "[System\nCrLf=banana\n\x01\x02\xff\xfe=\n[Jis]\nKana=zz\n");
     IniSettings store(file);
-    EXPECT_EQ(store.GetInt("System", "CrLf", 0), 0);
-    EXPECT_EQ(store.GetInt("Jis", "Kana", 0), 0);
-    EXPECT_EQ(store.GetInt("Jis", "Jis", 1), 1);
+    EXPECT_EQ(store.ReadInt("System", "CrLf", 0), 0);
+    EXPECT_EQ(store.ReadInt("Jis", "Kana", 0), 0);
+    EXPECT_EQ(store.ReadInt("Jis", "Jis", 1), 1);
     // A directory where the file should be.
     std::filesystem::create_directory(dir.File("dir.conf"));
     IniSettings dirStore(dir.File("dir.conf"));
-    EXPECT_EQ(dirStore.GetInt("System", "Verify", 1), 1);
-    dirStore.WriteProfileInt("System", "Verify", 0);  // fails quietly
+    EXPECT_EQ(dirStore.ReadInt("System", "Verify", 1), 1);
+    dirStore.WriteInt("System", "Verify", 0);  // fails quietly
 }
 
 // ---- a file written by hand or damaged: every well-formed entry is read, nothing is lost ----
@@ -81,7 +80,7 @@ TEST(SettingsStore, MalformedOrUnreadableFileGivesDefaults) {
 struct MalformedCase {
     const char* name;
     std::string text;
-    std::vector<std::pair<std::string, int>> reads;  // "Section/Key" and what GetInt gives
+    std::vector<std::pair<std::string, int>> reads;  // "Section/Key" and what ReadInt gives
 };
 
 TEST(SettingsStore, MalformedLinesCostOnlyTheirOwnEntries) {
@@ -112,7 +111,7 @@ TEST(SettingsStore, MalformedLinesCostOnlyTheirOwnEntries) {
         IniSettings store(file);
         for (const auto& [entry, value] : c.reads) {
             const auto slash = entry.find('/');
-            EXPECT_EQ(store.GetInt(entry.substr(0, slash), entry.substr(slash + 1), -7), value)
+            EXPECT_EQ(store.ReadInt(entry.substr(0, slash), entry.substr(slash + 1), -7), value)
                 << c.name << " " << entry;
         }
     }
@@ -127,18 +126,18 @@ TEST(SettingsStore, AMalformedFileIsNeverRewrittenOverTheUsersEntries) {
     {
         IniSettings store(file);
         // What the window writes at exit.
-        ASSERT_TRUE(store.WriteProfileString("Recent File List", "File1", std::string("/b.txt")));
-        ASSERT_TRUE(store.WriteProfileInt("System", "Verify", 0));
-        ASSERT_TRUE(store.WriteProfileString("Settings", "WindowPos", std::string("0,1,2")));
+        ASSERT_TRUE(store.WriteString("Recent File List", "File1", std::string("/b.txt")));
+        ASSERT_TRUE(store.WriteInt("System", "Verify", 0));
+        ASSERT_TRUE(store.WriteString("Settings", "WindowPos", std::string("0,1,2")));
         EXPECT_EQ(ReadFile(store.CopyFileName()), text);
     }
     EXPECT_EQ(ReadFile(file),
               "; my notes\n[System]\nCrLf=2\nVerify=0\n[Broken\nFoo=1\n[Recent%20File%20List]\n"
               "File1=/b.txt\n\n[Settings]\nWindowPos=\"0,1,2\"\n");
     IniSettings again(file);
-    EXPECT_EQ(again.GetInt("System", "CrLf", 0), 2);
+    EXPECT_EQ(again.ReadInt("System", "CrLf", 0), 2);
     // The copy is kept once: a later rewrite leaves the first copy as it is.
-    ASSERT_TRUE(again.WriteProfileInt("System", "CrLf", 1));
+    ASSERT_TRUE(again.WriteInt("System", "CrLf", 1));
     EXPECT_EQ(ReadFile(again.CopyFileName()), text);
 }
 
@@ -171,11 +170,11 @@ TEST(SettingsStore, ReadsAndWritesWhatQSettingsDoes) {
     IniSettings store(byUs);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string key = "File" + std::to_string(i);
-        EXPECT_EQ(fromQt.GetProfileString("Recent File List", key, "?"), values[i]) << i;
-        store.WriteProfileString("Recent File List", key, values[i]);
+        EXPECT_EQ(fromQt.ReadString("Recent File List", key, "?"), values[i]) << i;
+        store.WriteString("Recent File List", key, values[i]);
     }
-    EXPECT_EQ(fromQt.GetProfileInt("Jis", "Kana", 0), 0xFFFFFFFFu);
-    store.WriteProfileInt("Jis", "Kana", -1);
+    EXPECT_EQ(fromQt.ReadUnsigned("Jis", "Kana", 0), 0xFFFFFFFFu);
+    store.WriteInt("Jis", "Kana", -1);
     QSettings qt(QString::fromStdString(byUs), QSettings::IniFormat);
     EXPECT_EQ(qt.status(), QSettings::NoError);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -190,12 +189,12 @@ TEST(SettingsStore, EveryReadSeesAnotherCopysWrites) {
     TempDir dir;
     const std::string file = dir.File("Quillory.conf");
     IniSettings a(file), b(file);
-    EXPECT_EQ(b.GetInt("System", "CrLf", 0), 0);
-    ASSERT_TRUE(a.WriteProfileInt("System", "CrLf", 2));
-    EXPECT_EQ(b.GetInt("System", "CrLf", 0), 2);
-    ASSERT_TRUE(b.WriteProfileInt("Jis", "Kana", 1));  // b's write keeps a's entry
-    EXPECT_EQ(a.GetInt("System", "CrLf", 0), 2);
-    EXPECT_EQ(a.GetInt("Jis", "Kana", 0), 1);
+    EXPECT_EQ(b.ReadInt("System", "CrLf", 0), 0);
+    ASSERT_TRUE(a.WriteInt("System", "CrLf", 2));
+    EXPECT_EQ(b.ReadInt("System", "CrLf", 0), 2);
+    ASSERT_TRUE(b.WriteInt("Jis", "Kana", 1));  // b's write keeps a's entry
+    EXPECT_EQ(a.ReadInt("System", "CrLf", 0), 2);
+    EXPECT_EQ(a.ReadInt("Jis", "Kana", 0), 1);
 }
 
 TEST(SettingsStore, AFifoOrUnreadableFileIsNeverWaitedForOrWrittenOver) {
@@ -203,8 +202,8 @@ TEST(SettingsStore, AFifoOrUnreadableFileIsNeverWaitedForOrWrittenOver) {
     const std::string fifo = dir.File("fifo.conf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     IniSettings store(fifo);
-    EXPECT_EQ(store.GetInt("System", "CrLf", 0), 0);  // returns at once
-    EXPECT_FALSE(store.WriteProfileInt("System", "CrLf", 1));
+    EXPECT_EQ(store.ReadInt("System", "CrLf", 0), 0);  // returns at once
+    EXPECT_FALSE(store.WriteInt("System", "CrLf", 1));
     struct stat st {};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -236,8 +235,8 @@ TEST(SettingsStore, AByteOrderMarkAndAnOpenLastLineAreReadAndKept) {
         const std::string file = dir.File("Quillory.conf");
         WriteFile(file, c.before);
         IniSettings store(file);
-        EXPECT_EQ(store.GetInt("System", "CrLf", 0), 1) << c.name;
-        ASSERT_TRUE(store.WriteProfileInt(c.section, c.key, c.value)) << c.name;
+        EXPECT_EQ(store.ReadInt("System", "CrLf", 0), 1) << c.name;
+        ASSERT_TRUE(store.WriteInt(c.section, c.key, c.value)) << c.name;
         EXPECT_EQ(ReadFile(file), c.after) << c.name;
         EXPECT_FALSE(std::filesystem::exists(file + ".bak")) << c.name << ": nothing was damaged";
     }
@@ -309,7 +308,7 @@ TEST(SettingsStore, UserFileHonoursXdgConfigHome) {
     EXPECT_EQ(IniSettings::DefaultFilePath(), dir.File("Tallowmere/Quillory.conf"));
     {
         IniSettings store;
-        store.WriteProfileInt("System", "Verify", 0);
+        store.WriteInt("System", "Verify", 0);
     }
     EXPECT_NE(ReadFile(dir.File("Tallowmere/Quillory.conf")).find("Verify"), std::string::npos);
     ::unsetenv("XDG_CONFIG_HOME");

@@ -42,10 +42,10 @@ class AppWiringTest : public ::testing::Test {
         });
         app =
             std::make_unique<Application>(std::make_unique<IniSettings>(dir.File("Quillory.conf")));
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(app->Start({}));
     }
     void TearDown() override {
-        app->ExitInstance();
+        app->Shutdown();
         app.reset();
         ui::SetMessageHook({});
     }
@@ -79,10 +79,10 @@ TEST_F(AppWiringTest, PrintCommandsNeedADocumentEditorCommandsDoNot) {
 TEST_F(AppWiringTest, ViewReadsItsPrintFontWhenItOpens) {
     QUILLORY_REQUIRE(testing::MissingFont("IPAMincho", "fonts-ipafont-mincho"));
     QUILLORY_REQUIRE(testing::MissingFont("DejaVu Sans", "fonts-dejavu-core"));
-    app->Profile().WriteProfileString("PFont", "FaceName", std::string("IPAMincho"));
+    app->Profile().WriteString("PFont", "FaceName", std::string("IPAMincho"));
     DocumentWindow* first = Open("a.txt", "line\r\n");
     ASSERT_NE(first, nullptr);
-    app->Profile().WriteProfileString("PFont", "FaceName", std::string("DejaVu Sans"));
+    app->Profile().WriteString("PFont", "FaceName", std::string("DejaVu Sans"));
     DocumentWindow* second = Open("b.txt", "line\r\n");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(PrintFontFor(first->View(), app->Profile()).font->family(), "IPAMincho");
@@ -107,8 +107,8 @@ TEST_F(AppWiringTest, PrintFormatFromTheMenuChangesTheActiveView) {
         dlg->findChild<QPushButton*>("1")->click();
     });
     EXPECT_TRUE(app->MainFrame()->OnCommand(ui::ID_FILE_PRINT_FORMAT));
-    EXPECT_EQ(app->Profile().GetInt("Print", "Top", 0), 44);
-    EXPECT_EQ(app->Profile().GetInt("PFont", "Size", 0), -12);
+    EXPECT_EQ(app->Profile().ReadInt("Print", "Top", 0), 44);
+    EXPECT_EQ(app->Profile().ReadInt("PFont", "Size", 0), -12);
     EXPECT_EQ(PrintFontFor(frame->View(), app->Profile()).font->family(), "IPAMincho");
 }
 
@@ -118,7 +118,7 @@ TEST_F(AppWiringTest, RunEditorFromTheMenuGetsTheActiveDocument) {
     testing::WriteFile(stub, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record +
                                  ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\n");
     fs::permissions(stub, fs::perms::owner_all);
-    app->Profile().WriteProfileString("System", "Editor", stub);
+    app->Profile().WriteString("System", "Editor", stub);
     auto ranWith = [&] {
         for (int i = 0; i < 1000 && !fs::exists(record); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -734,7 +734,7 @@ void CommandsTest::everyCommandReachesItsOperation() {
         QVERIFY2(it != expected.end(), c.symbol);
 
         MemorySettings profile;
-        profile.WriteProfileInt("System", "Verify", 0);
+        profile.WriteInt("System", "Verify", 0);
         Document viaCommand(profile), direct(profile);
         Prepare(viaCommand);
         Prepare(direct);
@@ -803,18 +803,18 @@ void CommandsTest::verifyReadAfresh() {
     Document doc(profile);
     Prepare(doc);
     MessageRecorder messages;
-    profile.WriteProfileInt("System", "Verify", 7);  // any value but 0 asks
+    profile.WriteInt("System", "Verify", 7);  // any value but 0 asks
     HandleViewCommand(doc, ID_FORMAT_TRIM_LEADING, nullptr);
     QCOMPARE(messages.seen.size(), std::size_t(1));
     QCOMPARE(messages.seen[0].text, QStringLiteral("先頭の空白を削除します"));
-    profile.WriteProfileInt("System", "Verify", 0);
+    profile.WriteInt("System", "Verify", 0);
     HandleViewCommand(doc, ID_FORMAT_TRIM_LEADING, nullptr);
     QCOMPARE(messages.seen.size(), std::size_t(1));
 }
 
 void CommandsTest::revertReloadsAndReportsAMissingFile() {
     MemorySettings profile;
-    profile.WriteProfileInt("System", "Verify", 0);
+    profile.WriteInt("System", "Verify", 0);
     MessageRecorder messages;
     {
         // A document from the clipboard has no file.
@@ -833,7 +833,7 @@ void CommandsTest::revertReloadsAndReportsAMissingFile() {
     const std::string path = (dir.path() + "/a.txt").toStdString();
     std::ofstream(path, std::ios::binary) << "one\r\ntwo\r\n";
     Document doc(profile);
-    QVERIFY(doc.OnOpenDocument(path).ok());
+    QVERIFY(doc.Open(path).ok());
     testing::EditLine(doc, 0, "changed");
     CountingView view;
     doc.AddView(&view);
@@ -998,7 +998,7 @@ void CommandsTest::parameterDialogsPrefillAndStore() {
 
 void CommandsTest::numberDialogAlwaysOpensAtZero() {
     MemorySettings profile;
-    profile.WriteProfileInt("System", "Verify", 0);
+    profile.WriteInt("System", "Verify", 0);
     Document doc(profile);
     Fill(doc);
     MessageRecorder messages;
@@ -1224,7 +1224,7 @@ void CommandsTest::charCount() {
 
 void CommandsTest::undoAndExclusiveStates() {
     MemorySettings profile;
-    profile.WriteProfileInt("System", "Verify", 0);
+    profile.WriteInt("System", "Verify", 0);
     Document doc(profile);
     Fill(doc);
     CommandContext ctx{&doc, nullptr, nullptr};
@@ -1336,7 +1336,7 @@ void CommandsTest::dialogCentresOverParent() {
 void CommandsTest::realModalLoop() {
     // The real runner: the modal loop is ended from a timer, as a user's OK would.
     MemorySettings profile;
-    profile.WriteProfileInt("System", "Verify", 0);
+    profile.WriteInt("System", "Verify", 0);
     Document doc(profile);
     Fill(doc);
     QTimer::singleShot(0, [] {
@@ -1371,11 +1371,11 @@ void CommandsTest::settingsEmptyProfile() {
     QVERIFY(verify);
     QCOMPARE(list, 0);
     // OK without changes writes all four.
-    QCOMPARE(profile.GetInt("Jis", "Kana", 9), 0);
-    QCOMPARE(profile.GetInt("Jis", "Jis", 9), 1);
-    QCOMPARE(profile.GetInt("System", "Verify", 9), 1);
-    QCOMPARE(profile.GetInt("System", "CrLf", 9), 0);
-    QCOMPARE(profile.GetInt("System", "JisAsciiEol", 9), 0);
+    QCOMPARE(profile.ReadInt("Jis", "Kana", 9), 0);
+    QCOMPARE(profile.ReadInt("Jis", "Jis", 9), 1);
+    QCOMPARE(profile.ReadInt("System", "Verify", 9), 1);
+    QCOMPARE(profile.ReadInt("System", "CrLf", 9), 0);
+    QCOMPARE(profile.ReadInt("System", "JisAsciiEol", 9), 0);
 
     // A choice made in the dialog is what OK stores.
     driver.act = [](QDialog& dlg) {
@@ -1386,11 +1386,11 @@ void CommandsTest::settingsEmptyProfile() {
         dlg.findChild<QCheckBox*>("119")->setChecked(true);
     };
     QVERIFY(RunSettingsCommand(profile, nullptr));
-    QCOMPARE(profile.GetInt("System", "JisAsciiEol", 9), 1);
-    QCOMPARE(profile.GetInt("Jis", "Kana", 9), 2);
-    QCOMPARE(profile.GetInt("Jis", "Jis", 9), 3);
-    QCOMPARE(profile.GetInt("System", "Verify", 9), 0);
-    QCOMPARE(profile.GetInt("System", "CrLf", 9), 2);
+    QCOMPARE(profile.ReadInt("System", "JisAsciiEol", 9), 1);
+    QCOMPARE(profile.ReadInt("Jis", "Kana", 9), 2);
+    QCOMPARE(profile.ReadInt("Jis", "Jis", 9), 3);
+    QCOMPARE(profile.ReadInt("System", "Verify", 9), 0);
+    QCOMPARE(profile.ReadInt("System", "CrLf", 9), 2);
 }
 
 void CommandsTest::settingsOutOfRange() {
@@ -1406,10 +1406,10 @@ void CommandsTest::settingsOutOfRange() {
     };
     for (const Case& c : cases) {
         MemorySettings profile;
-        profile.WriteProfileInt("Jis", "Kana", c.kana);
-        profile.WriteProfileInt("Jis", "Jis", c.jis);
-        profile.WriteProfileInt("System", "Verify", c.verify);
-        profile.WriteProfileInt("System", "CrLf", c.crlf);
+        profile.WriteInt("Jis", "Kana", c.kana);
+        profile.WriteInt("Jis", "Jis", c.jis);
+        profile.WriteInt("System", "Verify", c.verify);
+        profile.WriteInt("System", "CrLf", c.crlf);
         DialogDriver driver;
         int selected = 0;
         bool box = true;
@@ -1424,16 +1424,16 @@ void CommandsTest::settingsOutOfRange() {
         QCOMPARE(selected, (c.okKana >= 0 ? 1 : 0) + (c.okJis >= 0 ? 1 : 0));
         QCOMPARE(box, c.box);
         QCOMPARE(list, c.okCrLf);
-        QCOMPARE(profile.GetInt("Jis", "Kana", 9), c.okKana);
-        QCOMPARE(profile.GetInt("Jis", "Jis", 9), c.okJis);
-        QCOMPARE(profile.GetInt("System", "Verify", 9), c.okVerify);
-        QCOMPARE(profile.GetInt("System", "CrLf", 9), c.okCrLf);
+        QCOMPARE(profile.ReadInt("Jis", "Kana", 9), c.okKana);
+        QCOMPARE(profile.ReadInt("Jis", "Jis", 9), c.okJis);
+        QCOMPARE(profile.ReadInt("System", "Verify", 9), c.okVerify);
+        QCOMPARE(profile.ReadInt("System", "CrLf", 9), c.okCrLf);
     }
 }
 
 void CommandsTest::settingsCancelWritesNothing() {
     MemorySettings profile;
-    profile.WriteProfileInt("System", "CrLf", 1);
+    profile.WriteInt("System", "CrLf", 1);
     DialogDriver driver;
     driver.act = [](QDialog& dlg) {
         dlg.findChild<QComboBox*>("118")->setCurrentIndex(2);
@@ -1444,7 +1444,7 @@ void CommandsTest::settingsCancelWritesNothing() {
     QVERIFY(!profile.HasInt("Jis", "Kana"));
     QVERIFY(!profile.HasInt("Jis", "Jis"));
     QVERIFY(!profile.HasInt("System", "Verify"));
-    QCOMPARE(profile.GetInt("System", "CrLf", 9), 1);
+    QCOMPARE(profile.ReadInt("System", "CrLf", 9), 1);
 }
 
 QTEST_MAIN(CommandsTest)

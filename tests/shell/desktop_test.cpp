@@ -138,8 +138,8 @@ class DesktopTest : public QObject, protected quillory::testing::ProgramFixture 
     void cleanup() {
         Stop();
         ui::SetMessageHook({});
-        Application::s_openFileNameHook = nullptr;
-        Application::s_saveFileNameHook = nullptr;
+        Application::g_openFileNameHook = nullptr;
+        Application::g_saveFileNameHook = nullptr;
     }
 
     // ---- the command line ----
@@ -304,14 +304,13 @@ class DesktopTest : public QObject, protected quillory::testing::ProgramFixture 
         Application& app = Start();
         QCOMPARE(QString::fromStdString(app.KeyBindings().GetPath()), File("quillory.key"));
         Stop();
-        QCOMPARE(
-            QString::fromStdString(
-                IniSettings(ConfPath().toStdString()).GetProfileString("System", "Keycust", "")),
-            File("quillory.key"));
+        QCOMPARE(QString::fromStdString(
+                     IniSettings(ConfPath().toStdString()).ReadString("System", "Keycust", "")),
+                 File("quillory.key"));
         QCOMPARE(QDir::currentPath(), elsewhere);
         // A stored path is used as it stands.
         IniSettings(ConfPath().toStdString())
-            .WriteProfileString("System", "Keycust", "/somewhere/else/mine.key");
+            .WriteString("System", "Keycust", "/somewhere/else/mine.key");
         Application& again = Start();
         QCOMPARE(again.KeyBindings().GetPath(), std::string("/somewhere/else/mine.key"));
     }

@@ -98,10 +98,10 @@ TEST_F(EditorTest, DocumentPathArrivesAsOneArgument) {
     const std::string path = dir.File("my notes 日本語 'a' $(touch x);.txt");
     WriteFile(path, "abc\r\n");
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(path).ok());
+    ASSERT_TRUE(doc.Open(path).ok());
     testing::EditLine(doc, 0, "unsaved");  // not saved first
     doc.SetModifiedFlag();
-    profile.WriteProfileString("System", "Editor", stub);
+    profile.WriteString("System", "Editor", stub);
     OnOptionsRunEditor(nullptr, profile, &doc);
     EXPECT_EQ(StubArguments(), std::vector<std::string>{path});
     EXPECT_EQ(ReadFile(path), "abc\r\n");
@@ -110,7 +110,7 @@ TEST_F(EditorTest, DocumentPathArrivesAsOneArgument) {
 }
 
 TEST_F(EditorTest, NoDocumentOrClipboardDocumentGivesNoArgument) {
-    profile.WriteProfileString("System", "Editor", stub);
+    profile.WriteString("System", "Editor", stub);
     OnOptionsRunEditor(nullptr, profile, nullptr);
     EXPECT_TRUE(StubArguments().empty());
 
@@ -127,12 +127,12 @@ TEST_F(EditorTest, SettingIsReadAtEveryLaunchAndBareNamesAreSearched) {
     fs::copy_file(stub, bin + "/quillory-stub-ed");
     const std::string oldPath = qEnvironmentVariable("PATH").toStdString();
     qputenv("PATH", QByteArray::fromStdString(bin + ":" + oldPath));
-    profile.WriteProfileString("System", "Editor", std::string("quillory-stub-ed"));
+    profile.WriteString("System", "Editor", std::string("quillory-stub-ed"));
     EXPECT_EQ(RunEditor(nullptr, "quillory-stub-ed", "/some file"), 0);
     EXPECT_EQ(StubArguments(), std::vector<std::string>{"/some file"});
     qputenv("PATH", QByteArray::fromStdString(oldPath));
 
-    profile.WriteProfileString("System", "Editor", stub);
+    profile.WriteString("System", "Editor", stub);
     OnOptionsRunEditor(nullptr, profile, nullptr);
     EXPECT_TRUE(StubArguments().empty());
 }
@@ -228,7 +228,7 @@ TEST_F(EditorTest, DefaultIsAnInstalledEditor) {
     EXPECT_EQ(DefaultEditor(), "myed");
     EXPECT_EQ(EditorSetting(profile), "myed");
     EXPECT_FALSE(profile.HasString("System", "Editor"));  // a default is never written back
-    profile.WriteProfileString("System", "Editor", std::string("/opt/ed"));
+    profile.WriteString("System", "Editor", std::string("/opt/ed"));
     EXPECT_EQ(EditorSetting(profile), "/opt/ed");
     qputenv("PATH", oldPath);
     if (oldVisual.isNull())
@@ -238,7 +238,7 @@ TEST_F(EditorTest, DefaultIsAnInstalledEditor) {
 }
 
 TEST_F(EditorTest, DialogStoresWhatTheFieldHolds) {
-    profile.WriteProfileString("System", "Editor", std::string("/usr/bin/old"));
+    profile.WriteString("System", "Editor", std::string("/usr/bin/old"));
     WhenModal([](QWidget* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("エディタの設定"));
         auto* edit = dlg->findChild<QLineEdit*>("105");
@@ -249,14 +249,14 @@ TEST_F(EditorTest, DialogStoresWhatTheFieldHolds) {
     });
     OnOptionsEditor(nullptr, profile);
     ASSERT_TRUE(profile.HasString("System", "Editor"));
-    EXPECT_EQ(profile.GetProfileString("System", "Editor", "default"), "");
+    EXPECT_EQ(profile.ReadString("System", "Editor", "default"), "");
 
     WhenModal([](QWidget* dlg) {
         dlg->findChild<QLineEdit*>("105")->setText("changed");
         dlg->findChild<QPushButton*>("2")->click();
     });
     OnOptionsEditor(nullptr, profile);
-    EXPECT_EQ(profile.GetProfileString("System", "Editor", "default"), "");
+    EXPECT_EQ(profile.ReadString("System", "Editor", "default"), "");
 }
 
 TEST_F(EditorTest, BrowseReplacesTheFieldWithTheFullPath) {
@@ -276,7 +276,7 @@ TEST_F(EditorTest, BrowseReplacesTheFieldWithTheFullPath) {
         dlg->findChild<QPushButton*>("1")->click();
     });
     OnOptionsEditor(nullptr, profile);
-    EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), stub);
+    EXPECT_EQ(profile.ReadString("System", "Editor", ""), stub);
 }
 
 TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
@@ -285,14 +285,14 @@ TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
     RegisterEditorCommands(commands, profile);
     EXPECT_TRUE(commands.State(ui::ID_OPTIONS_EDITOR, ui::CommandContext{})->enabled);
     EXPECT_TRUE(commands.State(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{})->enabled);
-    profile.WriteProfileString("System", "Editor", stub);
+    profile.WriteString("System", "Editor", stub);
     EXPECT_TRUE(commands.Dispatch(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{}));
     EXPECT_TRUE(StubArguments().empty());
 
     const std::string path = dir.File("a b.txt");
     WriteFile(path, "x\n");
     Document doc(profile);
-    ASSERT_TRUE(doc.OnOpenDocument(path).ok());
+    ASSERT_TRUE(doc.Open(path).ok());
     EXPECT_TRUE(commands.Dispatch(ui::ID_OPTIONS_RUN_EDITOR, ui::CommandContext{&doc}));
     EXPECT_EQ(StubArguments(), std::vector<std::string>{path});
 
@@ -301,7 +301,7 @@ TEST_F(EditorTest, CommandsWorkWithAndWithoutADocumentThroughTheDispatch) {
         dlg->findChild<QPushButton*>("1")->click();
     });
     EXPECT_TRUE(commands.Dispatch(ui::ID_OPTIONS_EDITOR, ui::CommandContext{}));
-    EXPECT_EQ(profile.GetProfileString("System", "Editor", ""), "via dispatch");
+    EXPECT_EQ(profile.ReadString("System", "Editor", ""), "via dispatch");
 }
 
 }  // namespace

@@ -93,18 +93,18 @@ class KeyboardTest : public QObject {
         f.close();
         {
             IniSettings store(File("Quillory.conf").toStdString());
-            store.WriteProfileString("System", "Keycust", keys.toStdString());
+            store.WriteString("System", "Keycust", keys.toStdString());
         }
-        DocumentWindow::s_nShowCmd = 1;
+        DocumentWindow::g_showCmd = 1;
         app_ = std::make_unique<Application>(
             std::make_unique<IniSettings>(File("Quillory.conf").toStdString()));
-        app_->InitInstance({});
+        app_->Start({});
         return app_->MainFrame();
     }
     void Stop() {
         if (!app_) return;
         app_->MainFrame()->close();
-        app_->ExitInstance();
+        app_->Shutdown();
         app_.reset();
     }
     DocumentView* OpenDocument(const QByteArray& bytes = "  one\r\ntwo\r\n") {
@@ -141,14 +141,14 @@ class KeyboardTest : public QObject {
             dialogs_ << QString::fromLatin1(d.metaObject()->className());
             return int(QDialog::Rejected);
         });
-        Application::s_openFileNameHook = [this] {
+        Application::g_openFileNameHook = [this] {
             ++opened_;
             return QString();  // the dialog cancelled
         };
     }
     void cleanup() {
         Stop();
-        Application::s_openFileNameHook = nullptr;
+        Application::g_openFileNameHook = nullptr;
         ui::SetDialogRunner({});
         ui::SetMessageHook({});
     }

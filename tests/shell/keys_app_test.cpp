@@ -50,7 +50,7 @@ class KeysAppTest : public QObject, protected quillory::testing::ProgramFixture 
     QString Conf() const { return ConfPath(); }
     std::string Stored() const {
         IniSettings store(Conf().toStdString());
-        return store.GetProfileString("System", "Keycust", "<none>");
+        return store.ReadString("System", "Keycust", "<none>");
     }
     void WriteKeys(const QString& path, const std::vector<KeyBinding>& bindings) {
         QFile f(path);
@@ -101,7 +101,7 @@ class KeysAppTest : public QObject, protected quillory::testing::ProgramFixture 
         WriteKeys(keys, {KeyBinding(112, 0, 0, 1, kExclusive), KeyBinding('W', 1, 1, 0, 32784)});
         {
             IniSettings store(Conf().toStdString());
-            store.WriteProfileString("System", "Keycust", keys.toStdString());
+            store.WriteString("System", "Keycust", keys.toStdString());
         }
         Application& app = Start();
         QCOMPARE(app.KeyBindings().GetSize(), 2);

@@ -133,9 +133,9 @@ class OutsideChangesTest : public QObject, protected quillory::testing::ProgramF
         QVERIFY(after.contains("\nWindowPos="));
         QVERIFY(after.contains("\nFile1=" + QFile::encodeName(opened)));
         IniSettings read(conf.toStdString());
-        QCOMPARE(read.GetInt("System", "Verify", -1), 0);
-        QCOMPARE(read.GetInt("System", "CrLf", -1), 2);
-        QCOMPARE(read.GetInt("Theirs", "Key", -1), 1);
+        QCOMPARE(read.ReadInt("System", "Verify", -1), 0);
+        QCOMPARE(read.ReadInt("System", "CrLf", -1), 2);
+        QCOMPARE(read.ReadInt("Theirs", "Key", -1), 1);
     }
 };
 

@@ -49,9 +49,9 @@ TEST(Ranges, MarginsBeyondAnyPageMoveTheEdgeNoFurther) {
     for (int margin : {INT_MIN, INT_MAX}) {
         MemorySettings profile;
         for (const char* key : {"Left", "Top", "Right", "Bottom"})
-            profile.WriteProfileInt("Print", key, margin);
-        profile.WriteProfileInt("Print", "LineMax", margin);
-        profile.WriteProfileInt("PFont", "Size", margin);
+            profile.WriteInt("Print", key, margin);
+        profile.WriteInt("Print", "LineMax", margin);
+        profile.WriteInt("PFont", "Size", margin);
         Document doc(profile);
         doc.NewFromText("a\tb\r\nc");
         PrintFontChoice font;

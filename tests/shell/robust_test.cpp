@@ -102,7 +102,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         const QString fifo = File("fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         IniSettings(ConfPath().toStdString())
-            .WriteProfileString("Recent File List", "File1", fifo.toStdString());
+            .WriteString("Recent File List", "File1", fifo.toStdString());
         Application& app = Start();
         for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
             messages_.clear();
@@ -121,8 +121,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
     void aFifoAsTheStoredKeyFileDoesNotBlockStartUp() {
         const QString fifo = File("keys.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        IniSettings(ConfPath().toStdString())
-            .WriteProfileString("System", "Keycust", fifo.toStdString());
+        IniSettings(ConfPath().toStdString()).WriteString("System", "Keycust", fifo.toStdString());
         Application& app = Start();
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(app.KeyBindings().GetSize(), 0);
@@ -159,7 +158,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         doc.SetModifiedFlag(true);
         io.ino = st.st_ino;
         io.done = 0;
-        doc.Profile().WriteProfileInt("System", "Verify", 0);
+        doc.Profile().WriteInt("System", "Verify", 0);
         messages_.clear();
         app.MainFrame()->OnCommand(ui::ID_FILE_REVERT);
         QCOMPARE(messages_.size(), 1);
@@ -189,7 +188,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         QCOMPARE(ReadBytes(path), QByteArray("theirs, longer\r\n"));
         QVERIFY(doc.IsModified());
         // Revert stays available and takes their text; a save after it does not ask.
-        doc.Profile().WriteProfileInt("System", "Verify", 0);
+        doc.Profile().WriteInt("System", "Verify", 0);
         ui::CommandState state =
             ui::UpdateCommand({&doc, f->View(), f->View()}, ui::ID_FILE_REVERT);
         QVERIFY(state.enabled);
@@ -218,7 +217,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         WriteBytes(File("a.txt"), "a\r\n");
         WriteBytes(ConfPath(), text);
         Application& app = Start();
-        QCOMPARE(app.Profile().GetInt("System", "CrLf", 0), 2);
+        QCOMPARE(app.Profile().ReadInt("System", "CrLf", 0), 2);
         QCOMPARE(app.RecentFiles(), QStringList{File("a.txt")});
         Stop();
         const QByteArray after = ReadBytes(ConfPath());
@@ -231,8 +230,8 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
 
     void outOfRangePlacementStillGivesAWindow() {
         IniSettings(ConfPath().toStdString())
-            .WriteProfileString("Settings", "WindowPos",
-                                "0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,2147483647");
+            .WriteString("Settings", "WindowPos",
+                         "0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,2147483647");
         Application& app = Start();
         QVERIFY(app.MainFrame()->isVisible());
         QVERIFY(app.MainFrame()->geometry().isValid());
@@ -250,7 +249,7 @@ class RobustTest : public QObject, protected quillory::testing::ProgramFixture {
         pid_t pid = ::fork();
         if (pid == 0) {
             MemorySettings profile;
-            profile.WriteProfileInt("System", "Verify", 0);
+            profile.WriteInt("System", "Verify", 0);
             Document doc(profile);
             LineList lines;
             for (int i = 0; i < 160; ++i) lines.push_back(std::string(1 << 20, 'a' + i % 26));

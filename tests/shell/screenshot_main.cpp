@@ -32,10 +32,10 @@ int main(int argc, char* argv[]) {
     const QByteArray mode = argc > 3 ? QByteArray(argv[3]) : QByteArray();
     if (mode == "yen") {
         quillory::IniSettings settings(conf.toStdString());
-        settings.WriteProfileInt("System", "YenSign", 1);
+        settings.WriteInt("System", "YenSign", 1);
     }
     quillory::Application app(std::make_unique<quillory::IniSettings>(conf.toStdString()));
-    app.InitInstance({QString::fromLocal8Bit(argv[2])});
+    app.Start({QString::fromLocal8Bit(argv[2])});
     quillory::MainWindow* main = app.MainFrame();
     main->setGeometry(0, 0, 900, 560);
     if (quillory::DocumentWindow* f = main->ActiveFrame()) {

@@ -77,11 +77,11 @@ class UiUnicodeTest : public QObject {
 
     Application& Start() {
         app_.reset();
-        DocumentWindow::s_nShowCmd = 1;
+        DocumentWindow::g_showCmd = 1;
         app_ = std::make_unique<Application>(
             std::make_unique<IniSettings>(File(QStringLiteral("Quillory.conf")).toStdString()));
-        app_->InitInstance({});
-        app_->Profile().WriteProfileInt("System", "Verify", 0);  // no question before each run
+        app_->Start({});
+        app_->Profile().WriteInt("System", "Verify", 0);  // no question before each run
         return *app_;
     }
     DocumentWindow* Open(const QByteArray& bytes, const QString& name) {
@@ -384,7 +384,7 @@ class UiUnicodeTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(int, choice);
         Application& app = Start();
-        app.Profile().WriteProfileInt("System", "OpenEncoding", 1);
+        app.Profile().WriteInt("System", "OpenEncoding", 1);
         DocumentWindow* frame = Open(bytes, "m.txt");
         QVERIFY(frame);
         Application::s_reopenEncodingHook = [choice](int, std::optional<int>) { return choice; };
@@ -416,7 +416,7 @@ class UiUnicodeTest : public QObject {
         app.MainFrame()->OnCommand(cmd::ID_OPTIONS_SETTINGS);
         ui::SetDialogRunner({});
         QCOMPARE(shownBefore, 0);
-        QCOMPARE(app.Profile().GetInt("System", "OpenEncoding", 0), 1);
+        QCOMPARE(app.Profile().ReadInt("System", "OpenEncoding", 0), 1);
         const QByteArray utf8 = QStringLiteral("日本😀\n").toUtf8();
         DocumentWindow* frame = Open(utf8, "b.txt");
         QVERIFY(frame);
@@ -428,7 +428,7 @@ class UiUnicodeTest : public QObject {
         app.MainFrame()->OnCommand(cmd::ID_OPTIONS_SETTINGS);
         ui::SetDialogRunner({});
         QCOMPARE(shownBefore, 1);
-        QCOMPARE(app.Profile().GetInt("System", "OpenEncoding", 1), 0);
+        QCOMPARE(app.Profile().ReadInt("System", "OpenEncoding", 1), 0);
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('|')));
     }
 
@@ -469,7 +469,7 @@ class UiUnicodeTest : public QObject {
         QVERIFY2(messages_[0].startsWith(QString::fromUtf8(res::kMsgCannotReadAll)),
                  qPrintable(messages_[0]));
         messages_.clear();
-        app.Profile().WriteProfileInt("System", "OpenEncoding", 1);
+        app.Profile().WriteInt("System", "OpenEncoding", 1);
         DocumentWindow* frame = app.OpenDocumentFile(File("many.txt"));
         QVERIFY(frame);
         Document& doc = frame->GetDocument();

@@ -24,7 +24,7 @@
 #include "convert/codes.h"
 #include "convert/cp932.h"
 #include "core/doc.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "res/strings.h"
 #include "settings/settings_store.h"
 #include "shell/app.h"
@@ -104,8 +104,8 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         QVERIFY(messages_.isEmpty());
         Stop();
         IniSettings store(ConfPath().toStdString());
-        QCOMPARE(store.GetProfileString("Recent File List", "File1", "none"), std::string("none"));
-        QVERIFY(!store.GetProfileString("Settings", "WindowPos", "").empty());
+        QCOMPARE(store.ReadString("Recent File List", "File1", "none"), std::string("none"));
+        QVERIFY(!store.ReadString("Settings", "WindowPos", "").empty());
     }
 
     void startsWithPath_data() {
@@ -129,7 +129,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         QCOMPARE(app.RecentFiles().value(0), File(name));
         Stop();
         IniSettings store(ConfPath().toStdString());
-        QCOMPARE(QString::fromStdString(store.GetProfileString("Recent File List", "File1", "")),
+        QCOMPARE(QString::fromStdString(store.ReadString("Recent File List", "File1", "")),
                  File(name));
     }
 
@@ -222,7 +222,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
     void recentFileCommandOpensTheFile() {
         WriteBytes(File("old.txt"), "o\r\n");
         IniSettings(ConfPath().toStdString())
-            .WriteProfileString("Recent File List", "File1", File("old.txt").toStdString());
+            .WriteString("Recent File List", "File1", File("old.txt").toStdString());
         Application& app = Start();
         QCOMPARE(app.RecentFiles(), QStringList{File("old.txt")});
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_MRU_FILE1));
@@ -262,14 +262,13 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         Application& app = Start();
         DocumentWindow* frame = OpenLines("a\r\n");
         frame->GetDocument().SetModifiedFlag(true);
-        IniSettings(ConfPath().toStdString())
-            .WriteProfileString("Settings", "WindowPos", std::nullopt);
+        IniSettings(ConfPath().toStdString()).WriteString("Settings", "WindowPos", std::nullopt);
         answer_ = ui::kIdCancel;
         app.MainFrame()->close();
         QVERIFY(app.MainFrame()->isVisible());
         QCOMPARE(messages_.size(), 1);
         QVERIFY(messages_[0].contains("doc.txt"));
-        QVERIFY(!app.Profile().GetProfileString("Settings", "WindowPos", "").empty());
+        QVERIFY(!app.Profile().ReadString("Settings", "WindowPos", "").empty());
         answer_ = ui::kIdNo;
         QVERIFY(app.MainFrame()->close());
         QVERIFY(app.Documents().empty());
@@ -544,9 +543,9 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_EDIT_PASTE));
         Document& doc = app.MainFrame()->ActiveFrame()->GetDocument();
         QCOMPARE(QString::fromStdString(codes::LineToUtf8(doc.GetLine(0), &doc.Codes())), eight);
-        Application::s_saveFileNameHook = [this](const QString&) { return File("eight.txt"); };
+        Application::g_saveFileNameHook = [this](const QString&) { return File("eight.txt"); };
         const bool saved = app.DoSave(doc, false);
-        Application::s_saveFileNameHook = nullptr;
+        Application::g_saveFileNameHook = nullptr;
         QVERIFY(saved);
         QFile f(File("eight.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -562,7 +561,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
     void encodingPaneAndUnconvertibleMessage() {
         Application& app = Start();
         // The explicit conversions are for documents held as bytes.
-        app.Profile().WriteProfileInt("System", "OpenEncoding", 1);
+        app.Profile().WriteInt("System", "OpenEncoding", 1);
         MainWindow* main = app.MainFrame();
         QCOMPARE(main->EncodingText(), QString());
         OpenLines("abc\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\r\n", "u8.txt");
@@ -654,37 +653,37 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         DocumentWindow* a = OpenLines("a\r\n", "a.txt");
         QVERIFY(!a->isMaximized());
         a->showMaximized();
-        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::g_showCmd, 3);
         DocumentWindow* b = OpenLines("b\r\n", "b.txt");
         QVERIFY(b->isMaximized());
         b->showNormal();
-        QCOMPARE(DocumentWindow::s_nShowCmd, 1);
+        QCOMPARE(DocumentWindow::g_showCmd, 1);
         b->showMinimized();
-        QCOMPARE(DocumentWindow::s_nShowCmd, 1);
+        QCOMPARE(DocumentWindow::g_showCmd, 1);
         a->showNormal();
         a->showMaximized();
-        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::g_showCmd, 3);
         a->showMinimized();
-        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::g_showCmd, 3);
         // A hidden window's size changes say nothing.
         a->showNormal();
-        QCOMPARE(DocumentWindow::s_nShowCmd, 1);
-        DocumentWindow::s_nShowCmd = 3;
+        QCOMPARE(DocumentWindow::g_showCmd, 1);
+        DocumentWindow::g_showCmd = 3;
         const QRect ruler = a->PositionBar()->Ruler()->geometry();
         a->hide();
         a->resize(a->size() + QSize(10, 10));
-        QCOMPARE(DocumentWindow::s_nShowCmd, 3);
+        QCOMPARE(DocumentWindow::g_showCmd, 3);
         QCOMPARE(a->PositionBar()->Ruler()->geometry(), ruler);
     }
 
     void storedShowCmdOpensMaximisedAndIsNeverWritten() {
-        IniSettings(ConfPath().toStdString()).WriteProfileInt("Settings", "ShowCmd", 3);
+        IniSettings(ConfPath().toStdString()).WriteInt("Settings", "ShowCmd", 3);
         Start();
         DocumentWindow* f = OpenLines("a\r\n");
         QVERIFY(f->isMaximized());
         f->showNormal();
         Stop();
-        QCOMPARE(IniSettings(ConfPath().toStdString()).GetInt("Settings", "ShowCmd", 0), 3);
+        QCOMPARE(IniSettings(ConfPath().toStdString()).ReadInt("Settings", "ShowCmd", 0), 3);
     }
 
     void rulerFitsAfterResize() {
@@ -722,18 +721,18 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         DocumentWindow* f = OpenLines("a\r\n");
         Document& doc = f->GetDocument();
         const QString target = File("saved.txt");
-        Application::s_saveFileNameHook = [&](const QString&) { return target; };
+        Application::g_saveFileNameHook = [&](const QString&) { return target; };
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS));
-        Application::s_saveFileNameHook = nullptr;
+        Application::g_saveFileNameHook = nullptr;
         QVERIFY(QFile::exists(target));
         QCOMPARE(ShownTitle(f), QString("saved.txt"));
         QCOMPARE(app.RecentFiles().value(0), target);
         // A folder in the way: the message, and the document stays modified.
         QDir(dir_->path()).mkdir("blocked.txt");
         doc.SetModifiedFlag(true);
-        Application::s_saveFileNameHook = [&](const QString&) { return File("blocked.txt"); };
+        Application::g_saveFileNameHook = [&](const QString&) { return File("blocked.txt"); };
         app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE_AS);
-        Application::s_saveFileNameHook = nullptr;
+        Application::g_saveFileNameHook = nullptr;
         QCOMPARE(messages_, QStringList{QStringLiteral("ファイルに書き込めません")});
         QVERIFY(doc.IsModified());
     }
@@ -754,7 +753,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         if (state == 3) main->showMaximized();
         if (state == 2) main->showMinimized();
         main->close();
-        const std::string stored = app.Profile().GetProfileString("Settings", "WindowPos", "");
+        const std::string stored = app.Profile().ReadString("Settings", "WindowPos", "");
         std::optional<WindowPlacement> wp = MainWindow::ParsePlacement(stored);
         QVERIFY2(wp, stored.c_str());
         QCOMPARE(int(wp->showCmd), state);
@@ -790,7 +789,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
 
     void nineNumberPlacementIsIgnored() {
         IniSettings(ConfPath().toStdString())
-            .WriteProfileString("Settings", "WindowPos", "0,3,-1,-1,-1,-1,10,20,610");
+            .WriteString("Settings", "WindowPos", "0,3,-1,-1,-1,-1,10,20,610");
         Application& app = Start();
         QVERIFY(app.MainFrame()->isVisible());
         QVERIFY(!app.MainFrame()->isMaximized());
@@ -962,7 +961,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         });
         app_->MainFrame()->OnCommand(cmd::ID_OPTIONS_SETTINGS);
         ui::SetDialogRunner({});
-        QCOMPARE(app_->Profile().GetInt("System", "YenSign", 0), 1);
+        QCOMPARE(app_->Profile().ReadInt("System", "YenSign", 0), 1);
         QVERIFY(shown() != before);
         // Copying still gives the text's own characters.
         f->View()->RunOwnCommand(cmd::ID_EDIT_COPY);
@@ -1035,7 +1034,7 @@ class WindowsTest : public QObject, protected quillory::testing::ProgramFixture 
         DocumentWindow* f = OpenLines(text);
         QVERIFY(f);
         MainWindow* main = app_->MainFrame();
-        app_->Profile().WriteProfileInt("System", "Verify", 0);  // no question first
+        app_->Profile().WriteInt("System", "Verify", 0);  // no question first
         QCOMPARE(main->EncodingText(), QString::fromUtf8("シフトJIS"));
         QString seenAtMessage;
         ui::SetMessageHook([&](QWidget*, const QString& t, ui::MessageKind) {

@@ -68,7 +68,7 @@ class WiringTest : public QObject {
     Application& Start() {
         app_ = std::make_unique<Application>(std::make_unique<IniSettings>(
             dir_->filePath(QStringLiteral("Quillory.conf")).toStdString()));
-        app_->InitInstance({});
+        app_->Start({});
         return *app_;
     }
     DocumentWindow* Open(const QByteArray& bytes) {
@@ -92,7 +92,7 @@ class WiringTest : public QObject {
     void cleanup() {
         if (app_) {
             app_->MainFrame()->close();
-            app_->ExitInstance();
+            app_->Shutdown();
             app_.reset();
         }
         SetMessageHook({});
@@ -155,7 +155,7 @@ class WiringTest : public QObject {
 
     void commandsReachTheDocumentAndRepaintEveryView() {
         Application& app = Start();
-        app.Profile().WriteProfileInt("System", "Verify", 0);
+        app.Profile().WriteInt("System", "Verify", 0);
         DocumentWindow* frame = Open("  a\r\n b \r\n");
         QVERIFY(frame);
         MainWindow* main = app.MainFrame();
@@ -186,7 +186,7 @@ class WiringTest : public QObject {
         QVERIFY(messages_.isEmpty());
 
         // With "Verify" on, the question goes through the window's message box.
-        app.Profile().WriteProfileInt("System", "Verify", 1);
+        app.Profile().WriteInt("System", "Verify", 1);
         QVERIFY(main->OnCommand(ID_FORMAT_DELETE_LINES));
         QCOMPARE(messages_, QStringList{QStringLiteral("処理対象行を削除します")});
     }
@@ -222,8 +222,8 @@ class WiringTest : public QObject {
             return dlg.result();
         });
         QVERIFY(app.MainFrame()->OnCommand(ID_OPTIONS_SETTINGS));
-        QCOMPARE(app.Profile().GetInt("System", "CrLf", 9), 2);
-        QCOMPARE(app.Profile().GetInt("System", "Verify", 9), 1);
+        QCOMPARE(app.Profile().ReadInt("System", "CrLf", 9), 2);
+        QCOMPARE(app.Profile().ReadInt("System", "Verify", 9), 1);
     }
 
     // The items' states are refreshed after a change they depend on, never by polling after

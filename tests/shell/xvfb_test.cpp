@@ -104,7 +104,7 @@ class XvfbTest : public QObject {
     Application& Start() {
         app_ = std::make_unique<Application>(std::make_unique<IniSettings>(
             dir_->filePath(QStringLiteral("Quillory.conf")).toStdString()));
-        app_->InitInstance({});
+        app_->Start({});
         return *app_;
     }
 
@@ -117,7 +117,7 @@ class XvfbTest : public QObject {
     void cleanup() {
         if (app_) {
             app_->MainFrame()->close();
-            app_->ExitInstance();
+            app_->Shutdown();
             app_.reset();
         }
         ui::SetMessageHook({});
@@ -160,7 +160,7 @@ class XvfbTest : public QObject {
         }
         app_ = std::make_unique<Application>(std::make_unique<IniSettings>(
             dir_->filePath(QStringLiteral("Quillory.conf")).toStdString()));
-        app_->InitInstance({dir_->filePath("a.txt"), dir_->filePath("b.txt")});
+        app_->Start({dir_->filePath("a.txt"), dir_->filePath("b.txt")});
         MainWindow* main = app_->MainFrame();
         QVERIFY(QTest::qWaitForWindowExposed(main));
         main->activateWindow();

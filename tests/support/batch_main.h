@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/batch_run.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace quillory::testing {

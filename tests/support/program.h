@@ -26,16 +26,16 @@ class ProgramFixture {
     // A fresh program on the test's settings file.
     Application& Start(const QStringList& args = {}) {
         app_.reset();
-        DocumentWindow::s_nShowCmd = 1;
+        DocumentWindow::g_showCmd = 1;
         app_ =
             std::make_unique<Application>(std::make_unique<IniSettings>(ConfPath().toStdString()));
-        app_->InitInstance(args);
+        app_->Start(args);
         return *app_;
     }
     void Stop() {
         if (!app_) return;
         app_->MainFrame()->close();
-        app_->ExitInstance();
+        app_->Shutdown();
         app_.reset();
     }
 };

@@ -13,7 +13,7 @@
 #include "core/kernel.h"
 #include "core/kernels.h"
 #include "core/outcome.h"
-#include "core/profile.h"
+#include "core/settings_store.h"
 #include "core/transaction.h"
 
 namespace quillory::testing {

@@ -131,7 +131,7 @@ class KeysWiringTest : public QObject {
             [&] { QCOMPARE(k, ui::MessageKind::Exclamation); }();
             return ui::kIdOk;
         });
-        KeyCustomizeDialog::s_fileNameHook = [](bool) {
+        KeyCustomizeDialog::g_fileNameHook = [](bool) {
             return QStringLiteral("/nonexistent/x.key");
         };
         KeyBindingList bindings;
@@ -142,7 +142,7 @@ class KeysWiringTest : public QObject {
             dlg.LoadButton()->click();
             dlg.SaveButton()->click();
         }
-        KeyCustomizeDialog::s_fileNameHook = nullptr;
+        KeyCustomizeDialog::g_fileNameHook = nullptr;
         ui::SetMessageHook(oldHook);
         QCOMPARE(shown, (QStringList{QString::fromUtf8("読み込めません"),
                                      QString::fromUtf8("保存できません")}));

@@ -65,7 +65,7 @@ class PrintFormatDlgTest : public ::testing::Test {
 };
 
 TEST_F(PrintFormatDlgTest, ShowsStoredValuesAndOkWritesAllFive) {
-    profile.WriteProfileInt("Print", "Top", 12);
+    profile.WriteInt("Print", "Top", 12);
     WhenModal([](QWidget* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QString::fromUtf8("印刷形式"));
         EXPECT_EQ(Edit(dlg, 166)->text(), "30");
@@ -79,11 +79,11 @@ TEST_F(PrintFormatDlgTest, ShowsStoredValuesAndOkWritesAllFive) {
         Button(dlg, 1)->click();
     });
     OnFilePrintFormat(nullptr, profile, &view);
-    EXPECT_EQ(profile.GetInt("Print", "Left", 0), -4);
-    EXPECT_EQ(profile.GetInt("Print", "Top", 0), 12);
-    EXPECT_EQ(profile.GetInt("Print", "Right", 0), 40);
-    EXPECT_EQ(profile.GetInt("Print", "Bottom", 99), 0);
-    EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 66);
+    EXPECT_EQ(profile.ReadInt("Print", "Left", 0), -4);
+    EXPECT_EQ(profile.ReadInt("Print", "Top", 0), 12);
+    EXPECT_EQ(profile.ReadInt("Print", "Right", 0), 40);
+    EXPECT_EQ(profile.ReadInt("Print", "Bottom", 99), 0);
+    EXPECT_EQ(profile.ReadInt("Print", "LineMax", 0), 66);
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -119,7 +119,7 @@ TEST_F(PrintFormatDlgTest, LinesPerPageBelowOneIsRefusedWithItsRange) {
         EXPECT_TRUE(focused) << bad;
         EXPECT_EQ(messages,
                   QStringList{QString::fromUtf8("1 から 32767 迄の整数を入力してください。")});
-        EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 1);
+        EXPECT_EQ(profile.ReadInt("Print", "LineMax", 0), 1);
     }
 }
 
@@ -136,8 +136,8 @@ TEST_F(PrintFormatDlgTest, FontDialogOpensOnThePrintFontAndItsSize) {
     };
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     for (const Case& c : cases) {
-        profile.WriteProfileString("PFont", "FaceName", std::string(c.stored));
-        profile.WriteProfileInt("PFont", "Size", c.size);
+        profile.WriteString("PFont", "FaceName", std::string(c.stored));
+        profile.WriteInt("PFont", "Size", c.size);
         view.CreateFromProfile(profile);
         QFont shown;
         WhenModal([&shown](QWidget* dlg) {
@@ -155,8 +155,8 @@ TEST_F(PrintFormatDlgTest, FontDialogOpensOnThePrintFontAndItsSize) {
         EXPECT_EQ(shown.pointSize(), static_cast<int>(std::lround(-c.size * 72.0 / dpi)))
             << c.stored;
         // OK on what it showed stores that face and, whole points apart, the same size.
-        EXPECT_EQ(profile.GetProfileString("PFont", "FaceName", ""), std::string(c.shown));
-        EXPECT_NEAR(profile.GetInt("PFont", "Size", 0), c.size, 1) << c.stored;
+        EXPECT_EQ(profile.ReadString("PFont", "FaceName", ""), std::string(c.shown));
+        EXPECT_NEAR(profile.ReadInt("PFont", "Size", 0), c.size, 1) << c.stored;
     }
 }
 
@@ -177,11 +177,11 @@ TEST_F(PrintFormatDlgTest, CancelAfterFontChangeKeepsAndStoresTheFont) {
     OnFilePrintFormat(nullptr, profile, &view);
     EXPECT_FALSE(profile.HasInt("Print", "Left"));
     EXPECT_FALSE(profile.HasInt("Print", "LineMax"));
-    EXPECT_EQ(profile.GetProfileString("PFont", "FaceName", ""), "DejaVu Sans");
-    EXPECT_EQ(profile.GetInt("PFont", "Size", 0), -13);
-    EXPECT_EQ(profile.GetInt("PFont", "Weight", 0), 700);
-    EXPECT_EQ(profile.GetInt("PFont", "Italic", 0), 1);
-    EXPECT_EQ(profile.GetInt("PFont", "Underline", 0), 1);
+    EXPECT_EQ(profile.ReadString("PFont", "FaceName", ""), "DejaVu Sans");
+    EXPECT_EQ(profile.ReadInt("PFont", "Size", 0), -13);
+    EXPECT_EQ(profile.ReadInt("PFont", "Weight", 0), 700);
+    EXPECT_EQ(profile.ReadInt("PFont", "Italic", 0), 1);
+    EXPECT_EQ(profile.ReadInt("PFont", "Underline", 0), 1);
     // The view prints with it at once: 13 hundredths of an inch is 9.36 points.
     ASSERT_TRUE(view.font.has_value());
     EXPECT_EQ(view.font->family(), "DejaVu Sans");
@@ -201,8 +201,8 @@ TEST_F(PrintFormatDlgTest, PointSizeChoiceIsStoredAsScreenCharacterHeight) {
     });
     OnFilePrintFormat(nullptr, profile, &view);
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
-    EXPECT_EQ(profile.GetInt("PFont", "Size", 0), -static_cast<int>(std::lround(24 * dpi / 72)));
-    EXPECT_EQ(profile.GetInt("Print", "Left", 0), 30);  // OK wrote the unchanged values
+    EXPECT_EQ(profile.ReadInt("PFont", "Size", 0), -static_cast<int>(std::lround(24 * dpi / 72)));
+    EXPECT_EQ(profile.ReadInt("Print", "Left", 0), 30);  // OK wrote the unchanged values
 }
 
 TEST_F(PrintFormatDlgTest, CancelledFontDialogChangesNothing) {
@@ -261,7 +261,7 @@ TEST_F(PrintFormatDlgTest, CommandsReachTheViewThroughTheDispatch) {
         Button(dlg, 1)->click();
     });
     EXPECT_TRUE(commands.Dispatch(ui::ID_FILE_PRINT_FORMAT, withDoc));
-    EXPECT_EQ(profile.GetInt("Print", "LineMax", 0), 20);
+    EXPECT_EQ(profile.ReadInt("Print", "LineMax", 0), 20);
     EXPECT_EQ(font.font->family(), "IPAMincho");  // the view's own font changed
 
     bool setupShown = false;

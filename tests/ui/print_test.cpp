@@ -92,7 +92,7 @@ TEST_F(PrintTest, PageCountFollowsLineLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.lines << " lines, LineMax " << c.lineMax);
         FillNumbered(doc, c.lines);
-        if (c.lineMax) profile.WriteProfileInt("Print", "LineMax", c.lineMax);
+        if (c.lineMax) profile.WriteInt("Print", "LineMax", c.lineMax);
         const QString pdf = Print();
         EXPECT_TRUE(outcome.started);
         EXPECT_EQ(outcome.pages, c.pages);
@@ -161,9 +161,9 @@ TEST_F(PrintTest, MarginsAndLineLimitAreReadForEveryPage) {
     device.setDotsPerMeterX(3937);
     device.setDotsPerMeterY(3937);
     job.BeginPrinting();
-    profile.WriteProfileInt("Print", "LineMax", 10);
+    profile.WriteInt("Print", "LineMax", 10);
     ASSERT_TRUE(job.PrepareDC(device, 2));
-    profile.WriteProfileInt("Print", "LineMax", 5);
+    profile.WriteInt("Print", "LineMax", 5);
     ASSERT_TRUE(job.PrepareDC(device, 3));
     EXPECT_EQ(job.PageStarts(), (std::vector<std::uint32_t>{0, 10, 15}));
 }
@@ -176,8 +176,8 @@ TEST_F(PrintTest, DefaultMarginsPlaceFirstLineAt75Hundredths) {
     EXPECT_NEAR(words[0].yMin, kCornerPt + 75 * kPtPerHundredth, 0.5);
 
     // Margins move by M x 25 / 10, truncated: 13 -> 32, 7 -> 17.
-    profile.WriteProfileInt("Print", "Left", 13);
-    profile.WriteProfileInt("Print", "Top", 7);
+    profile.WriteInt("Print", "Left", 13);
+    profile.WriteInt("Print", "Top", 7);
     const auto moved = PdfWords(Print(1, 0, "moved.pdf"));
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_NEAR(moved[0].xMin, kCornerPt + 32 * kPtPerHundredth, 0.3);
@@ -218,7 +218,7 @@ TEST_F(PrintTest, TabLandsOnNextMultipleOfEightAverageWidths) {
 }
 
 TEST_F(PrintTest, NegativeSizeIsCharacterHeight) {
-    profile.WriteProfileInt("PFont", "Size", -13);
+    profile.WriteInt("PFont", "Size", -13);
     font.CreateFromProfile(profile);
     FillNumbered(doc, 3);
     const auto words = PdfWords(Print());
@@ -233,7 +233,7 @@ TEST_F(PrintTest, NegativeSizeIsCharacterHeight) {
 }
 
 TEST_F(PrintTest, PositiveSizeIsCellHeight) {
-    profile.WriteProfileInt("PFont", "Size", 20);
+    profile.WriteInt("PFont", "Size", 20);
     font.CreateFromProfile(profile);
     auto printer = PdfPrinter(dir.File("probe.pdf"));
     const QFontMetricsF fm(*font.font, printer.get());
@@ -251,7 +251,7 @@ TEST_F(PrintTest, MissingFaceFallsBackAndKeepsStoredValue) {
     EXPECT_EQ(font.font->family(), kFallbackPrintFace);
     EXPECT_FALSE(profile.HasString("PFont", "FaceName"));
 
-    profile.WriteProfileString("PFont", "FaceName", std::string("IPAMincho"));
+    profile.WriteString("PFont", "FaceName", std::string("IPAMincho"));
     font.CreateFromProfile(profile);
     EXPECT_EQ(font.font->family(), "IPAMincho");
 }
@@ -276,7 +276,7 @@ TEST_F(PrintTest, PageTakingNoLineEndsTheJob) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         profile = MemorySettings();
-        profile.WriteProfileInt("Print", c.key, c.value);
+        profile.WriteInt("Print", c.key, c.value);
         const QString pdf = Print();
         EXPECT_EQ(outcome.pages, 1);
         EXPECT_EQ(PdfPageCount(pdf), 1);
@@ -293,7 +293,7 @@ TEST_F(PrintTest, PreviewShowsTheSamePageBreaks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         FillNumbered(doc, c.lines);
-        profile.WriteProfileInt("Print", "LineMax", c.lineMax);
+        profile.WriteInt("Print", "LineMax", c.lineMax);
         QPrinter printer(QPrinter::HighResolution);
         QPrintPreviewWidget preview(&printer);
         int painted = 0;

@@ -14,43 +14,42 @@ class SettingsStore {
   public:
     virtual ~SettingsStore() = default;
     // The stored value, or `def` when the entry is missing or unreadable.
-    virtual std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
-                                        std::uint32_t def) = 0;
-    virtual std::string GetProfileString(const std::string& section, const std::string& key,
-                                         const std::string& def) = 0;
-    virtual bool WriteProfileInt(const std::string& section, const std::string& key,
-                                 std::int32_t value) = 0;
+    virtual std::uint32_t ReadUnsigned(const std::string& section, const std::string& key,
+                                       std::uint32_t def) = 0;
+    virtual std::string ReadString(const std::string& section, const std::string& key,
+                                   const std::string& def) = 0;
+    virtual bool WriteInt(const std::string& section, const std::string& key,
+                          std::int32_t value) = 0;
     // An absent text (nullopt) removes the entry.
-    virtual bool WriteProfileString(const std::string& section, const std::string& key,
-                                    const std::optional<std::string>& text) = 0;
+    virtual bool WriteString(const std::string& section, const std::string& key,
+                             const std::optional<std::string>& text) = 0;
 
     // Signed view of an integer entry, as most readers want it.
-    std::int32_t GetInt(const std::string& section, const std::string& key, std::int32_t def) {
+    std::int32_t ReadInt(const std::string& section, const std::string& key, std::int32_t def) {
         return static_cast<std::int32_t>(
-            GetProfileInt(section, key, static_cast<std::uint32_t>(def)));
+            ReadUnsigned(section, key, static_cast<std::uint32_t>(def)));
     }
 };
 
 // A store that lives in memory only (tests, and the batch tool when asked not to read settings).
 class MemorySettings : public SettingsStore {
   public:
-    std::uint32_t GetProfileInt(const std::string& section, const std::string& key,
-                                std::uint32_t def) override {
+    std::uint32_t ReadUnsigned(const std::string& section, const std::string& key,
+                               std::uint32_t def) override {
         auto it = ints_.find({section, key});
         return it == ints_.end() ? def : it->second;
     }
-    std::string GetProfileString(const std::string& section, const std::string& key,
-                                 const std::string& def) override {
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) override {
         auto it = strings_.find({section, key});
         return it == strings_.end() ? def : it->second;
     }
-    bool WriteProfileInt(const std::string& section, const std::string& key,
-                         std::int32_t value) override {
+    bool WriteInt(const std::string& section, const std::string& key, std::int32_t value) override {
         ints_[{section, key}] = static_cast<std::uint32_t>(value);
         return true;
     }
-    bool WriteProfileString(const std::string& section, const std::string& key,
-                            const std::optional<std::string>& text) override {
+    bool WriteString(const std::string& section, const std::string& key,
+                     const std::optional<std::string>& text) override {
         if (text)
             strings_[{section, key}] = *text;
         else
