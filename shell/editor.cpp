@@ -234,9 +234,9 @@ std::string EditorSetting(SettingsStore& profile) {
 
 void OnOptionsEditor(QWidget* parent, SettingsStore& profile) {
     EditorDialog dlg(parent);
-    dlg.editor_ = EditorSetting(profile);
+    dlg.SetEditor(EditorSetting(profile));
     if (ui::RunDialog(dlg) != QDialog::Accepted) return;
-    profile.WriteString("System", "Editor", dlg.editor_);
+    profile.WriteString("System", "Editor", dlg.Editor());
 }
 
 void OnOptionsRunEditor(QWidget* owner, SettingsStore& profile, const Document* activeDoc) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <QDialog>
 
@@ -24,12 +25,15 @@ class EditorDialog : public QDialog {
     void OnBrowse();
     void accept() override;
 
-    std::string editor_;
+    // The editor's command line the field shows.
+    const std::string& Editor() const { return editor_; }
+    void SetEditor(std::string editor) { editor_ = std::move(editor); }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    std::string editor_;
     QLineEdit* edit_;
     bool initialized_ = false;
 };

@@ -120,23 +120,31 @@ void SettingsDialog::ExchangeFields(ui::DataExchange& dx) {
     }
 }
 
+void SettingsDialog::ReadFrom(SettingsStore& profile) {
+    kana_ = profile.ReadInt("Jis", "Kana", 0);
+    jis_ = profile.ReadInt("Jis", "Jis", 1);
+    verify_ = profile.ReadInt("System", "Verify", 1);
+    crLf_ = profile.ReadInt("System", "CrLf", 0);
+    jisAsciiEol_ = profile.ReadInt("System", "JisAsciiEol", 0);
+    yenSign_ = profile.ReadInt("System", display::kYenSignKey, 0);
+    openEncoding_ = profile.ReadInt("System", "OpenEncoding", 0);
+}
+
+void SettingsDialog::WriteTo(SettingsStore& profile) const {
+    profile.WriteInt("Jis", "Kana", kana_);
+    profile.WriteInt("Jis", "Jis", jis_);
+    profile.WriteInt("System", "Verify", verify_);
+    profile.WriteInt("System", "CrLf", crLf_);
+    profile.WriteInt("System", "JisAsciiEol", jisAsciiEol_);
+    profile.WriteInt("System", display::kYenSignKey, yenSign_);
+    profile.WriteInt("System", "OpenEncoding", openEncoding_);
+}
+
 bool RunSettingsCommand(SettingsStore& profile, QWidget* parent) {
     SettingsDialog dlg(parent);
-    dlg.kana_ = profile.ReadInt("Jis", "Kana", 0);
-    dlg.jis_ = profile.ReadInt("Jis", "Jis", 1);
-    dlg.verify_ = profile.ReadInt("System", "Verify", 1);
-    dlg.crLf_ = profile.ReadInt("System", "CrLf", 0);
-    dlg.jisAsciiEol_ = profile.ReadInt("System", "JisAsciiEol", 0);
-    dlg.yenSign_ = profile.ReadInt("System", display::kYenSignKey, 0);
-    dlg.openEncoding_ = profile.ReadInt("System", "OpenEncoding", 0);
+    dlg.ReadFrom(profile);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return false;
-    profile.WriteInt("Jis", "Kana", dlg.kana_);
-    profile.WriteInt("Jis", "Jis", dlg.jis_);
-    profile.WriteInt("System", "Verify", dlg.verify_);
-    profile.WriteInt("System", "CrLf", dlg.crLf_);
-    profile.WriteInt("System", "JisAsciiEol", dlg.jisAsciiEol_);
-    profile.WriteInt("System", display::kYenSignKey, dlg.yenSign_);
-    profile.WriteInt("System", "OpenEncoding", dlg.openEncoding_);
+    dlg.WriteTo(profile);
     return true;
 }
 

@@ -21,6 +21,14 @@ class SettingsDialog : public ui::DialogBase {
     explicit SettingsDialog(QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
+    // The values from the store, and back to it (every one, changed or not).
+    void ReadFrom(SettingsStore& profile);
+    void WriteTo(SettingsStore& profile) const;
+
+  protected:
+    void ExchangeFields(ui::DataExchange& dx) override;
+
+  private:
     int jis_ = -1;          // designation 0-3 ("Jis"/"Jis")
     int kana_ = -1;         // half-width kana method 0-2 ("Jis"/"Kana")
     int verify_ = 0;        // confirm before processing ("System"/"Verify")
@@ -28,11 +36,6 @@ class SettingsDialog : public ui::DialogBase {
     int jisAsciiEol_ = 0;   // JIS lines end in ASCII ("System"/"JisAsciiEol")
     int yenSign_ = 0;       // 0x5C and 0x7E shown as ¥ and ‾ ("System"/"YenSign")
     int openEncoding_ = 0;  // 0 guessed, 1 every file as Shift-JIS bytes ("System"/"OpenEncoding")
-
-  protected:
-    void ExchangeFields(ui::DataExchange& dx) override;
-
-  private:
     std::array<QRadioButton*, 3> kanaField_{};
     std::array<QRadioButton*, 4> jisField_{};
     QCheckBox* verifyBox_ = nullptr;

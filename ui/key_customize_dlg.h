@@ -25,13 +25,6 @@ class KeyCustomizeDialog : public QDialog {
     KeyCustomizeDialog(KeyBindingList& bindings, const CommandNameTable& commands,
                        QWidget* mainWindow, QWidget* parent = nullptr);
 
-    // The fields the controls show.
-    int keyIndex_ = -1;
-    int commandIndex_ = -1;
-    int alt_ = 0;
-    int ctrl_ = 0;
-    int shift_ = 0;
-
     QListWidget* KeyList() const { return keyList_; }
     QListWidget* CommandList() const { return commandList_; }
     QCheckBox* CtrlBox() const { return ctrlBox_; }
@@ -53,6 +46,13 @@ class KeyCustomizeDialog : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // The fields the controls show.
+    int keyIndex_ = -1;
+    int commandIndex_ = -1;
+    int alt_ = 0;
+    int ctrl_ = 0;
+    int shift_ = 0;
+
     void LoadFields();
     void StoreFields();
     void FillKeyList();

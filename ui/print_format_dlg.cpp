@@ -118,6 +118,14 @@ void PrintFormatDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void PrintFormatDialog::SetValues(const PrintSettings& s) {
+    left_ = s.left;
+    top_ = s.top;
+    right_ = s.right;
+    bottom_ = s.bottom;
+    lineMax_ = s.lineMax;
+}
+
 void PrintFormatDialog::LoadFields() {
     Exchange(false);
 }
@@ -166,13 +174,9 @@ void PrintFormatDialog::OnFont() {
 void OnFilePrintFormat(QWidget* parent, SettingsStore& profile, PrintFontChoice* printFont) {
     const PrintSettings current = ReadPrintSettings(profile);
     PrintFormatDialog dlg(profile, printFont, parent);
-    dlg.left_ = current.left;
-    dlg.top_ = current.top;
-    dlg.right_ = current.right;
-    dlg.bottom_ = current.bottom;
-    dlg.lineMax_ = current.lineMax;
+    dlg.SetValues(current);
     if (ui::RunDialog(dlg) != QDialog::Accepted) return;
-    WritePrintSettings(profile, {dlg.left_, dlg.top_, dlg.right_, dlg.bottom_, dlg.lineMax_});
+    WritePrintSettings(profile, dlg.Values());
 }
 
 }  // namespace quillory

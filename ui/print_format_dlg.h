@@ -42,17 +42,20 @@ class PrintFormatDialog : public QDialog {
     void OnFont();
     void accept() override;
 
-    int left_ = 30;
-    int top_ = 30;
-    int right_ = 30;
-    int bottom_ = 30;
-    int lineMax_ = 50;
+    PrintSettings Values() const { return {left_, top_, right_, bottom_, lineMax_}; }
+    void SetValues(const PrintSettings& s);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     bool Exchange(bool save);
+
+    int left_ = 30;
+    int top_ = 30;
+    int right_ = 30;
+    int bottom_ = 30;
+    int lineMax_ = 50;
 
     SettingsStore& profile_;
     PrintFontChoice* printFont_;

@@ -598,7 +598,7 @@ class DesktopTest : public QObject, protected quillory::testing::ProgramFixture 
         QFile::setPermissions(File("prog"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         WriteBytes(File("notes.txt"), "n\n");
         EditorDialog dlg(app_->MainFrame());
-        dlg.editor_ = File("prog").toStdString();
+        dlg.SetEditor(File("prog").toStdString());
         dlg.show();  // the field names the program: browsing starts in its folder
         QStringList programs, all, bin;
         WhenModal([&](QWidget* w) {
