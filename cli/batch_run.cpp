@@ -58,6 +58,8 @@ const char* ReadFailureMessage(const FileResult& r) {
             return res::kMsgCannotReadAll;
         case FileStatus::OutOfMemory:
             return res::kMsgOutOfMemory;
+        case FileStatus::TooManyCodes:
+            return res::kMsgCodeTableFull;
         default:
             return res::kMsgFileNotFound;
     }

@@ -41,8 +41,7 @@ FileResult ReadConverted(const std::string& path, codes::Encoding from, LineList
     raw = std::string();
     if (table.Overflowed()) {
         // The table codes ran out: the text cannot be held whole, so none of it is kept.
-        r.status = FileStatus::ReadError;
-        r.reason = "more than 940 different characters beyond code page 932";
+        r.status = FileStatus::TooManyCodes;
         return r;
     }
     if (report && u.count) {

@@ -89,9 +89,13 @@ inline constexpr const char kReopenLabel[] = "開き直す文字コード(&E):";
 inline constexpr const char kMsgReopenDiscards[] =
     "%1 への変更は失われます。文字コードを指定して開き直しますか?";
 inline constexpr const char kMsgReopenUnnamed[] = "ファイルに保存されていない文書は開き直せません";
-// A paste whose characters beyond code page 932 do not fit the document's table.
+// A file, a paste or typed text whose characters beyond code page 932 do not fit the
+// document's table.
+inline constexpr const char kMsgOpenTableFull[] =
+    "コード表外の文字が多すぎるため (940 種類まで) 開けません";
 inline constexpr const char kMsgPasteTableFull[] =
     "コード表外の文字が多すぎます (940 種類まで)。貼り付けていません";
+inline constexpr const char kMsgTypedTableFull[] = "コード表外の文字が多すぎます (940 種類まで)。";
 
 // 設定's 開くときの文字コード ("System"/"OpenEncoding" 0 and 1).
 inline constexpr const char kOpenEncodingLabel[] = "開くときの文字コード";

@@ -459,7 +459,7 @@ void Application::ReopenInEncoding(Document& doc) {
                             ? 0
                             : ChoiceOf(codes::OutputForm(doc.FileEncoding(), doc.SaveForm().bom));
     const std::optional<int> picked =
-        s_reopenEncodingHook ? s_reopenEncodingHook(current, ChoiceOfGuess(guess))
+        g_reopenEncodingHook ? g_reopenEncodingHook(current, ChoiceOfGuess(guess))
                              : AskReopenEncoding(mainFrame_.get(), current, ChoiceOfGuess(guess));
     if (!picked) return;
     if (doc.IsModified() &&

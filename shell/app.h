@@ -97,7 +97,7 @@ class Application : public DocumentManager, private DocumentHost {
     static inline std::function<QString(const QString& suggested)> g_saveFileNameHook;
     // Picks the encoding of 文字コードを指定して開き直す (an index of EncodingChoices()).
     static inline std::function<std::optional<int>(int current, std::optional<int> guessed)>
-        s_reopenEncodingHook;
+        g_reopenEncodingHook;
 
   private:
     // DocumentHost

@@ -24,6 +24,9 @@ enum class FileStatus {
     ReadError,    // opened, but the read failed part-way: nothing of it was kept
     NotRegular,   // a FIFO, device, terminal or socket where only a regular file will do
     OutOfMemory,  // the text did not fit in memory: nothing of it was kept
+    // The text holds more characters beyond code page 932 than a document has codes for:
+    // nothing of it was kept.
+    TooManyCodes,
 };
 
 // A regular file as it was when it was read or written, so a later save can tell whether

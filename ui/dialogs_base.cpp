@@ -197,7 +197,7 @@ void DataExchange::Text(QLineEdit* edit, std::string& bytes) {
         std::string line = codes::Utf8ToLine(typed.toStdString(), *table_, &u);
         if (u.count != 0 || (!wasFull && table_->Overflowed())) {
             // No code was left for a character: the text would not be what was typed.
-            Fail(edit, QStringLiteral("コード表外の文字が多すぎます (940 種類まで)。"));
+            Fail(edit, QString::fromUtf8(res::kMsgTypedTableFull));
             return;
         }
         bytes = std::move(line);

@@ -24,6 +24,8 @@ QString ReadFailureText(const FileResult& r) {
             return QString::fromUtf8(res::kMsgNotRegularFile);
         case FileStatus::OutOfMemory:
             return QString::fromUtf8(res::kMsgOutOfMemory);
+        case FileStatus::TooManyCodes:
+            return QString::fromUtf8(res::kMsgOpenTableFull);
         default:
             return QString::fromUtf8(res::kMsgFileNotFound);
     }

@@ -387,9 +387,9 @@ class UiUnicodeTest : public QObject {
         app.Profile().WriteInt("System", "OpenEncoding", 1);
         DocumentWindow* frame = Open(bytes, "m.txt");
         QVERIFY(frame);
-        Application::s_reopenEncodingHook = [choice](int, std::optional<int>) { return choice; };
+        Application::g_reopenEncodingHook = [choice](int, std::optional<int>) { return choice; };
         app.MainFrame()->OnCommand(cmd::ID_FILE_REOPEN_ENCODING);
-        Application::s_reopenEncodingHook = nullptr;
+        Application::g_reopenEncodingHook = nullptr;
         QCOMPARE(Shown(frame->GetDocument(), 0), QStringLiteral("日"));
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_CONVERT_ALL_TO_NARROW));
         QVERIFY(app.MainFrame()->OnCommand(cmd::ID_FILE_SAVE));
@@ -466,19 +466,17 @@ class UiUnicodeTest : public QObject {
         WriteBytes(File("many.txt"), many);
         QVERIFY(!app.OpenDocumentFile(File("many.txt")));
         QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_[0].startsWith(QString::fromUtf8(res::kMsgCannotReadAll)),
-                 qPrintable(messages_[0]));
+        QCOMPARE(messages_[0], QString::fromUtf8(res::kMsgOpenTableFull));
         messages_.clear();
         app.Profile().WriteInt("System", "OpenEncoding", 1);
         DocumentWindow* frame = app.OpenDocumentFile(File("many.txt"));
         QVERIFY(frame);
         Document& doc = frame->GetDocument();
-        Application::s_reopenEncodingHook = [](int, std::optional<int>) { return 1; };
+        Application::g_reopenEncodingHook = [](int, std::optional<int>) { return 1; };
         app.MainFrame()->OnCommand(cmd::ID_FILE_REOPEN_ENCODING);
-        Application::s_reopenEncodingHook = nullptr;
+        Application::g_reopenEncodingHook = nullptr;
         QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_[0].startsWith(QString::fromUtf8(res::kMsgCannotReadAll)),
-                 qPrintable(messages_[0]));
+        QCOMPARE(messages_[0], QString::fromUtf8(res::kMsgOpenTableFull));
         QCOMPARE(LineBytes(doc, 0), many.chopped(1));
         QCOMPARE(doc.SaveForm().encoding, codes::Encoding::ShiftJis);
         QVERIFY(!doc.IsModified());
