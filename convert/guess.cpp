@@ -353,6 +353,7 @@ bool IsJisDesignation(const unsigned char* s, std::size_t left) {
 
 // A JIS designation anywhere in the text.
 bool HasJisEscape(const unsigned char* s, std::size_t n) {
+    if (n == 0) return false;  // an empty line's data may be null, which memchr may not take
     const void* from = s;
     std::size_t left = n;
     while (const void* hit = std::memchr(from, 0x1B, left)) {
@@ -367,6 +368,7 @@ bool HasJisEscape(const unsigned char* s, std::size_t n) {
 
 // Half-width katakana shifted in by SO and out by SI, in seven-bit text.
 bool HasShiftedKana(const unsigned char* s, std::size_t n) {
+    if (n == 0) return false;
     const auto* so = static_cast<const unsigned char*>(std::memchr(s, 0x0E, n));
     if (!so) return false;
     const std::size_t at = static_cast<std::size_t>(so - s);
@@ -576,7 +578,7 @@ EncodingGuess GuessEncoding(std::string_view text) {
     if (text.starts_with("\xFE\xFF")) return {Encoding::Utf16Be, true};
     // NULs that are not UTF-16 count as the control bytes they are: a stray one leaves the
     // rest to be guessed.
-    if (std::memchr(s, 0, n))
+    if (n && std::memchr(s, 0, n))
         if (const Encoding e = Utf16FromNuls(s, n); e != Encoding::Binary) return {e, false};
     if (HasJisEscape(s, n)) return {Encoding::Iso2022Jp, false};
     // Binary control bytes, counted over the sample.
